@@ -1,0 +1,87 @@
+// Files and directories by OS/2 path: copy, move, delete, directories, path
+// information, file-system information, and the C library calls that take a
+// path (stream open, rename, remove, temporary names).
+#pragma once
+
+#include "platform/dos/find.h"
+#include "platform/os2def.h"
+
+#include <cstdio>
+#include <string>
+
+inline constexpr ULONG DCPY_EXISTING = 0x0001;  // replace an existing target
+inline constexpr ULONG DCPY_APPEND = 0x0002;    // append to an existing target
+inline constexpr ULONG DCPY_FAILEAS = 0x0004;
+
+// Copies a file (or a directory tree) to the target path. The target is
+// written whole under a temporary name and then renamed into place, so a
+// failure midway leaves any old target untouched. Returns NO_ERROR,
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (target
+// exists without DCPY_EXISTING, or no permission), ERROR_SHARING_VIOLATION
+// (source and target are the same file), ERROR_DISK_FULL,
+// ERROR_FILENAME_EXCED_RANGE, ERROR_INVALID_DRIVE.
+APIRET DosCopy(PCSZ source, PCSZ target, ULONG options);
+// Renames or moves a file or directory on one drive. ERROR_NOT_SAME_DEVICE
+// across drives, ERROR_ACCESS_DENIED when the target exists.
+APIRET DosMove(PCSZ oldPath, PCSZ newPath);
+// Deletes a file (not a directory: ERROR_ACCESS_DENIED).
+APIRET DosDelete(PCSZ path);
+// Creates one directory; ERROR_ACCESS_DENIED when it exists.
+APIRET DosCreateDir(PCSZ path, PVOID extendedAttributes);
+APIRET DosDeleteDir(PCSZ path);
+
+struct FILESTATUS3 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;  // saturated at 0xFFFFFFFF
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+};
+
+// Standard information of a file or directory; ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND when absent.
+APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
+// The size of a file in 64 bits; false when it cannot be queried.
+bool QueryFileSize64(PCSZ path, std::uint64_t& size);
+
+inline constexpr ULONG FSIL_ALLOC = 1;
+inline constexpr ULONG FSIL_VOLSER = 2;
+
+struct FSALLOCATE {
+    ULONG idFileSystem;
+    ULONG cSectorUnit;  // sectors per allocation unit
+    ULONG cUnit;        // allocation units in all
+    ULONG cUnitAvail;   // allocation units free for an unprivileged user
+    USHORT cbSector;    // bytes per sector
+};
+
+struct VOLUMELABEL {
+    BYTE cch;
+    CHAR szVolLabel[12];
+};
+
+struct FSINFO {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    VOLUMELABEL vol;
+};
+
+// File-system information of drive 1 = A: ... (0 = current). FSIL_ALLOC
+// chooses the sectors per unit so that the unit counts fit 32 bits; the
+// product cSectorUnit * cbSector * cUnitAvail, taken in 64 bits, is the free
+// space. FSIL_VOLSER gives the volume label (empty when the file system has
+// none). ERROR_INVALID_DRIVE, ERROR_INVALID_LEVEL, ERROR_BUFFER_OVERFLOW.
+APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
+
+// C library calls by OS/2 path. A stream opened without 'b' in its mode is in
+// text mode: "\n" is written as CR LF, and CR LF or a lone LF reads as "\n".
+std::FILE* FileOpen(PCSZ path, PCSZ mode);
+int FileRename(PCSZ oldPath, PCSZ newPath);  // 0 on success, as rename
+int FileRemove(PCSZ path);                   // 0 on success, as remove
+// A fresh file name in the directory (OS/2 path) with the prefix, as an OS/2
+// path; the file is created empty so the name stays taken. Empty on failure.
+std::string FileTempName(PCSZ directory, PCSZ prefix);
