@@ -33,6 +33,16 @@ using HPIPE = ULONG;
 using PHDIR = HDIR*;
 using PHPIPE = HPIPE*;
 
+// Window-system handles: indices into the layer's tables with a generation
+// count, 0 = none.
+using HAB = ULONG;
+using HMQ = ULONG;
+using HWND = ULONG;
+using HPS = ULONG;
+using HPOINTER = ULONG;
+using HBITMAP = ULONG;
+using HMODULE = ULONG;
+
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
