@@ -17,11 +17,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_testRoot = base;
-    for (const char* sub : { "/home", "/config", "/runtime", "/tmp" })
+    for (const char* sub : { "/home", "/config", "/data", "/cache", "/runtime", "/tmp" })
         std::filesystem::create_directories(base + sub);
     std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
     setenv("HOME", (base + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
     setenv("TMPDIR", (base + "/tmp").c_str(), 1);
 
