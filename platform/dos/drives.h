@@ -37,7 +37,8 @@ APIRET PathToHost(std::string_view os2Path, std::string& hostPath);
 
 // Translates a Linux absolute path into an OS/2 path on the drive whose mount
 // point is its longest prefix ("/home/x/a.mp3" -> "C:\home\x\a.mp3").
-// Returns an empty text when no drive holds the path.
+// Returns an empty text when no drive holds the path or the OS/2 form would
+// exceed CCHMAXPATH.
 std::string PathFromHost(std::string_view hostPath);
 
 // The full OS/2 form of a path: drive, root-based directory, backslashes.
