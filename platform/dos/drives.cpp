@@ -327,6 +327,13 @@ std::vector<DriveMapping> QueryDriveMap() {
     return LoadedState(guard).drives;
 }
 
+void ReloadDriveMap() {
+    DriveState& state = State();
+    std::lock_guard guard(state.lock);
+    state.loaded = false;
+    LoadLocked(state);
+}
+
 void SetDriveMap(std::vector<DriveMapping> drives) {
     DriveState& state = State();
     std::lock_guard guard(state.lock);

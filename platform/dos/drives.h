@@ -20,6 +20,10 @@ struct DriveMapping {
 // The drive map in use, ordered by letter. Read once from the mount table and
 // the override file on first use.
 std::vector<DriveMapping> QueryDriveMap();
+// Reads the mount table and the override file again (a disk was plugged in);
+// the current drive and directories start again from the real working
+// directory.
+void ReloadDriveMap();
 
 // Replaces the drive map (tests use a temporary folder as a drive). Resets the
 // current drive to the first drive and every current directory to the root.

@@ -178,8 +178,10 @@ APIRET CopyTree(const std::string& source, const struct stat& sourceInfo, const 
         if (!S_ISREG(sourceInfo.st_mode))
             return ERROR_ACCESS_DENIED;
         if (exists) {
-            if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino)
-                return ERROR_SHARING_VIOLATION;
+            struct stat resolved {};
+            if (stat(target.c_str(), &resolved) == 0 && resolved.st_dev == sourceInfo.st_dev &&
+                resolved.st_ino == sourceInfo.st_ino)
+                return ERROR_SHARING_VIOLATION; // the same file, maybe through a link
             if (!(options & (DCPY_EXISTING | DCPY_APPEND)) || S_ISDIR(targetInfo.st_mode) ||
                 (targetInfo.st_mode & 0222) == 0)
                 return ERROR_ACCESS_DENIED;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <limits.h>
 #include <unistd.h>
@@ -68,6 +69,19 @@ TEST(DriveMap, ProcessMapStartsWithTheRootAsC) {
     std::string here;
     ASSERT_EQ(PathToHost(".", here), NO_ERROR);
     EXPECT_EQ(here, cwd);
+}
+
+TEST(DriveMap, OverrideFileInTheConfigurationIsRead) {
+    std::string music = MakeTempDir("music");
+    ASSERT_TRUE(WriteHostFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/tarvine/drives",
+                              "# test\nY: " + music + "/\n"));
+    ReloadDriveMap();
+    std::vector<DriveMapping> drives = QueryDriveMap();
+    ASSERT_GE(drives.size(), 2u);
+    EXPECT_EQ(drives.front().mountPoint, "/");
+    EXPECT_EQ(drives.back().letter, 'Y');
+    EXPECT_EQ(drives.back().mountPoint, music);
+    EXPECT_EQ(PathFromHost(music + "/a.mp3"), "Y:\\a.mp3");
 }
 
 struct PathTest : testing::Test {

@@ -69,6 +69,9 @@ TEST_F(FilesTest, CopyReportsOs2Codes) {
 
     chmod((d + "/b.mp3").c_str(), 0444);
     EXPECT_EQ(DosCopy("D:\\a.mp3", "D:\\b.mp3", DCPY_EXISTING), ERROR_ACCESS_DENIED);
+    fs::create_symlink(d + "/a.mp3", d + "/link.mp3");
+    EXPECT_EQ(DosCopy("D:\\a.mp3", "D:\\link.mp3", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadHostFile(d + "/a.mp3"), "first");
 }
 
 TEST_F(FilesTest, CopyReplacesAppendsAndCopiesTrees) {

@@ -80,6 +80,7 @@ struct FindTest : testing::Test {
               "Albums/a.mp3", "Albums/Inner/b.mp3", ".hiddendir/c.mp3"})
             ASSERT_TRUE(WriteHostFile(d + "/" + name, "data"));
         chmod((d + "/readonly.mp3").c_str(), 0444);
+        chmod((d + "/Albums/Inner").c_str(), 0555); // read-only is for files only
         SetDriveMap({{'C', MakeTempDir("c"), "", ""}, {'D', d, "", ""}});
     }
     std::string d;
@@ -124,6 +125,7 @@ TEST_F(FindTest, AttributesChooseWhatIsListed) {
     EXPECT_EQ(all.entries["Albums"], FILE_DIRECTORY);
     EXPECT_EQ(all.entries[".hiddendir"], FILE_DIRECTORY | FILE_HIDDEN);
     Listed dots = ListAll("D:\\Albums\\*", FILE_DIRECTORY);
+    EXPECT_EQ(dots.entries["Inner"], FILE_DIRECTORY);
     EXPECT_EQ(dots.entries["."], FILE_DIRECTORY);
     EXPECT_EQ(dots.entries[".."], FILE_DIRECTORY);
 }
