@@ -162,7 +162,13 @@ APIRET CopyEntries(const std::string& source, dev_t device, const std::string& t
             continue;
         std::string from = source + "/" + name;
         struct stat info {};
-        if (stat(from.c_str(), &info) != 0 || info.st_dev != device)
+        if (lstat(from.c_str(), &info) != 0)
+            continue;
+        // A link is copied as the file it names; links to directories are
+        // left out, so a link to an ancestor cannot make the copy endless.
+        if (S_ISLNK(info.st_mode) && (stat(from.c_str(), &info) != 0 || S_ISDIR(info.st_mode)))
+            continue;
+        if (info.st_dev != device)
             continue;
         if (APIRET rc = CopyTree(from, info, target + "/" + name, options))
             return rc;

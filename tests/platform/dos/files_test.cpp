@@ -85,7 +85,11 @@ TEST_F(FilesTest, CopyReplacesAppendsAndCopiesTrees) {
     ASSERT_EQ(DosCopy("D:\\a.mp3", "D:\\b.mp3", DCPY_APPEND), NO_ERROR);
     EXPECT_EQ(ReadHostFile(d + "/b.mp3"), "firstfirst");
 
+    fs::create_directory_symlink(d + "/tree", d + "/tree/sub/loop");
+    fs::create_symlink(d + "/a.mp3", d + "/tree/linked.mp3");
     ASSERT_EQ(DosCopy("D:\\tree", "E:\\tree", 0), NO_ERROR);
+    EXPECT_EQ(ReadHostFile(e + "/tree/linked.mp3"), "first");
+    EXPECT_FALSE(fs::exists(e + "/tree/sub/loop"));
     EXPECT_EQ(ReadHostFile(e + "/tree/x.mp3"), "x");
     EXPECT_EQ(ReadHostFile(e + "/tree/sub/y.mp3"), "y");
     EXPECT_EQ(DosCopy("D:\\tree", "E:\\tree", 0), ERROR_ACCESS_DENIED);
