@@ -195,21 +195,53 @@ void SplitSpec(std::string_view spec, std::string& directory, std::string& patte
 
 } // namespace
 
-bool ParseDosAttrib(std::string_view value, ULONG& attributes) {
-    if (value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X'))
+namespace {
+
+bool ParseHexAttrib(std::string_view text, ULONG& attributes) {
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
         return false;
     ULONG bits = 0;
-    std::size_t digits = 0;
-    for (std::size_t i = 2; i < value.size() && std::isxdigit(static_cast<unsigned char>(value[i]));
-         ++i, ++digits) {
-        if (digits == 8)
+    for (char c : text.substr(2)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         bits = bits * 16 + static_cast<ULONG>(c <= '9' ? c - '0' : c - 'a' + 10);
     }
-    if (digits == 0)
-        return false;
     attributes = bits;
+    return true;
+}
+
+ULONG LittleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+    ULONG value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+} // namespace
+
+// The value is Samba's NDR blob: a NUL-terminated hex text (empty in newer
+// versions), padding to 2, the info level twice as 16-bit words, padding to
+// 4, then the level's record; levels 2 to 5 hold flags before the attribute
+// word, levels 3 to 5 flag whether it is valid. Older writers store the text
+// alone.
+bool ParseDosAttrib(std::string_view value, ULONG& attributes) {
+    std::size_t nul = value.find('\0');
+    if (ParseHexAttrib(value.substr(0, nul), attributes))
+        return true;
+    if (nul == std::string_view::npos)
+        return false;
+    std::size_t at = (nul + 2) / 2 * 2;
+    if (at + 4 > value.size())
+        return false;
+    ULONG level = LittleEndian(value, at, 2);
+    at = (at + 4 + 3) / 4 * 4;
+    std::size_t attribAt = level == 1 ? at : at + 4;
+    if (level < 1 || level > 5 || attribAt + 4 > value.size())
+        return false;
+    if (level >= 3 && !(LittleEndian(value, at, 4) & 1))
+        return false; // the attribute word is not valid
+    attributes = LittleEndian(value, attribAt, 4);
     return true;
 }
 

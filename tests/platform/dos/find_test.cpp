@@ -2,6 +2,7 @@
 // wildcards, "." and "..", packed entries and small buffers.
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
+#include "platform/dos/internal.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -138,8 +139,8 @@ TEST_F(FindTest, ExtendedAttributeSetsHiddenSystemAndArchived) {
             GTEST_SKIP() << "no user extended attributes on this file system";
         FAIL() << "setxattr: " << std::strerror(errno);
     }
-    // Samba's binary form begins with the same text.
-    const char binary[] = "0x4\0\3\0\3\0\0\0\0\0";
+    // Samba's binary form, level 4 with an empty text: system.
+    const char binary[] = "\0\0\4\0\4\0\0\0\1\0\0\0\4\0\0\0";
     ASSERT_TRUE(WriteHostFile(d + "/sys.dat", "x"));
     ASSERT_EQ(setxattr((d + "/sys.dat").c_str(), "user.DOSATTRIB", binary, sizeof binary - 1, 0),
               0);
@@ -206,6 +207,48 @@ TEST(FindOnRoot, OtherFileSystemsAreNotListed) {
     EXPECT_EQ(names.count("etc"), 1u);
     EXPECT_EQ(names.count("proc"), 0u); // /proc is a file system of its own
     EXPECT_EQ(names.count("."), 0u);    // no dots at a drive's root
+}
+
+} // namespace
+
+namespace {
+
+TEST(DosAttrib, TextAndBinaryFormsAreRead) {
+    using namespace std::string_literals;
+    // Level 4 as newer Samba writes it: empty text, padding, level twice,
+    // padding, valid flags (attribute valid), attribute 0x22.
+    std::string level4 =
+        "\0\0"s + "\4\0\4\0"s + "\0\0"s + "\x13\0\0\0"s + "\x22\0\0\0"s + std::string(24, '\0');
+    std::string level3 = "0x21\0\0"s + "\3\0\3\0"s + "\1\0\0\0"s + "\x21\0\0\0"s;
+    std::string level3Invalid = "\0\0"s + "\3\0\3\0"s + "\0\0"s + "\0\0\0\0"s + "\x22\0\0\0"s;
+    std::string level1 = "\0\0"s + "\1\0\1\0"s + "\0\0"s + "\x04\0\0\0"s;
+    struct Case {
+        std::string value;
+        bool ok;
+        ULONG attributes;
+    } cases[] = {
+        {"0x20", true, 0x20},
+        {"0X2", true, 0x2},
+        {"0x20\0"s, true, 0x20},
+        {level4, true, 0x22},
+        {level3, true, 0x21},
+        {level1, true, 0x04},
+        {level3Invalid, false, 0},
+        {level4.substr(0, 10), false, 0},
+        {"\0\0\4\0"s, false, 0},
+        {"0x", false, 0},
+        {"0x123456789", false, 0},
+        {"junk", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& item : cases) {
+        ULONG attributes = 0;
+        EXPECT_EQ(ParseDosAttrib(item.value, attributes), item.ok)
+            << testing::PrintToString(item.value);
+        if (item.ok) {
+            EXPECT_EQ(attributes, item.attributes) << testing::PrintToString(item.value);
+        }
+    }
 }
 
 } // namespace
