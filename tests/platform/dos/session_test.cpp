@@ -100,3 +100,25 @@ TEST_F(SessionTest, StopSessionEndsTheChild) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionTest, ChildThatIgnoresSigtermIsKilledAfterTheGrace) {
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    ULONG session = 0;
+    PID pid = 0;
+    ASSERT_EQ(Start("C:\\bin\\sh", "-c \"trap '' TERM; touch started; sleep 30\"", session, pid),
+              NO_ERROR);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(d + "/started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(d + "/started"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, session), NO_ERROR);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    errno = 0;
+    EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(DosStopSession(STOP_SESSION_SPECIFIED, session), ERROR_SMG_INVALID_SESSION_ID);
+}
+
+} // namespace
