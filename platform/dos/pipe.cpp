@@ -209,11 +209,13 @@ APIRET DosCallNPipe(PCSZ pipeName, PVOID in, ULONG inSize, PVOID out, ULONG outS
             return ERROR_INTERRUPT;
         ClockWaitUntil(std::min(deadline, now + 1), nullptr);
     }
-    int sent = PollUntil(socketFd.fd, POLLOUT, deadline);
-    if (sent == 0)
-        return ERROR_INTERRUPT;
-    if (!(sent & POLLOUT) ||
-        send(socketFd.fd, in, inSize, MSG_NOSIGNAL) != static_cast<ssize_t>(inSize))
+    ssize_t sent = send(socketFd.fd, in, inSize, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EAGAIN) {
+        if (PollUntil(socketFd.fd, POLLOUT, deadline) == 0)
+            return ERROR_INTERRUPT;
+        sent = send(socketFd.fd, in, inSize, MSG_NOSIGNAL);
+    }
+    if (sent != static_cast<ssize_t>(inSize))
         return ERROR_BROKEN_PIPE;
     // The server is busy until it reads our message and answers.
     int readable = PollUntil(socketFd.fd, POLLIN, deadline);
