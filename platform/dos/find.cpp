@@ -306,10 +306,10 @@ APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buff
     listing->hostDir = HostPathOf(resolved);
     listing->pattern = pattern;
     listing->attributes = attributes;
-    struct stat root {};
-    if (stat(resolved.mountPoint.c_str(), &root) != 0)
+    struct stat directoryInfo {};
+    if (stat(listing->hostDir.c_str(), &directoryInfo) != 0 || !S_ISDIR(directoryInfo.st_mode))
         return ERROR_PATH_NOT_FOUND;
-    listing->device = root.st_dev;
+    listing->device = directoryInfo.st_dev;
     listing->dir.reset(opendir(listing->hostDir.c_str()));
     if (!listing->dir)
         return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;

@@ -55,8 +55,8 @@ struct FILEFINDBUF3 {
 // path whose last component may hold '*' and '?', matched without regard to
 // case). attributes: FILE_NORMAL lists normal files only; FILE_DIRECTORY,
 // FILE_HIDDEN, FILE_SYSTEM add those entries; MUST_HAVE_ bits restrict.
-// Entries on another file system than the drive's (mount points below it)
-// are never listed, so a recursive walk stays on its drive.
+// Entries on another file system than the listed directory's (mount points
+// below it) are never listed, so a recursive walk stays on its drive.
 // "." and ".." are listed for directories other than a drive's root when
 // directories are asked for. *count is in: entries wanted, out: entries given.
 // *dirHandle HDIR_CREATE makes a new handle; HDIR_SYSTEM reuses the thread's.
