@@ -286,12 +286,15 @@ APIRET DosConnectNPipe(HPIPE pipe, ULONG timeoutMs) {
     }
     std::uint64_t deadline = timeoutMs == waitForever ? UINT64_MAX : ClockNowMs() + timeoutMs;
     for (;;) {
-        // A waiting client is taken at once; otherwise wait for one.
+        int ready = PollUntil(server->listener.fd, POLLIN, deadline, server->wake.fd);
+        if (ready < 0)
+            return ERROR_INTERRUPT; // DosClose
+        // At the deadline a client already waiting is still taken.
         int client = accept4(server->listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
                 return ERROR_PIPE_NOT_CONNECTED;
-            if (PollUntil(server->listener.fd, POLLIN, deadline, server->wake.fd) <= 0)
+            if (ready == 0)
                 return ERROR_INTERRUPT;
             continue;
         }
