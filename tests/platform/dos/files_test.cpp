@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/resource.h>
@@ -162,6 +164,31 @@ TEST_F(FilesTest, PathInfoGivesSizeAttributesAndFullName) {
     EXPECT_EQ(DosQueryPathInfo("D:\\no\\ne", FIL_STANDARD, &status, sizeof status),
               ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(DosQueryPathInfo("D:\\tree", FIL_STANDARD, &status, 4), ERROR_BUFFER_OVERFLOW);
+    // Dates and times in local time; before 1980 they are 1980-01-01.
+    std::tm local{};
+    local.tm_year = 2023 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 17;
+    local.tm_hour = 14;
+    local.tm_min = 36;
+    local.tm_sec = 42;
+    local.tm_isdst = -1;
+    timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (d + "/a.mp3").c_str(), times, 0), 0);
+    ASSERT_EQ(DosQueryPathInfo("D:\\a.mp3", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.fdateLastWrite.year, 43);
+    EXPECT_EQ(status.fdateLastWrite.month, 5);
+    EXPECT_EQ(status.fdateLastWrite.day, 17);
+    EXPECT_EQ(status.ftimeLastWrite.hours, 14);
+    EXPECT_EQ(status.ftimeLastWrite.minutes, 36);
+    EXPECT_EQ(status.ftimeLastWrite.twosecs, 21);
+    times[1] = {86400, 0};
+    ASSERT_EQ(utimensat(AT_FDCWD, (d + "/a.mp3").c_str(), times, 0), 0);
+    ASSERT_EQ(DosQueryPathInfo("D:\\a.mp3", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.fdateLastWrite.year, 0);
+    EXPECT_EQ(status.fdateLastWrite.month, 1);
+    EXPECT_EQ(status.fdateLastWrite.day, 1);
+
     char full[CCHMAXPATH];
     ASSERT_EQ(DosQueryPathInfo("d:/tree/sub/../x.mp3", FIL_QUERYFULLNAME, full, sizeof full),
               NO_ERROR);

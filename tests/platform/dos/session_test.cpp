@@ -122,3 +122,26 @@ TEST_F(SessionTest, ChildThatIgnoresSigtermIsKilledAfterTheGrace) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionTest, AnEnvironmentOfItsOwnReplacesTheInheritedOne) {
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    static const char environment[] = "TARVINE_A=one\0TARVINE_B=two words\0";
+    STARTDATA start;
+    start.PgmName = "C:\\bin\\sh";
+    start.PgmInputs =
+        "-c \"echo $TARVINE_A $TARVINE_B ${HOME:-nohome} > env.tmp; mv env.tmp env.txt\"";
+    start.Environment = environment;
+    ULONG session = 0;
+    PID pid = 0;
+    ASSERT_EQ(DosStartSession(&start, &session, &pid), NO_ERROR);
+    std::string out;
+    for (int i = 0; i < 1000 && out.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        out = ReadHostFile(d + "/env.txt");
+    }
+    EXPECT_EQ(out, "one two words nohome\n");
+}
+
+} // namespace
