@@ -164,7 +164,9 @@ APIRET FillBuffer(Listing& listing, PVOID buffer, ULONG bufferSize, PULONG count
             break;
         }
         entry.oNextEntryOffset = 0;
-        std::memcpy(bytes + offset, &entry, offsetof(FILEFINDBUF3, achName) + entry.cchName + 1);
+        std::size_t used = offsetof(FILEFINDBUF3, achName) + entry.cchName + 1;
+        std::memcpy(bytes + offset, &entry, used);
+        std::memset(bytes + offset + used, 0, size - used);
         if (given > 0) {
             ULONG link = offset - previous;
             std::memcpy(bytes + previous + offsetof(FILEFINDBUF3, oNextEntryOffset), &link,
@@ -192,10 +194,6 @@ void SplitSpec(std::string_view spec, std::string& directory, std::string& patte
         pattern = spec.substr(cut + 1);
     }
 }
-
-} // namespace
-
-namespace {
 
 bool ParseHexAttrib(std::string_view text, ULONG& attributes) {
     if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
