@@ -215,6 +215,25 @@ APIRET CopyTree(const std::string& source, const struct stat& sourceInfo, const 
     return rc;
 }
 
+// Renames without replacing another file; 0 or an errno value. The new name
+// may be the old file itself: a change of case on a file system that ignores
+// case.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // Taken, or RENAME_NOREPLACE not supported here: look first.
+    struct stat source {
+    }, existing{};
+    if (lstat(from.c_str(), &source) != 0)
+        return errno;
+    if (lstat(to.c_str(), &existing) == 0 &&
+        !(existing.st_dev == source.st_dev && existing.st_ino == source.st_ino))
+        return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // ---- Text-mode streams ----
 
 // A text stream over a binary one: "\n" goes out as CR LF; CR LF and a lone
@@ -320,16 +339,8 @@ APIRET DosMove(PCSZ oldPath, PCSZ newPath) {
         return ErrnoToApiret(errno, from);
     if (!ParentExists(to))
         return ERROR_PATH_NOT_FOUND;
-    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return NO_ERROR;
-    if (errno != EINVAL && errno != ENOSYS)
-        return ErrnoToApiret(errno, to);
-    // File systems without RENAME_NOREPLACE: look first.
-    struct stat existing {};
-    if (lstat(to.c_str(), &existing) == 0 &&
-        !(existing.st_dev == info.st_dev && existing.st_ino == info.st_ino))
-        return ERROR_ACCESS_DENIED;
-    return rename(from.c_str(), to.c_str()) == 0 ? NO_ERROR : ErrnoToApiret(errno, to);
+    int error = RenameNoReplace(from, to);
+    return error == 0 ? NO_ERROR : ErrnoToApiret(error, to);
 }
 
 APIRET DosDelete(PCSZ path) {
@@ -537,16 +548,9 @@ int FileRename(PCSZ oldPath, PCSZ newPath) {
         errno = ENOENT;
         return -1;
     }
-    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    struct stat existing {};
-    if (lstat(to.c_str(), &existing) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(from.c_str(), to.c_str());
+    int error = RenameNoReplace(from, to);
+    errno = error;
+    return error == 0 ? 0 : -1;
 }
 
 int FileRemove(PCSZ path) {
