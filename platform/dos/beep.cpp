@@ -23,12 +23,13 @@ std::mutex g_logLock;
 std::deque<BeepRecord> g_log;
 std::atomic<bool> g_soundEnabled{true};
 
-// The output device, opened on the first beep with sound. Only the named
-// drivers are tried: libout123's default list ends in modules that spin on a
-// machine without sound.
+// The output, opened for each beep and closed after it, so that the sound
+// device is free for the player engine between beeps. Only the named drivers
+// are tried: libout123's default list ends in modules that spin on a machine
+// without sound. When none opens, beeps stay silent from then on.
 struct ToneOutput {
     std::mutex lock;
-    bool tried{false};
+    bool unavailable{false};
     out123_handle* handle{nullptr};
     ~ToneOutput() {
         if (handle)
@@ -42,18 +43,20 @@ ToneOutput& Output() {
 }
 
 bool OpenOutputLocked(ToneOutput& output) {
-    if (output.tried)
-        return output.handle != nullptr;
-    output.tried = true;
-    out123_handle* handle = out123_new();
-    if (!handle)
+    if (output.unavailable)
         return false;
-    out123_param_int(handle, OUT123_FLAGS, OUT123_QUIET);
-    if (out123_open(handle, "pulse,alsa", nullptr) != OUT123_OK) {
-        out123_del(handle);
+    if (!output.handle) {
+        output.handle = out123_new();
+        if (!output.handle) {
+            output.unavailable = true;
+            return false;
+        }
+        out123_param_int(output.handle, OUT123_FLAGS, OUT123_QUIET);
+    }
+    if (out123_open(output.handle, "pulse,alsa", nullptr) != OUT123_OK) {
+        output.unavailable = true;
         return false;
     }
-    output.handle = handle;
     return true;
 }
 
@@ -62,23 +65,24 @@ void PlayTone(ULONG frequency, ULONG duration) {
     std::unique_lock guard(output.lock, std::try_to_lock);
     if (!guard.owns_lock() || !OpenOutputLocked(output))
         return; // another beep is sounding, or there is no sound: silence
-    if (out123_start(output.handle, sampleRate, 1, MPG123_ENC_SIGNED_16) != OUT123_OK)
-        return;
-    std::vector<short> samples(static_cast<std::size_t>(sampleRate / 10));
-    double phase = 0.0;
-    double step = 2.0 * M_PI * frequency / sampleRate;
-    auto remaining = static_cast<std::uint64_t>(duration) * sampleRate / 1000;
-    while (remaining > 0) {
-        std::size_t count = std::min<std::uint64_t>(remaining, samples.size());
-        for (std::size_t i = 0; i < count; ++i, phase += step)
-            samples[i] = static_cast<short>(std::sin(phase) * 8000.0);
-        std::size_t bytes = count * sizeof(short);
-        if (out123_play(output.handle, samples.data(), bytes) < bytes)
-            break;
-        remaining -= count;
+    if (out123_start(output.handle, sampleRate, 1, MPG123_ENC_SIGNED_16) == OUT123_OK) {
+        std::vector<short> samples(static_cast<std::size_t>(sampleRate / 10));
+        double phase = 0.0;
+        double step = 2.0 * M_PI * frequency / sampleRate;
+        auto remaining = static_cast<std::uint64_t>(duration) * sampleRate / 1000;
+        while (remaining > 0) {
+            std::size_t count = std::min<std::uint64_t>(remaining, samples.size());
+            for (std::size_t i = 0; i < count; ++i, phase += step)
+                samples[i] = static_cast<short>(std::sin(phase) * 8000.0);
+            std::size_t bytes = count * sizeof(short);
+            if (out123_play(output.handle, samples.data(), bytes) < bytes)
+                break;
+            remaining -= count;
+        }
+        out123_drain(output.handle);
+        out123_stop(output.handle);
     }
-    out123_drain(output.handle);
-    out123_stop(output.handle);
+    out123_close(output.handle);
 }
 
 } // namespace
