@@ -16,10 +16,10 @@
 
 namespace {
 
-// Clock time runs 20 times faster, so the 5000 ms wait costs a quarter second.
+// Clock time runs 10 times faster, so the 5000 ms wait costs half a second.
 class PlayerCommandTest : public testing::Test {
   protected:
-    void SetUp() override { ClockUseScaled(20.0); }
+    void SetUp() override { ClockUseScaled(10.0); }
     void TearDown() override { ClockUseReal(); }
 };
 
