@@ -168,13 +168,14 @@ void DeleteEntry(ProfileApps& apps, const char* app, const char* key) {
         apps.erase(found);
 }
 
+enum class Found { Value, Missing, BadHandle };
+
 // The bytes a query reads: a value, or a list of names for a null app or key.
-// False when there is nothing of that name.
-bool QueryBytes(HINI hini, PCSZ app, PCSZ key, std::string& bytes) {
+Found QueryBytes(HINI hini, PCSZ app, PCSZ key, std::string& bytes) {
     std::lock_guard guard(g_lock);
     Profile* profile = Resolve(hini);
     if (!profile)
-        return false;
+        return Found::BadHandle;
     Refresh(*profile); // a file gone bad keeps the contents last read
     bytes.clear();
     if (!app) {
@@ -183,24 +184,24 @@ bool QueryBytes(HINI hini, PCSZ app, PCSZ key, std::string& bytes) {
             bytes += '\0';
         }
         bytes += '\0';
-        return true;
+        return Found::Value;
     }
     auto foundApp = profile->apps.find(app);
     if (foundApp == profile->apps.end())
-        return false;
+        return Found::Missing;
     if (!key) {
         for (const auto& entry : foundApp->second) {
             bytes += entry.first;
             bytes += '\0';
         }
         bytes += '\0';
-        return true;
+        return Found::Value;
     }
     auto foundKey = foundApp->second.find(key);
     if (foundKey == foundApp->second.end())
-        return false;
+        return Found::Missing;
     bytes = foundKey->second;
-    return true;
+    return Found::Value;
 }
 
 bool ValidName(PCSZ name) { return name && name[0] != '\0'; }
@@ -266,8 +267,9 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVO
     auto* out = static_cast<char*>(buffer);
     std::string bytes;
     bool isList = !app || !key;
-    if (!QueryBytes(hini, app, key, bytes)) {
-        if (!defaultText || isList) {
+    Found found = QueryBytes(hini, app, key, bytes);
+    if (found != Found::Value) {
+        if (!defaultText || isList || found == Found::BadHandle) {
             out[0] = '\0';
             return 0;
         }
@@ -290,7 +292,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVO
 
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {
     std::string bytes;
-    if (!ValidName(app) || !ValidName(key) || !QueryBytes(hini, app, key, bytes))
+    if (!ValidName(app) || !ValidName(key) || QueryBytes(hini, app, key, bytes) != Found::Value)
         return defaultValue;
     const char* p = bytes.c_str();
     while (*p == ' ' || *p == '\t')
@@ -345,7 +347,7 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, PULONG len
     ULONG room = *length;
     *length = 0;
     std::string bytes;
-    if (!buffer || !QueryBytes(hini, app, key, bytes))
+    if (!buffer || QueryBytes(hini, app, key, bytes) != Found::Value)
         return FALSE;
     ULONG count = static_cast<ULONG>(std::min<size_t>(bytes.size(), room));
     if (count > 0)
@@ -358,7 +360,7 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ app, PCSZ key, PULONG size) {
     if (!size)
         return FALSE;
     std::string bytes;
-    if (!QueryBytes(hini, app, key, bytes)) {
+    if (QueryBytes(hini, app, key, bytes) != Found::Value) {
         *size = 0;
         return FALSE;
     }

@@ -33,7 +33,8 @@ BOOL PrfCloseProfile(HINI hini);
 // key is missing, the default is copied (nothing and 0 when it is null).
 // app == null lists the application names, key == null the key names of the
 // application: each name with its zero, then one more zero (cut to size).
-// Returns the bytes placed in the buffer, terminating zero included.
+// Returns the bytes placed in the buffer, terminating zero included; 0 (and
+// an empty buffer) for a handle that is not open.
 ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVOID buffer,
                             ULONG size);
 // The value read as a decimal integer (leading blanks, an optional sign,

@@ -24,7 +24,7 @@ std::string HomeDir() { return EnvPath("HOME"); }
 // to group and others (tightened when it is ours but too open).
 bool IsPrivateDirectory(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
         return false;
     if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
         return false;
@@ -123,7 +123,7 @@ std::string UserRuntimeDir(std::string_view subdirectory) {
     if (!runtime.empty())
         base = runtime + "/tarvine";
     else
-        base = "/tmp/tarvine-" + std::to_string(getuid());
+        base = "/tmp/tarvine-" + std::to_string(geteuid());
     if (!MakePrivateDirectory(base))
         return {};
     if (subdirectory.empty())
