@@ -14,16 +14,16 @@ struct MimeByExtension {
 };
 
 constexpr std::array kMimeTypes = {
-    MimeByExtension { "mp3", "audio/mpeg" },        MimeByExtension { "mp2", "audio/mpeg" },
-    MimeByExtension { "mpga", "audio/mpeg" },       MimeByExtension { "m3u", "audio/x-mpegurl" },
-    MimeByExtension { "m3u8", "audio/x-mpegurl" },  MimeByExtension { "pls", "audio/x-scpls" },
-    MimeByExtension { "ogg", "audio/ogg" },         MimeByExtension { "oga", "audio/ogg" },
-    MimeByExtension { "opus", "audio/x-opus+ogg" }, MimeByExtension { "flac", "audio/flac" },
-    MimeByExtension { "wav", "audio/x-wav" },       MimeByExtension { "aac", "audio/aac" },
-    MimeByExtension { "m4a", "audio/mp4" },         MimeByExtension { "wma", "audio/x-ms-wma" },
-    MimeByExtension { "mid", "audio/midi" },        MimeByExtension { "midi", "audio/midi" },
-    MimeByExtension { "txt", "text/plain" },        MimeByExtension { "htm", "text/html" },
-    MimeByExtension { "html", "text/html" },
+    MimeByExtension{"mp3", "audio/mpeg"},        MimeByExtension{"mp2", "audio/mpeg"},
+    MimeByExtension{"mpga", "audio/mpeg"},       MimeByExtension{"m3u", "audio/x-mpegurl"},
+    MimeByExtension{"m3u8", "audio/x-mpegurl"},  MimeByExtension{"pls", "audio/x-scpls"},
+    MimeByExtension{"ogg", "audio/ogg"},         MimeByExtension{"oga", "audio/ogg"},
+    MimeByExtension{"opus", "audio/x-opus+ogg"}, MimeByExtension{"flac", "audio/flac"},
+    MimeByExtension{"wav", "audio/x-wav"},       MimeByExtension{"aac", "audio/aac"},
+    MimeByExtension{"m4a", "audio/mp4"},         MimeByExtension{"wma", "audio/x-ms-wma"},
+    MimeByExtension{"mid", "audio/midi"},        MimeByExtension{"midi", "audio/midi"},
+    MimeByExtension{"txt", "text/plain"},        MimeByExtension{"htm", "text/html"},
+    MimeByExtension{"html", "text/html"},
 };
 
 // Windows-1252 code points of the bytes 0x80 to 0x9F (0 where undefined:
@@ -167,8 +167,11 @@ std::string MimeTypesForFilter(std::string_view filter) {
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3
-                                      : (byte >> 3) == 0x1E ? 4 : 0;
+        size_t length = byte < 0x80           ? 1
+                        : (byte >> 5) == 0x6  ? 2
+                        : (byte >> 4) == 0xE  ? 3
+                        : (byte >> 3) == 0x1E ? 4
+                                              : 0;
         if (length == 0 || i + length > text.size())
             return false;
         char32_t code = length == 1 ? byte : byte & (0x7F >> length);
@@ -179,7 +182,7 @@ bool IsValidUtf8(std::string_view text) {
             code = (code << 6) | (next & 0x3F);
         }
         // Overlong forms, surrogates and code points beyond U+10FFFF.
-        static constexpr char32_t kMinimum[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+        static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (code < kMinimum[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
             return false;
         i += length;

@@ -140,10 +140,10 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
 std::vector<std::string> FileManagerArgv(const std::string& hostFolder) {
     std::string program = FindOnPath("xdg-open");
     if (!program.empty())
-        return { program, hostFolder };
+        return {program, hostFolder};
     program = FindOnPath("gio");
     if (!program.empty())
-        return { program, "open", hostFolder };
+        return {program, "open", hostFolder};
     return {};
 }
 

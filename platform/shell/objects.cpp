@@ -22,7 +22,7 @@ namespace {
 enum class ObjectKind { Program, Folder, File };
 
 struct ObjectRecord {
-    ObjectKind kind { ObjectKind::File };
+    ObjectKind kind{ObjectKind::File};
     std::string name; // Program: entry file name; else the Linux path
 };
 
@@ -39,7 +39,7 @@ HOBJECT HandleFor(ObjectKind kind, const std::string& name) {
         if (g_objects[i].kind == kind && g_objects[i].name == name)
             return static_cast<HOBJECT>(i + 1);
     }
-    g_objects.push_back(ObjectRecord { kind, name });
+    g_objects.push_back(ObjectRecord{kind, name});
     return static_cast<HOBJECT>(g_objects.size());
 }
 
@@ -79,9 +79,8 @@ std::string EntryFileName(std::string_view objectId, std::string_view title) {
 bool EntryPath(const std::string& os2Path, std::string& hostPath) {
     if (PathToHost(os2Path, hostPath) != NO_ERROR || !IsValidUtf8(hostPath))
         return false;
-    return std::none_of(hostPath.begin(), hostPath.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    return std::none_of(hostPath.begin(), hostPath.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // PARAMETERS split at blanks, double quotes grouping.
@@ -126,7 +125,7 @@ bool BuildKeys(const std::map<std::string, std::string>& setup, const char* titl
         auto found = setup.find(key);
         return found == setup.end() ? nullptr : &found->second;
     };
-    keys = { { "Type", "Application" }, { "Version", "1.5" } };
+    keys = {{"Type", "Application"}, {"Version", "1.5"}};
     if (title && title[0])
         keys.emplace_back("Name", EscapeDesktopString(CleanTitle(title)));
 
@@ -190,7 +189,7 @@ bool WriteEntries(const std::string& fileName, const DesktopKeys& keys, bool upd
     std::string desktopDir = DesktopEntryDesktopDir();
     if (menuDir.empty() || desktopDir.empty())
         return false;
-    const std::string paths[2] = { menuDir + "/" + fileName, desktopDir + "/" + fileName };
+    const std::string paths[2] = {menuDir + "/" + fileName, desktopDir + "/" + fileName};
     std::string old[2];
     if (update) {
         for (int i = 0; i < 2; ++i) {
@@ -211,7 +210,7 @@ bool WriteEntries(const std::string& fileName, const DesktopKeys& keys, bool upd
 }
 
 bool IsFolderOpen(std::string_view value) {
-    for (const char* view : { "DEFAULT", "ICON", "TREE", "DETAILS" }) {
+    for (const char* view : {"DEFAULT", "ICON", "TREE", "DETAILS"}) {
         if (value.size() == std::strlen(view) && strncasecmp(value.data(), view, value.size()) == 0)
             return true;
     }
@@ -225,7 +224,9 @@ std::string DesktopEntryMenuDir() {
     return data.empty() ? std::string() : data + "/applications";
 }
 
-std::string DesktopEntryDesktopDir() { return UserDesktopDir(); }
+std::string DesktopEntryDesktopDir() {
+    return UserDesktopDir();
+}
 
 HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, ULONG flags) {
     if (!className || strcasecmp(className, "WPProgram") != 0 || !location ||
@@ -233,8 +234,8 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
         return 0;
     auto values = ParseSetupString(setup ? setup : "");
     auto objectId = values.find("OBJECTID");
-    std::string fileName = EntryFileName(objectId == values.end() ? "" : objectId->second,
-                                         title ? title : "");
+    std::string fileName =
+        EntryFileName(objectId == values.end() ? "" : objectId->second, title ? title : "");
     if (fileName.empty())
         return 0;
     std::string menuDir = DesktopEntryMenuDir();
@@ -251,9 +252,9 @@ HOBJECT WinCreateObject(PCSZ className, PCSZ title, PCSZ setup, PCSZ location, U
     DesktopKeys keys;
     if (!BuildKeys(values, title, keys))
         return 0;
-    if (!update && std::none_of(keys.begin(), keys.end(),
-                                [](const auto& key) { return key.first == "Name"; }))
-        keys.insert(keys.begin() + 2, { "Name", EscapeDesktopString(fileName.substr(8)) });
+    if (!update &&
+        std::none_of(keys.begin(), keys.end(), [](const auto& key) { return key.first == "Name"; }))
+        keys.insert(keys.begin() + 2, {"Name", EscapeDesktopString(fileName.substr(8))});
     if (!WriteEntries(fileName, keys, update))
         return 0;
     return HandleFor(ObjectKind::Program, fileName);
@@ -326,7 +327,7 @@ BOOL WinDestroyObject(HOBJECT object) {
     if (!RecordOf(object, record) || record.kind != ObjectKind::Program)
         return FALSE;
     bool removed = false;
-    for (const std::string& dir : { DesktopEntryMenuDir(), DesktopEntryDesktopDir() }) {
+    for (const std::string& dir : {DesktopEntryMenuDir(), DesktopEntryDesktopDir()}) {
         if (!dir.empty() && unlink((dir + "/" + record.name).c_str()) == 0)
             removed = true;
     }

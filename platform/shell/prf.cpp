@@ -26,12 +26,12 @@ constexpr size_t kMaxValueBytes = 16u << 20;
 // What identifies one version of the file on disk; a change of any field
 // means another process (or an editor) wrote it.
 struct FileStamp {
-    bool exists { false };
-    dev_t device { 0 };
-    ino_t inode { 0 };
-    off_t size { 0 };
-    timespec modified {};
-    timespec changed {};
+    bool exists{false};
+    dev_t device{0};
+    ino_t inode{0};
+    off_t size{0};
+    timespec modified{};
+    timespec changed{};
 
     bool operator==(const FileStamp& other) const {
         return exists == other.exists && device == other.device && inode == other.inode &&
@@ -42,14 +42,14 @@ struct FileStamp {
 };
 
 struct Profile {
-    std::string path;        // Linux path
-    ProfileApps apps;        // contents as last read or written
-    FileStamp stamp;         // the file those contents belong to
-    bool isUserProfile { false };
+    std::string path; // Linux path
+    ProfileApps apps; // contents as last read or written
+    FileStamp stamp;  // the file those contents belong to
+    bool isUserProfile{false};
 };
 
 struct Slot {
-    std::uint16_t generation { 1 };
+    std::uint16_t generation{1};
     std::shared_ptr<Profile> profile; // null while free
 };
 
@@ -125,13 +125,12 @@ HINI AddHandle(std::shared_ptr<Profile> profile) {
     }
     if (g_slots.size() >= 0xFFFFu)
         return 0;
-    g_slots.push_back(Slot { 1, std::move(profile) });
+    g_slots.push_back(Slot{1, std::move(profile)});
     return (HINI(1) << 16) | HINI(g_slots.size());
 }
 
 // Applies a change to a copy, writes the copy whole, and only then keeps it.
-template <typename Change>
-BOOL WriteChange(HINI hini, Change change) {
+template <typename Change> BOOL WriteChange(HINI hini, Change change) {
     std::lock_guard guard(g_lock);
     Profile* profile = Resolve(hini);
     if (!profile || !Refresh(*profile))
@@ -204,7 +203,9 @@ Found QueryBytes(HINI hini, PCSZ app, PCSZ key, std::string& bytes) {
     return Found::Value;
 }
 
-bool ValidName(PCSZ name) { return name && name[0] != '\0'; }
+bool ValidName(PCSZ name) {
+    return name && name[0] != '\0';
+}
 
 } // namespace
 
@@ -324,9 +325,8 @@ BOOL PrfWriteProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ text) {
     size_t length = std::strlen(text);
     if (length >= kMaxValueBytes)
         return FALSE;
-    return WriteChange(hini, [&](ProfileApps& apps) {
-        apps[app][key] = std::string(text, length + 1);
-    });
+    return WriteChange(hini,
+                       [&](ProfileApps& apps) { apps[app][key] = std::string(text, length + 1); });
 }
 
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG size) {

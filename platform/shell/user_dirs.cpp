@@ -18,7 +18,9 @@ std::string EnvPath(const char* name) {
     return value;
 }
 
-std::string HomeDir() { return EnvPath("HOME"); }
+std::string HomeDir() {
+    return EnvPath("HOME");
+}
 
 // A directory that exists, is no symbolic link, belongs to us and is closed
 // to group and others (tightened when it is ours but too open).

@@ -28,16 +28,18 @@ constexpr size_t kMaxEntriesPerFile = 256;
 constexpr size_t kMaxRequestsPerRead = 1024;
 
 struct RegistryState {
-    pid_t owner { 0 }; // the process this state belongs to; a forked child starts afresh
+    pid_t owner{0}; // the process this state belongs to; a forked child starts afresh
     std::vector<TopWindowEntry> windows;
-    int socketFd { -1 };
-    bool exitHookInstalled { false };
+    int socketFd{-1};
+    bool exitHookInstalled{false};
 };
 
 std::mutex g_lock;
 RegistryState g_state;
 
-std::string RegistryDir() { return UserRuntimeDir("windows"); }
+std::string RegistryDir() {
+    return UserRuntimeDir("windows");
+}
 
 // Clock ticks since boot at which the process started (field 22 of its stat
 // line); 0 when unknown. Tells a live process from a new one with an old pid.
@@ -142,7 +144,8 @@ bool ParseRegistryFile(std::string_view text, pid_t expectedPid, unsigned long l
         std::vector<std::string_view> fields = SplitSpaces(line);
         unsigned long long number = 0;
         if (fields[0] == "pid" && fields.size() == 2) {
-            if (!ParseNumber(fields[1], number) || number != static_cast<unsigned long long>(expectedPid))
+            if (!ParseNumber(fields[1], number) ||
+                number != static_cast<unsigned long long>(expectedPid))
                 return false;
             sawPid = true;
         } else if (fields[0] == "start" && fields.size() == 2) {
@@ -210,7 +213,7 @@ int SocketLocked() {
     if (g_state.socketFd >= 0)
         return g_state.socketFd;
     std::string dir = RegistryDir();
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (dir.empty() || !SocketAddress(dir, getpid(), address))
         return -1;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -273,7 +276,7 @@ bool RegisterTopWindow(HWND hwnd, std::string_view className, std::string_view t
     if (found == g_state.windows.end()) {
         if (g_state.windows.size() >= kMaxEntriesPerFile)
             return false;
-        found = g_state.windows.insert(g_state.windows.end(), TopWindowEntry {});
+        found = g_state.windows.insert(g_state.windows.end(), TopWindowEntry{});
     }
     found->pid = static_cast<PID>(getpid());
     found->hwnd = hwnd;
@@ -316,7 +319,8 @@ std::vector<TopWindowEntry> QueryTopWindows() {
         pid_t socketPid = PidOfName(name, ".sock");
         // A temporary file of a writer: ".<pid>.win.XXXXXX".
         pid_t tempPid = 0;
-        if (name.starts_with('.') && name.size() > 11 && name.substr(name.size() - 11, 5) == ".win.")
+        if (name.starts_with('.') && name.size() > 11 &&
+            name.substr(name.size() - 11, 5) == ".win.")
             tempPid = PidOfName(name.substr(1, name.size() - 8), ".win");
         pid_t owner = pid ? pid : socketPid ? socketPid : tempPid;
         if (owner == 0 || owner == self)
@@ -349,7 +353,7 @@ std::vector<TopWindowEntry> QueryTopWindows() {
 
 bool SendRaiseRequest(PID pid, HWND hwnd) {
     std::string dir = RegistryDir();
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (pid == 0 || hwnd == 0 || dir.empty() ||
         !SocketAddress(dir, static_cast<pid_t>(pid), address))
         return false;

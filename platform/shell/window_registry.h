@@ -14,11 +14,11 @@
 #include <vector>
 
 struct TopWindowEntry {
-    PID pid { 0 };
-    HWND hwnd { 0 };        // the handle value in its own process
-    std::string className;  // the client's window class, e.g. "Tarvine"
+    PID pid{0};
+    HWND hwnd{0};          // the handle value in its own process
+    std::string className; // the client's window class, e.g. "Tarvine"
     std::string title;
-    std::string display;    // $WAYLAND_DISPLAY, else $DISPLAY; empty offscreen
+    std::string display; // $WAYLAND_DISPLAY, else $DISPLAY; empty offscreen
 };
 
 // The display name entries are matched by: $WAYLAND_DISPLAY when set, else

@@ -29,8 +29,11 @@ std::vector<std::string> ParseExec(std::string_view value) {
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
             char next = value[++i];
-            unescaped += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t'
-                       : next == 'r' ? '\r' : next;
+            unescaped += next == 's'   ? ' '
+                         : next == 'n' ? '\n'
+                         : next == 't' ? '\t'
+                         : next == 'r' ? '\r'
+                                       : next;
         } else {
             unescaped += value[i];
         }
@@ -95,13 +98,13 @@ std::map<std::string, std::string> EntryKeys(const std::string& text) {
 }
 
 class DesktopObjectTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = MakeTempDir("objects");
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ASSERT_TRUE(WriteHostFile(std::string(getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs",
                                   "# written by the test\nXDG_DESKTOP_DIR=\"$HOME/My Desk\"\n"));
-        SetDriveMap({ DriveMapping { 'C', "/", "", "" }, DriveMapping { 'T', root, "", "" } });
+        SetDriveMap({DriveMapping{'C', "/", "", ""}, DriveMapping{'T', root, "", ""}});
         menuFile = root + "/data/applications/tarvine-WP_Tarvine.desktop";
         desktopFile = std::string(getenv("HOME")) + "/My Desk/tarvine-WP_Tarvine.desktop";
         savedPath = getenv("PATH") ? getenv("PATH") : "";
@@ -160,19 +163,22 @@ TEST_F(DesktopObjectTest, ProgramIconWritesDesktopAndMenuEntries) {
 
 TEST_F(DesktopObjectTest, ExistingObjectIsKeptReplacedOrUpdated) {
     std::string setup = std::string(kProgramIconSetup) + ";ICONFILE=T:\\icons\\t.png";
-    ASSERT_NE(WinCreateObject("WPProgram", "Tarvine", setup.c_str(), "<WP_DESKTOP>",
-                              CO_FAILIFEXISTS), 0u);
+    ASSERT_NE(
+        WinCreateObject("WPProgram", "Tarvine", setup.c_str(), "<WP_DESKTOP>", CO_FAILIFEXISTS),
+        0u);
     std::string first = ReadHostFile(menuFile);
     EXPECT_EQ(EntryKeys(first)["Icon"], root + "/icons/t.png");
 
     EXPECT_EQ(WinCreateObject("WPProgram", "Other", "EXENAME=T:\\other;OBJECTID=<WP_Tarvine>",
-                              "<WP_DESKTOP>", CO_FAILIFEXISTS), 0u);
+                              "<WP_DESKTOP>", CO_FAILIFEXISTS),
+              0u);
     EXPECT_EQ(ReadHostFile(menuFile), first);
 
     // An update keeps what the setup string does not say, and foreign lines.
     ASSERT_TRUE(WriteHostFile(menuFile, first + "Comment=my note\n\n[Desktop Action x]\nName=X\n"));
     ASSERT_NE(WinCreateObject("WPProgram", "Tarvine 2", "OBJECTID=<WP_Tarvine>;STARTUPDIR=T:\\run",
-                              "<WP_DESKTOP>", CO_UPDATEIFEXISTS), 0u);
+                              "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+              0u);
     std::string updated = ReadHostFile(menuFile);
     auto keys = EntryKeys(updated);
     EXPECT_EQ(keys["Name"], "Tarvine 2");
@@ -185,7 +191,8 @@ TEST_F(DesktopObjectTest, ExistingObjectIsKeptReplacedOrUpdated) {
 
     // Replacing writes the object anew: the icon and the note are gone.
     ASSERT_NE(WinCreateObject("WPProgram", "Tarvine", kProgramIconSetup, "<WP_DESKTOP>",
-                              CO_REPLACEIFEXISTS), 0u);
+                              CO_REPLACEIFEXISTS),
+              0u);
     keys = EntryKeys(ReadHostFile(menuFile));
     EXPECT_EQ(keys.count("Icon"), 0u);
     EXPECT_EQ(keys.count("Comment"), 0u);
@@ -200,17 +207,17 @@ TEST_F(DesktopObjectTest, CreationRefusesWhatItCannotWrite) {
         ULONG flags;
     };
     const Case cases[] = {
-        { "WPFolder", "EXENAME=T:\\a;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS },
-        { "WPProgram", "EXENAME=T:\\a;OBJECTID=<WP_Tarvine>", "<WP_START>", CO_REPLACEIFEXISTS },
-        { "WPProgram", "OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS },
-        { "WPProgram", "EXENAME=T:\\new\nline;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>",
-          CO_REPLACEIFEXISTS },
-        { "WPProgram", "EXENAME=T:\\bad\xff;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>",
-          CO_REPLACEIFEXISTS },
-        { "WPProgram", "EXENAME=Q:\\no drive;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>",
-          CO_REPLACEIFEXISTS },
-        { "WPProgram", "EXENAME=T:\\a;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>", 7 },
-        { "WPProgram", "EXENAME=T:\\a;OBJECTID=<>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS },
+        {"WPFolder", "EXENAME=T:\\a;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS},
+        {"WPProgram", "EXENAME=T:\\a;OBJECTID=<WP_Tarvine>", "<WP_START>", CO_REPLACEIFEXISTS},
+        {"WPProgram", "OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS},
+        {"WPProgram", "EXENAME=T:\\new\nline;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>",
+         CO_REPLACEIFEXISTS},
+        {"WPProgram", "EXENAME=T:\\bad\xff;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>",
+         CO_REPLACEIFEXISTS},
+        {"WPProgram", "EXENAME=Q:\\no drive;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>",
+         CO_REPLACEIFEXISTS},
+        {"WPProgram", "EXENAME=T:\\a;OBJECTID=<WP_Tarvine>", "<WP_DESKTOP>", 7},
+        {"WPProgram", "EXENAME=T:\\a;OBJECTID=<>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WinCreateObject(c.className, c.setup[0] == 'O' ? "Tarvine" : "", c.setup,
@@ -223,9 +230,10 @@ TEST_F(DesktopObjectTest, CreationRefusesWhatItCannotWrite) {
 
 TEST(DesktopEntryText, ExecArgumentsComeBackExactly) {
     const std::vector<std::string> arguments = {
-        "/usr/bin/plain",  "with space", "quote\"s",     "back\\slash\\", "dollar $HOME",
-        "`tick`",          "100%",       "%f",           "semi;colon&|", "it's",
-        "",                "~tilde",     "a\tb",         "*?#()<>",      "Motörhead",
+        "/usr/bin/plain", "with space", "quote\"s",  "back\\slash\\",
+        "dollar $HOME",   "`tick`",     "100%",      "%f",
+        "semi;colon&|",   "it's",       "",          "~tilde",
+        "a\tb",           "*?#()<>",    "Motörhead",
     };
     for (const std::string& argument : arguments) {
         std::string quoted = QuoteExecArgument(argument);
@@ -246,13 +254,13 @@ TEST(DesktopEntryText, ExecArgumentsComeBackExactly) {
 
 TEST(DesktopEntryText, MimeTypesOfAssociationFilters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        { "*.MP3", "audio/mpeg;" },
-        { "*.mp3, *.M3U", "audio/mpeg;audio/x-mpegurl;" },
-        { "*.MP3,*.mp2", "audio/mpeg;" },
-        { "*.xyz", "" },
-        { "MP3", "" },
-        { "*.*", "" },
-        { "", "" },
+        {"*.MP3", "audio/mpeg;"},
+        {"*.mp3, *.M3U", "audio/mpeg;audio/x-mpegurl;"},
+        {"*.MP3,*.mp2", "audio/mpeg;"},
+        {"*.xyz", ""},
+        {"MP3", ""},
+        {"*.*", ""},
+        {"", ""},
     };
     for (const auto& [filter, types] : cases)
         EXPECT_EQ(MimeTypesForFilter(filter), types) << filter;
@@ -273,27 +281,27 @@ TEST(DesktopEntryText, SetupStringsSplitAtSemicolons) {
 TEST(DesktopEntryText, TitlesBecomeUtf8) {
     EXPECT_EQ(TextAsUtf8("Caf\xc3\xa9"), "Caf\xc3\xa9");
     EXPECT_EQ(TextAsUtf8("Caf\xe9 \x80"), "Caf\xc3\xa9 \xe2\x82\xac"); // Windows-1252
-    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));                            // overlong
-    EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));                        // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));                             // overlong
+    EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));                         // surrogate
     EXPECT_TRUE(IsValidUtf8("\xf0\x9f\x8e\xb5"));
 }
 
 TEST(UserDirs, DesktopDirectoryFromUserDirsFile) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        { "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "/h/Desktop" },
-        { "# c\nXDG_MUSIC_DIR=\"$HOME/M\"\n  XDG_DESKTOP_DIR=\"/abs/Bureau/\"\n", "/abs/Bureau" },
-        { "XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", "/h/My \"Desk\"" },
-        { "XDG_DESKTOP_DIR=\"relative\"\n", "" },
-        { "XDG_DESKTOP_DIR=$HOME/unquoted\n", "" },
-        { "XDG_DESKTOP_DIR=\"$HOMEX\"\n", "" },
-        { "", "" },
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "/h/Desktop"},
+        {"# c\nXDG_MUSIC_DIR=\"$HOME/M\"\n  XDG_DESKTOP_DIR=\"/abs/Bureau/\"\n", "/abs/Bureau"},
+        {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", "/h/My \"Desk\""},
+        {"XDG_DESKTOP_DIR=\"relative\"\n", ""},
+        {"XDG_DESKTOP_DIR=$HOME/unquoted\n", ""},
+        {"XDG_DESKTOP_DIR=\"$HOMEX\"\n", ""},
+        {"", ""},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(DesktopDirFromUserDirs(text, "/h"), expected) << text;
 }
 
 TEST_F(DesktopObjectTest, FoldersOpenInTheFileManagerOnce) {
-    std::string bin = FakePrograms({ { "xdg-open", "#!/bin/sh\nexit 0\n" } });
+    std::string bin = FakePrograms({{"xdg-open", "#!/bin/sh\nexit 0\n"}});
     fs::create_directories(root + "/Rip");
     ASSERT_TRUE(WriteHostFile(root + "/song.mp3", "x"));
     std::vector<std::vector<std::string>> log;
@@ -308,7 +316,7 @@ TEST_F(DesktopObjectTest, FoldersOpenInTheFileManagerOnce) {
     EXPECT_TRUE(WinSetObjectData(folder, "OPEN=TREE;ALWAYSSORT=YES;TREEVIEW=LINES,MINI"));
     EXPECT_TRUE(WinSetObjectData(folder, "OPEN=TREE;ALWAYSSORT=YES;TREEVIEW=LINES,MINI"));
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], (std::vector<std::string> { bin + "/xdg-open", root + "/Rip" }));
+    EXPECT_EQ(log[0], (std::vector<std::string>{bin + "/xdg-open", root + "/Rip"}));
 
     HOBJECT file = WinQueryObject("T:\\song.mp3");
     ASSERT_NE(file, 0u);
@@ -323,10 +331,10 @@ TEST_F(DesktopObjectTest, FoldersOpenInTheFileManagerOnce) {
 
 TEST_F(DesktopObjectTest, FileManagerCommandFromPath) {
     std::string folder = "/music/it's \"here\"";
-    std::string bin = FakePrograms({ { "gio", "#!/bin/sh\n" } });
-    EXPECT_EQ(FileManagerArgv(folder), (std::vector<std::string> { bin + "/gio", "open", folder }));
-    bin = FakePrograms({ { "gio", "#!/bin/sh\n" }, { "xdg-open", "#!/bin/sh\n" } });
-    EXPECT_EQ(FileManagerArgv(folder), (std::vector<std::string> { bin + "/xdg-open", folder }));
+    std::string bin = FakePrograms({{"gio", "#!/bin/sh\n"}});
+    EXPECT_EQ(FileManagerArgv(folder), (std::vector<std::string>{bin + "/gio", "open", folder}));
+    bin = FakePrograms({{"gio", "#!/bin/sh\n"}, {"xdg-open", "#!/bin/sh\n"}});
+    EXPECT_EQ(FileManagerArgv(folder), (std::vector<std::string>{bin + "/xdg-open", folder}));
     FakePrograms({});
     EXPECT_TRUE(FileManagerArgv(folder).empty());
     fs::create_directories(root + "/Rip");
@@ -338,7 +346,7 @@ TEST_F(DesktopObjectTest, FileManagerStartsDetachedWithTheFolderAsOneArgument) {
     std::string out = MakeTempDir("out");
     std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
                          "/args.tmp'\nexec /bin/mv '" + out + "/args.tmp' '" + out + "/args'\n";
-    FakePrograms({ { "xdg-open", script.c_str() } });
+    FakePrograms({{"xdg-open", script.c_str()}});
     std::string folder = root + "/dir with space \"q\" $x; `rm`";
     fs::create_directories(folder);
     ASSERT_TRUE(OpenFolderInFileManager("T:\\dir with space \"q\" $x; `rm`"));
@@ -348,10 +356,10 @@ TEST_F(DesktopObjectTest, FileManagerStartsDetachedWithTheFolderAsOneArgument) {
     EXPECT_EQ(ReadHostFile(out + "/args"), folder + "\n");
 
     EXPECT_FALSE(OpenFolderInFileManager("T:\\no such folder"));
-    EXPECT_FALSE(SpawnDetached({ root + "/not there" }));
+    EXPECT_FALSE(SpawnDetached({root + "/not there"}));
     ASSERT_TRUE(WriteHostFile(root + "/not executable", "#!/bin/sh\n"));
-    EXPECT_FALSE(SpawnDetached({ root + "/not executable" }));
-    EXPECT_FALSE(SpawnDetached({ "relative" }));
+    EXPECT_FALSE(SpawnDetached({root + "/not executable"}));
+    EXPECT_FALSE(SpawnDetached({"relative"}));
     EXPECT_FALSE(SpawnDetached({}));
 }
 

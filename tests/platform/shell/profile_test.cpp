@@ -21,10 +21,10 @@ namespace {
 
 // Drive T: is a fresh temporary folder.
 class ProfileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = MakeTempDir("prf");
-        SetDriveMap({ DriveMapping { 'C', "/", "", "" }, DriveMapping { 'T', dir, "", "" } });
+        SetDriveMap({DriveMapping{'C', "/", "", ""}, DriveMapping{'T', dir, "", ""}});
     }
     std::string HostPath(const std::string& name) const { return dir + "/" + name; }
 
@@ -50,16 +50,16 @@ std::string QueryData(HINI hini, PCSZ app, PCSZ key) {
 
 TEST_F(ProfileTest, TextsRoundTripThroughTheFile) {
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        { "0", "D:\\MUSIC\\A.MP3" },
-        { "key=with=equals", "value=with=equals" },
-        { "[section]", "[not a section]" },
-        { ";comment", "; not a comment" },
-        { "colon:key", "line one\nline two\r\n" },
-        { "back\\slash\\", "\\\\server\\share\\" },
-        { " spaced ", "  leading and trailing  " },
-        { "Größe", "Motörhead – Ace of Spades" },
-        { "tab\tkey", "\t\x01\x1f\x7f\xff" },
-        { "empty", "" },
+        {"0", "D:\\MUSIC\\A.MP3"},
+        {"key=with=equals", "value=with=equals"},
+        {"[section]", "[not a section]"},
+        {";comment", "; not a comment"},
+        {"colon:key", "line one\nline two\r\n"},
+        {"back\\slash\\", "\\\\server\\share\\"},
+        {" spaced ", "  leading and trailing  "},
+        {"Größe", "Motörhead – Ace of Spades"},
+        {"tab\tkey", "\t\x01\x1f\x7f\xff"},
+        {"empty", ""},
     };
     HINI hini = PrfOpenProfile(0, "T:\\Tarvine.ini");
     ASSERT_NE(hini, 0u);
@@ -103,8 +103,7 @@ TEST_F(ProfileTest, BinaryDataWithEveryByteValueRoundTrips) {
     EXPECT_EQ(QueryData(hini, "Bin", "zero"), endsInZero);
     // Read as text, binary data stops at its first zero byte.
     EXPECT_EQ(QueryString(hini, "Bin", "every"), "");
-    EXPECT_EQ(QueryString(hini, keyOfEveryByte.c_str(), keyOfEveryByte.c_str()),
-              every.substr(128));
+    EXPECT_EQ(QueryString(hini, keyOfEveryByte.c_str(), keyOfEveryByte.c_str()), every.substr(128));
     PrfCloseProfile(hini);
 }
 
@@ -131,7 +130,7 @@ TEST_F(ProfileTest, ZeroLengthValueIsPresentAndEmpty) {
 TEST_F(ProfileTest, DeletingKeysAndApplications) {
     HINI hini = PrfOpenProfile(0, "T:\\del.ini");
     ASSERT_NE(hini, 0u);
-    for (PCSZ key : { "a", "b", "c" }) {
+    for (PCSZ key : {"a", "b", "c"}) {
         ASSERT_TRUE(PrfWriteProfileString(hini, "One", key, "1"));
         ASSERT_TRUE(PrfWriteProfileString(hini, "Two", key, "2"));
     }
@@ -178,7 +177,9 @@ TEST_F(ProfileTest, BrokenFilesFailToOpenAndStayUntouched) {
         "[App]\nbad\\qescape=1\n",
         "[App]\nkey=cut escape\\x4\n",
         "[App]\n=empty key\n",
-        std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0", 11),
+        std::string("\x7f"
+                    "ELF\x02\x01\x01\0\0\0\0",
+                    11),
     };
     for (size_t i = 0; i < broken.size(); ++i) {
         std::string name = "broken" + std::to_string(i) + ".ini";
@@ -187,8 +188,9 @@ TEST_F(ProfileTest, BrokenFilesFailToOpenAndStayUntouched) {
         EXPECT_EQ(ReadHostFile(HostPath(name)), broken[i]) << i;
     }
     // Hand-edited files with comments, blank lines and CR LF are read.
-    ASSERT_TRUE(WriteHostFile(HostPath("edited.ini"),
-                              "; mine\r\n\r\n[Tarvine]\r\nRandom=1\r\nZapp=C:\\x5C\\\\vorn.exe\r\n"));
+    ASSERT_TRUE(
+        WriteHostFile(HostPath("edited.ini"),
+                      "; mine\r\n\r\n[Tarvine]\r\nRandom=1\r\nZapp=C:\\x5C\\\\vorn.exe\r\n"));
     HINI hini = PrfOpenProfile(0, "T:\\edited.ini");
     ASSERT_NE(hini, 0u);
     EXPECT_EQ(PrfQueryProfileInt(hini, "Tarvine", "Random", 0), 1);
@@ -207,10 +209,10 @@ TEST_F(ProfileTest, QueryStringCutsToTheBufferAndCountsTheZero) {
         ULONG result;
     };
     const Case cases[] = {
-        { "k", nullptr, 100, "abcdef", 7 }, { "k", nullptr, 7, "abcdef", 7 },
-        { "k", nullptr, 6, "abcde", 6 },    { "k", nullptr, 4, "abc", 4 },
-        { "k", nullptr, 1, "", 1 },         { "none", "default", 4, "def", 4 },
-        { "none", "", 4, "", 1 },           { "none", nullptr, 4, "", 0 },
+        {"k", nullptr, 100, "abcdef", 7}, {"k", nullptr, 7, "abcdef", 7},
+        {"k", nullptr, 6, "abcde", 6},    {"k", nullptr, 4, "abc", 4},
+        {"k", nullptr, 1, "", 1},         {"none", "default", 4, "def", 4},
+        {"none", "", 4, "", 1},           {"none", nullptr, 4, "", 0},
     };
     for (const Case& c : cases) {
         char buffer[128];
@@ -237,9 +239,15 @@ TEST_F(ProfileTest, QueryStringCutsToTheBufferAndCountsTheZero) {
 TEST_F(ProfileTest, QueryIntReadsLeadingDigits) {
     HINI hini = PrfOpenProfile(0, "T:\\int.ini");
     const std::vector<std::pair<std::string, LONG>> cases = {
-        { "1", 1 },    { "2", 2 },         { " -7x", -7 },
-        { "+12", 12 }, { "yes", 55 },      { "-", 55 },
-        { "", 55 },    { "99999999999", 2147483647 }, { "-99999999999", -2147483647 - 1 },
+        {"1", 1},
+        {"2", 2},
+        {" -7x", -7},
+        {"+12", 12},
+        {"yes", 55},
+        {"-", 55},
+        {"", 55},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [text, expected] : cases) {
         ASSERT_TRUE(PrfWriteProfileString(hini, "I", "v", text.c_str()));
@@ -301,7 +309,7 @@ TEST_F(ProfileTest, FailedWriteLeavesFileAndContentsAsTheyWere) {
     std::string before = ReadHostFile(HostPath("full.ini"));
 
     // A file-size limit makes the write of the temporary file fail midway.
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -324,11 +332,11 @@ TEST_F(ProfileTest, FailedWriteLeavesFileAndContentsAsTheyWere) {
 
 TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
     HINI hini = PrfOpenProfile(0, "T:\\whole.ini");
-    const std::string values[2] = { std::string(100000, 'a'), std::string(60000, 'b') };
+    const std::string values[2] = {std::string(100000, 'a'), std::string(60000, 'b')};
     ASSERT_TRUE(PrfWriteProfileString(hini, "A", "k", values[0].c_str()));
-    std::atomic<bool> done { false };
-    std::atomic<int> reads { 0 };
-    std::atomic<int> bad { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> bad{0};
     std::thread reader([&] {
         while (!done) {
             ProfileApps apps;
@@ -379,7 +387,7 @@ TEST(UserProfile, LivesInTheConfigurationDirectory) {
     std::string path = std::string(getenv("XDG_CONFIG_HOME")) + "/tarvine/os2user.ini";
     EXPECT_EQ(UserProfilePath(), path);
     // A window-position record: binary, with zeros and high bytes.
-    const unsigned char record[] = { 0x00, 0x01, 0xFF, 0x0A, '=', '[', 0x5C, 0x80, 0x00, 0x7F };
+    const unsigned char record[] = {0x00, 0x01, 0xFF, 0x0A, '=', '[', 0x5C, 0x80, 0x00, 0x7F};
     ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Tarvine", "Main", record, sizeof record));
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_all,
@@ -393,8 +401,8 @@ TEST(UserProfile, LivesInTheConfigurationDirectory) {
 
     ProfileApps onDisk;
     ASSERT_TRUE(ParseProfileText(ReadHostFile(path), onDisk));
-    EXPECT_EQ(onDisk["Tarvine"]["Main"], std::string(reinterpret_cast<const char*>(record),
-                                                     sizeof record));
+    EXPECT_EQ(onDisk["Tarvine"]["Main"],
+              std::string(reinterpret_cast<const char*>(record), sizeof record));
 }
 
 } // namespace
