@@ -43,7 +43,18 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-bool WriteFileWhole(const std::string& path, std::string_view bytes, unsigned mode) {
+bool WriteFileWhole(const std::string& linkOrPath, std::string_view bytes, unsigned mode) {
+    // A symbolic link (a profile kept elsewhere) stays a link: its target is
+    // what gets replaced.
+    std::string path = linkOrPath;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return false;
+        path = resolved;
+        std::free(resolved);
+    }
     size_t slash = path.find_last_of('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -330,6 +330,20 @@ TEST_F(ProfileTest, FailedWriteLeavesFileAndContentsAsTheyWere) {
     PrfCloseProfile(hini);
 }
 
+TEST_F(ProfileTest, LinkedProfileStaysALink) {
+    std::string elsewhere = MakeTempDir("dotfiles") + "/tarvine.ini";
+    ASSERT_TRUE(WriteHostFile(elsewhere, "[A]\nk=old\n"));
+    std::filesystem::create_symlink(elsewhere, HostPath("linked.ini"));
+    HINI hini = PrfOpenProfile(0, "T:\\linked.ini");
+    ASSERT_NE(hini, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(hini, "A", "k", "new"));
+    PrfCloseProfile(hini);
+    EXPECT_TRUE(std::filesystem::is_symlink(HostPath("linked.ini")));
+    ProfileApps apps;
+    ASSERT_TRUE(ParseProfileText(ReadHostFile(elsewhere), apps));
+    EXPECT_EQ(apps["A"]["k"], std::string("new\0", 4));
+}
+
 TEST_F(ProfileTest, ReaderNeverSeesAPartialFile) {
     HINI hini = PrfOpenProfile(0, "T:\\whole.ini");
     const std::string values[2] = {std::string(100000, 'a'), std::string(60000, 'b')};
