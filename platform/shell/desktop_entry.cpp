@@ -1,4 +1,4 @@
-// Desktop-entry text: quoting by the Desktop Entry Specification's rules, so
+// Desktop-entry text: quoting by the freedesktop Desktop Entry rules, so
 // outside text (paths, titles) can never change the command line it is in.
 #include "platform/shell/desktop_entry.h"
 

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Reads an Exec value back as the Desktop Entry Specification says a
+// Reads an Exec value back as the freedesktop Desktop Entry rules have a
 // launcher does: string escapes first, then quoting. Field codes stay.
 std::vector<std::string> ParseExec(std::string_view value) {
     std::string unescaped;
