@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Reads an Exec value back as the freedesktop Desktop Entry rules have a
-// launcher does: string escapes first, then quoting. Field codes stay.
+// Reads an Exec value back the way the freedesktop Desktop Entry rules tell a
+// launcher to: string escapes first, then quoting. Field codes stay.
 std::vector<std::string> ParseExec(std::string_view value) {
     std::string unescaped;
     for (size_t i = 0; i < value.size(); ++i) {
