@@ -1,0 +1,71 @@
+// AppState: the one record of program-wide state, with static lifetime.
+// Flags (0 or 1) and counters are atomic words; window handles are atomic
+// handles (0 = none); texts that threads share are SharedText, handed over
+// whole. The start-up paths are plain arrays: the main thread fills them
+// during start-up, before any worker runs, and every copy is cut to size.
+#pragma once
+
+#include "core/shared_text.h"
+#include "platform/os2def.h"
+
+#include <atomic>
+
+struct AppState {
+    // Windows and resources, made by the main window except the first two.
+    std::atomic<HWND> mainFrame{0};
+    std::atomic<HWND> mainClient{0};
+    std::atomic<HWND> popupMenu{0};
+    std::atomic<HWND> playlistBox{0};
+    std::atomic<HWND> pathStore{0};
+    std::atomic<HWND> titleStore{0};
+    std::atomic<HWND> recallStore{0};
+    std::atomic<HWND> elapsedTimeWindow{0};
+    std::atomic<HWND> totalTimeWindow{0};
+    std::atomic<HWND> songInfoWindow{0};
+    std::atomic<HWND> volumeSpin{0};
+    std::atomic<HWND> volumeEntry{0};
+    std::atomic<HWND> spiralWindow{0};
+    std::atomic<HWND> controlBar{0};
+    std::atomic<HPOINTER> refusePointer{0};
+
+    // System values in pixels, read once at start.
+    std::atomic<LONG> menuHeight{0};
+    std::atomic<LONG> sizeBorderWidth{0};
+    std::atomic<LONG> screenWidth{0};
+    std::atomic<LONG> screenHeight{0};
+
+    // Paths set during start-up.
+    char programPath[260]{};
+    char programDir[260]{};  // ends in a backslash, or empty
+    char profilePath[260]{}; // programDir + "Tarvine.ini"
+    char enginePath[261]{};
+    char ripDir[260]{};     // programDir + "Rip\"
+    char ripTempDir[260]{}; // ripDir + "tmp\"
+    char startSong[260]{};
+    SharedText<261> playlistPath; // the current playlist file, empty for none
+
+    // Play state.
+    std::atomic<ULONG> engineStarted{0};
+    std::atomic<ULONG> engineSessionId{0};
+    std::atomic<ULONG> startSongGiven{0};
+    std::atomic<ULONG> playStarting{0};
+    std::atomic<ULONG> noAutoAdvance{1};
+    std::atomic<ULONG> streamConnected{0};
+    std::atomic<LONG> nextPosition{0};
+    std::atomic<ULONG> elapsedSeconds{0};
+    SharedText<12> elapsedTimeText{"00:00"};
+    SharedText<12> totalTimeText{"00:00"};
+    SharedText<261> lastTrackTitle{"0"};
+    SharedText<261> nowPlaying;
+    SharedText<260> streamTitle{"0"};
+    std::atomic<ULONG> volumeApplied{0};
+    std::atomic<LONG> volumeSyncSteps{0};
+    SharedText<20> savedVolume;
+    SharedText<20> volumeReply;
+    std::atomic<ULONG> quitting{0};
+    std::atomic<ULONG> listReadDelay{0};
+    std::atomic<ULONG> startupDone{0};
+    std::atomic<ULONG> firstListLoaded{0};
+};
+
+extern AppState appState;

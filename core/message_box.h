@@ -1,0 +1,37 @@
+// The one call every Tarvine message box goes through. The windowing layer
+// installs a sink that shows the real box; until then the default sink writes
+// the box to stderr and gives the cautious answer. Tests install a recorder.
+#pragma once
+
+#include "platform/os2def.h"
+
+// The desktop as owner of boxes that belong to no window.
+inline constexpr HWND HWND_DESKTOP = 1;
+
+// Answers (the button pressed).
+inline constexpr ULONG MBID_OK = 1;
+inline constexpr ULONG MBID_CANCEL = 2;
+inline constexpr ULONG MBID_YES = 6;
+inline constexpr ULONG MBID_NO = 7;
+
+enum class MessageBoxKind {
+    Error,              // one OK button, error icon, caption "Tarvine - Error"
+    Question,           // Yes and No, question icon
+    QuestionWithCancel, // Yes, No and Cancel, question icon
+    Information,        // one OK button, no icon
+    BugInfo,            // one OK button, no icon ("Bug Info")
+};
+
+using MessageBoxSink = ULONG (*)(HWND owner, PCSZ text, PCSZ caption, MessageBoxKind kind);
+
+// Shows a movable box and returns the answer (MBID_*). May be called from any
+// thread.
+ULONG ShowMessageBox(HWND owner, PCSZ text, PCSZ caption, MessageBoxKind kind);
+
+// Installs the sink every box goes to and returns the previous one; null
+// puts back the default sink.
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
+
+// The answer the default sink gives: OK for the one-button kinds, No for
+// questions.
+ULONG DefaultMessageBoxAnswer(MessageBoxKind kind);
