@@ -1,0 +1,103 @@
+// BlankPadField, WriteTagRecord and the two tags built on them.
+
+#include "tags/tag_writer.h"
+
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
+#include "platform/dos/files.h"
+#include "tags/genre_table.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr long TAG_OFFSET_FROM_END = -static_cast<long>(ID3V1_TAG_SIZE);
+
+std::string Collapsed(PCSZ text) {
+    std::string copy = text ? text : "";
+    CollapseSpaces(copy.data());
+    copy.resize(std::strlen(copy.c_str()));
+    return copy;
+}
+
+// The n-th part of a name split at runs of "-", spaces collapsed; "" when
+// the name has fewer parts.
+std::string NamePart(const std::string& name, int n) {
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    PSZ part = NthToken(buffer.data(), "-", n);
+    return Collapsed(part);
+}
+
+void BuildRecord(Id3v1Tag& record, PCSZ title, PCSZ artist, PCSZ album, PCSZ year, PCSZ comment,
+                 BYTE genre) {
+    BlankPadField(record.title, title, sizeof record.title);
+    BlankPadField(record.artist, artist, sizeof record.artist);
+    BlankPadField(record.album, album, sizeof record.album);
+    BlankPadField(record.year, year, sizeof record.year);
+    BlankPadField(record.comment, comment, sizeof record.comment);
+    record.genre = genre;
+}
+
+// Opens the existing file for update, writes the record and closes it; the
+// close is checked too, since a buffered byte may fail only there.
+BOOL WriteRecordToPath(PCSZ path, Id3v1Tag& record) {
+    if (!path || !*path)
+        return 0;
+    std::FILE* file = FileOpen(path, "r+b");
+    if (!file)
+        return 0;
+    BOOL written = WriteTagRecord(file, record);
+    if (std::fclose(file) != 0)
+        written = 0;
+    return written;
+}
+
+} // namespace
+
+void BlankPadField(char* field, PCSZ text, std::size_t width) {
+    std::string_view cut = std::string_view(text ? text : "").substr(0, width);
+    std::memcpy(field, cut.data(), cut.size());
+    std::memset(field + cut.size(), ' ', width - cut.size());
+}
+
+BOOL WriteTagRecord(std::FILE* file, Id3v1Tag& record) {
+    if (!file)
+        return 0;
+    // A file shorter than a tag cannot seek back 128 bytes: it has none.
+    bool replace = false;
+    if (std::fseek(file, TAG_OFFSET_FROM_END, SEEK_END) == 0) {
+        char marker[3];
+        // The file holds at least 128 bytes here, so a short read is a read
+        // error; appending then could leave two tags.
+        if (std::fread(marker, 1, sizeof marker, file) != sizeof marker)
+            return 0;
+        replace = std::strncmp(marker, "TAG", sizeof marker) == 0;
+    }
+    if (std::fseek(file, replace ? TAG_OFFSET_FROM_END : 0, SEEK_END) != 0)
+        return 0;
+    std::memcpy(record.marker, "TAG", sizeof record.marker);
+    if (std::fwrite(&record, 1, sizeof record, file) != sizeof record)
+        return 0;
+    return std::fflush(file) == 0;
+}
+
+BOOL WriteEditorTag(PCSZ path, PCSZ title, PCSZ artist, PCSZ album, PCSZ year, PCSZ comment,
+                    PCSZ genreName) {
+    Id3v1Tag record;
+    BuildRecord(record, Collapsed(title).c_str(), Collapsed(artist).c_str(),
+                Collapsed(album).c_str(), Collapsed(year).c_str(), Collapsed(comment).c_str(),
+                GenreIndexOfName(genreName));
+    return WriteRecordToPath(path, record);
+}
+
+BOOL WriteRipTag(PCSZ path) {
+    std::string name = BaseNameOfPath(path);
+    Id3v1Tag record;
+    BuildRecord(record, NamePart(name, 2).c_str(), NamePart(name, 1).c_str(), "", "",
+                RIP_TAG_COMMENT, GENRE_OTHER);
+    return WriteRecordToPath(path, record);
+}
