@@ -12,9 +12,9 @@
 APIRET DosBeep(ULONG frequency, ULONG duration);
 
 struct BeepRecord {
-    ULONG frequency { 0 };
-    ULONG duration { 0 };
-    std::uint64_t clockMs { 0 };  // clock time when the beep started
+    ULONG frequency{0};
+    ULONG duration{0};
+    std::uint64_t clockMs{0}; // clock time when the beep started
 };
 
 std::vector<BeepRecord> BeepLog();

@@ -11,10 +11,10 @@
 #include <vector>
 
 struct DriveMapping {
-    char letter { 0 };       // 'A' to 'Z'
-    std::string mountPoint;  // Linux directory, no trailing slash except "/"
-    std::string device;      // block device or source, may be empty
-    std::string fsType;      // file-system type from the mount table, may be empty
+    char letter{0};         // 'A' to 'Z'
+    std::string mountPoint; // Linux directory, no trailing slash except "/"
+    std::string device;     // block device or source, may be empty
+    std::string fsType;     // file-system type from the mount table, may be empty
 };
 
 // The drive map in use, ordered by letter. Read once from the mount table and

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-inline constexpr ULONG DCPY_EXISTING = 0x0001;  // replace an existing target
-inline constexpr ULONG DCPY_APPEND = 0x0002;    // append to an existing target
+inline constexpr ULONG DCPY_EXISTING = 0x0001; // replace an existing target
+inline constexpr ULONG DCPY_APPEND = 0x0002;   // append to an existing target
 inline constexpr ULONG DCPY_FAILEAS = 0x0004;
 
 // Copies a file (or a directory tree) to the target path. The target is
@@ -38,12 +38,12 @@ struct FILESTATUS3 {
     FTIME ftimeLastAccess;
     FDATE fdateLastWrite;
     FTIME ftimeLastWrite;
-    ULONG cbFile;  // saturated at 0xFFFFFFFF
+    ULONG cbFile; // saturated at 0xFFFFFFFF
     ULONG cbFileAlloc;
     ULONG attrFile;
 };
 
-inline constexpr ULONG FIL_QUERYFULLNAME = 5;  // the buffer gets FullOs2Path's text
+inline constexpr ULONG FIL_QUERYFULLNAME = 5; // the buffer gets FullOs2Path's text
 
 // Standard information (FIL_STANDARD) of a file or directory;
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND when absent.
@@ -56,10 +56,10 @@ inline constexpr ULONG FSIL_VOLSER = 2;
 
 struct FSALLOCATE {
     ULONG idFileSystem;
-    ULONG cSectorUnit;  // sectors per allocation unit
-    ULONG cUnit;        // allocation units in all
-    ULONG cUnitAvail;   // allocation units free for an unprivileged user
-    USHORT cbSector;    // bytes per sector
+    ULONG cSectorUnit; // sectors per allocation unit
+    ULONG cUnit;       // allocation units in all
+    ULONG cUnitAvail;  // allocation units free for an unprivileged user
+    USHORT cbSector;   // bytes per sector
 };
 
 struct VOLUMELABEL {
@@ -91,7 +91,7 @@ std::FILE* FileOpen(PCSZ path, PCSZ mode);
 // 0 on success, as rename; fails (EEXIST) when the new name exists, as the
 // original platform's C library does, so a rename never replaces a file.
 int FileRename(PCSZ oldPath, PCSZ newPath);
-int FileRemove(PCSZ path);                   // 0 on success, as remove
+int FileRemove(PCSZ path); // 0 on success, as remove
 // A fresh file name in the directory (OS/2 path) with the prefix, as an OS/2
 // path; the file is created empty so the name stays taken. Empty on failure.
 std::string FileTempName(PCSZ directory, PCSZ prefix);

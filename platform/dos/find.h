@@ -6,7 +6,7 @@
 struct FDATE {
     USHORT day : 5;
     USHORT month : 4;
-    USHORT year : 7;  // years since 1980
+    USHORT year : 7; // years since 1980
 };
 
 struct FTIME {
@@ -44,8 +44,8 @@ struct FILEFINDBUF3 {
     FTIME ftimeLastAccess;
     FDATE fdateLastWrite;
     FTIME ftimeLastWrite;
-    ULONG cbFile;       // size, saturated at 0xFFFFFFFF for larger files
-    ULONG cbFileAlloc;  // allocated size, saturated likewise
+    ULONG cbFile;      // size, saturated at 0xFFFFFFFF for larger files
+    ULONG cbFileAlloc; // allocated size, saturated likewise
     ULONG attrFile;
     UCHAR cchName;
     CHAR achName[CCHMAXPATHCOMP];

@@ -21,30 +21,30 @@ inline constexpr ULONG STOP_SESSION_SPECIFIED = 0;
 inline constexpr ULONG STOP_SESSION_ALL = 1;
 
 struct STARTDATA {
-    USHORT Length { 60 };
-    USHORT Related { SSF_RELATED_CHILD };
-    USHORT FgBg { SSF_FGBG_BACK };
-    USHORT TraceOpt { SSF_TRACEOPT_NONE };
-    PCSZ PgmTitle { nullptr };
-    PCSZ PgmName { nullptr };    // OS/2 path of the program
-    PCSZ PgmInputs { nullptr };  // parameters, split at spaces; may be null
-    PCSZ TermQ { nullptr };
-    PCSZ Environment { nullptr };
-    USHORT InheritOpt { SSF_INHERTOPT_PARENT };
-    USHORT SessionType { SSF_TYPE_DEFAULT };
-    PCSZ IconFile { nullptr };
-    ULONG PgmHandle { 0 };
-    USHORT PgmControl { SSF_CONTROL_INVISIBLE };
-    USHORT InitXPos { 0 }, InitYPos { 0 }, InitXSize { 0 }, InitYSize { 0 };
-    USHORT Reserved { 0 };
-    PSZ ObjectBuffer { nullptr };  // gets the name of what failed to start
-    ULONG ObjectBuffLen { 0 };
+    USHORT Length{60};
+    USHORT Related{SSF_RELATED_CHILD};
+    USHORT FgBg{SSF_FGBG_BACK};
+    USHORT TraceOpt{SSF_TRACEOPT_NONE};
+    PCSZ PgmTitle{nullptr};
+    PCSZ PgmName{nullptr};   // OS/2 path of the program
+    PCSZ PgmInputs{nullptr}; // parameters, split at spaces; may be null
+    PCSZ TermQ{nullptr};
+    PCSZ Environment{nullptr};
+    USHORT InheritOpt{SSF_INHERTOPT_PARENT};
+    USHORT SessionType{SSF_TYPE_DEFAULT};
+    PCSZ IconFile{nullptr};
+    ULONG PgmHandle{0};
+    USHORT PgmControl{SSF_CONTROL_INVISIBLE};
+    USHORT InitXPos{0}, InitYPos{0}, InitXSize{0}, InitYSize{0};
+    USHORT Reserved{0};
+    PSZ ObjectBuffer{nullptr}; // gets the name of what failed to start
+    ULONG ObjectBuffLen{0};
 };
 
 struct STATUSDATA {
-    USHORT Length { 6 };
-    USHORT SelectInd { SET_SESSION_UNCHANGED };
-    USHORT BondInd { SET_SESSION_UNCHANGED };
+    USHORT Length{6};
+    USHORT SelectInd{SET_SESSION_UNCHANGED};
+    USHORT BondInd{SET_SESSION_UNCHANGED};
 };
 
 // Starts the program as a child: no terminal (stdin and stdout on /dev/null),

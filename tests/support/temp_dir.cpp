@@ -10,10 +10,12 @@ namespace fs = std::filesystem;
 
 std::string g_testRoot;
 
-const std::string& TestRootDir() { return g_testRoot; }
+const std::string& TestRootDir() {
+    return g_testRoot;
+}
 
 std::string MakeTempDir(const std::string& hint) {
-    static std::atomic<int> counter { 0 };
+    static std::atomic<int> counter{0};
     std::string path = g_testRoot + "/" + hint + std::to_string(++counter);
     fs::remove_all(path);
     fs::create_directories(path);

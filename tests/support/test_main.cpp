@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_testRoot = base;
-    for (const char* sub : { "/home", "/config", "/data", "/cache", "/runtime", "/tmp" })
+    for (const char* sub : {"/home", "/config", "/data", "/cache", "/runtime", "/tmp"})
         std::filesystem::create_directories(base + sub);
     std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
     setenv("HOME", (base + "/home").c_str(), 1);
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
     setenv("TMPDIR", (base + "/tmp").c_str(), 1);
 
-    SetBeepSoundEnabled(false);  // beeps are logged and timed, never heard
+    SetBeepSoundEnabled(false); // beeps are logged and timed, never heard
 
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
