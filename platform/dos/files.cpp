@@ -517,6 +517,46 @@ APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bu
     return ERROR_INVALID_LEVEL;
 }
 
+// fopen for regular files only: the file is opened without blocking and
+// checked before the stream is made, so a FIFO or device named like a song
+// can never hang a reader.
+std::FILE* OpenRegularStream(const std::string& host, const std::string& mode) {
+    if (mode.empty())
+        return nullptr;
+    bool update = mode.find('+') != std::string::npos;
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    switch (mode[0]) {
+    case 'r': flags |= update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    if (mode.find('x') != std::string::npos)
+        flags |= O_EXCL;
+    int fd = open(host.c_str(), flags & ~O_TRUNC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (((flags & O_TRUNC) && ftruncate(fd, 0) != 0) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    std::string streamMode = mode;
+    std::erase(streamMode, 'x');
+    std::FILE* file = fdopen(fd, streamMode.c_str());
+    if (!file)
+        close(fd);
+    return file;
+}
+
 std::FILE* FileOpen(PCSZ path, PCSZ mode) {
     std::string host;
     if (!mode || HostOf(path, host) != NO_ERROR) {
@@ -532,7 +572,7 @@ std::FILE* FileOpen(PCSZ path, PCSZ mode) {
             textMode += *c; // 't' is the OS/2 runtime's explicit text flag
     }
     binaryMode = textMode + "b";
-    std::FILE* file = std::fopen(host.c_str(), binaryMode.c_str());
+    std::FILE* file = OpenRegularStream(host, binaryMode);
     if (!file || binary)
         return file;
     cookie_io_functions_t functions{TextRead, TextWrite, TextSeek, TextClose};

@@ -281,6 +281,25 @@ TEST_F(FilesTest, TextModeWritesCrLfAndReadsBothLineEnds) {
     EXPECT_EQ(FileOpen("Q:\\x.txt", "w"), nullptr);
 }
 
+// A FIFO or a directory named like a song must fail at once in every mode,
+// never block the opener, and a refused "w" must not truncate anything.
+TEST_F(FilesTest, OpenRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo((d + "/pipe.mp3").c_str(), 0600), 0);
+    for (const char* mode : {"rb", "r", "r+b", "ab", "wb"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(FileOpen("D:\\pipe.mp3", mode), nullptr);
+        EXPECT_EQ(FileOpen("D:\\tree", mode), nullptr);
+    }
+    std::FILE* update = FileOpen("D:\\a.mp3", "r+b");
+    ASSERT_NE(update, nullptr);
+    std::fclose(update);
+    std::FILE* replace = FileOpen("D:\\a.mp3", "wb");
+    ASSERT_NE(replace, nullptr);
+    std::fputs("new", replace);
+    std::fclose(replace);
+    EXPECT_EQ(ReadHostFile(d + "/a.mp3"), "new");
+}
+
 TEST_F(FilesTest, RenameRemoveAndTemporaryNames) {
     ASSERT_TRUE(WriteHostFile(d + "/b.mp3", "b"));
     EXPECT_NE(FileRename("D:\\a.mp3", "D:\\b.mp3"), 0); // never replaces
