@@ -111,7 +111,9 @@ void ReadTags(mpg123_handle* decoder, MediaInfo& info) {
     mpg123_id3v2* v2 = nullptr;
     if (mpg123_id3(decoder, &v1, &v2) != MPG123_OK)
         return;
-    if (v2) {
+    // libmpg123 hands out an empty ID3v2 record (version 0) when there is none.
+    bool haveV2 = v2 && v2->version != 0;
+    if (haveV2) {
         info.title = FromId3v2(v2->title);
         info.artist = FromId3v2(v2->artist);
         info.album = FromId3v2(v2->album);
@@ -136,5 +138,5 @@ void ReadTags(mpg123_handle* decoder, MediaInfo& info) {
         if (v1->genre != 255)
             Prefer(info.genre, "(" + std::to_string(v1->genre) + ")");
     }
-    info.tagVersions = v2 && haveV1 ? "v2+v1" : v2 ? "v2" : haveV1 ? "v1" : "";
+    info.tagVersions = haveV2 && haveV1 ? "v2+v1" : haveV2 ? "v2" : haveV1 ? "v1" : "";
 }
