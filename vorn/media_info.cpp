@@ -135,8 +135,11 @@ void ReadTags(mpg123_handle* decoder, MediaInfo& info) {
         Prefer(info.comment, FromId3v1(v1->comment, v11 ? 28 : sizeof v1->comment));
         if (v11)
             Prefer(info.track, std::to_string(static_cast<unsigned char>(v1->comment[29])));
-        if (v1->genre != 255)
-            Prefer(info.genre, "(" + std::to_string(v1->genre) + ")");
+        if (v1->genre != 255) {
+            char genre[8];
+            std::snprintf(genre, sizeof genre, "(%u)", static_cast<unsigned>(v1->genre));
+            Prefer(info.genre, genre);
+        }
     }
     info.tagVersions = haveV2 && haveV1 ? "v2+v1" : haveV2 ? "v2" : haveV1 ? "v1" : "";
 }
