@@ -29,8 +29,9 @@ constexpr int kSeconds = 300;
 std::string Send(const std::string& command) {
     char reply[2048];
     ULONG length = 0;
-    APIRET rc = DosCallNPipe("\\PIPE\\VORNMP3", const_cast<char*>(command.data()),
-                             static_cast<ULONG>(command.size()), reply, sizeof reply, &length, 3000);
+    APIRET rc =
+        DosCallNPipe("\\PIPE\\VORNMP3", const_cast<char*>(command.data()),
+                     static_cast<ULONG>(command.size()), reply, sizeof reply, &length, 3000);
     return rc == NO_ERROR ? std::string(reply, length) : "";
 }
 
@@ -53,7 +54,7 @@ pid_t Spawn(std::vector<std::string> words, bool quiet) {
 // CPU seconds (user + system) of a child, once it has ended.
 double WaitCpu(pid_t pid) {
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
@@ -107,12 +108,12 @@ bool MakeFile(const std::string& directory, std::string& mp3) {
         put(static_cast<std::uint16_t>(right), 2);
     }
     out.close();
-    pid_t lame = Spawn({ "lame", "--quiet", "-b", "320", "-q", "7", wav, mp3 }, true);
+    pid_t lame = Spawn({"lame", "--quiet", "-b", "320", "-q", "7", wav, mp3}, true);
     return lame > 0 && WaitCpu(lame) >= 0;
 }
 
 double EngineCpu(const std::string& mp3) {
-    pid_t engine = Spawn({ VORN_EXE_PATH, "-o", "null" }, false);
+    pid_t engine = Spawn({VORN_EXE_PATH, "-o", "null"}, false);
     if (engine <= 0)
         return -1;
     for (int i = 0; i < 500 && Send("*status volume").empty(); ++i)
@@ -133,7 +134,7 @@ double EngineCpu(const std::string& mp3) {
 }
 
 double Mpg123Cpu(const std::string& mp3) {
-    pid_t player = Spawn({ "mpg123", "-q", "-o", "dummy", mp3 }, true);
+    pid_t player = Spawn({"mpg123", "-q", "-o", "dummy", mp3}, true);
     return player > 0 ? WaitCpu(player) : -1;
 }
 
@@ -142,7 +143,7 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     char base[] = "/tmp/vorn-bench-XXXXXX";

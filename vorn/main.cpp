@@ -24,6 +24,7 @@ constexpr const char* kPipeName = "\\PIPE\\VORNMP3";
 constexpr ULONG kCommandBufferBytes = 4096;
 // A client that connects and sends nothing is dropped after this long.
 constexpr ULONG kClientMessageTimeoutMs = 2000;
+constexpr int kPlayerStopMs = 5000;
 
 HPIPE g_pipe = 0;
 std::atomic<bool> g_pipeClosed{false};
@@ -125,12 +126,25 @@ int main(int argc, char** argv) {
 
     Engine engine;
     std::thread signalThread(SignalThread, &engine, signals);
-    std::thread player(PlayerThread, std::ref(engine), std::ref(output));
+    std::atomic<bool> playerEnded{false};
+    std::thread player([&] {
+        PlayerThread(engine, output);
+        playerEnded.store(true);
+    });
 
     ServePipe(engine);
 
     ClosePipeOnce();
     RequestQuit(engine);
+    // The player stops within a piece of audio; only a file system that hangs
+    // in a read can hold it, and that must not keep the engine alive.
+    for (int waited = 0; !playerEnded.load() && waited < kPlayerStopMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!playerEnded.load()) {
+        VORN_LOG(0, "the player does not stop; leaving");
+        RecorderStop(engine.recorder);
+        std::_Exit(3);
+    }
     player.join();
     pthread_kill(signalThread.native_handle(), SIGUSR1);
     signalThread.join();

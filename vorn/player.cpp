@@ -107,6 +107,12 @@ void PlayFile(Engine& engine, Output& output, std::uint64_t serial, const std::s
         VORN_LOG(1, "no such path: %s", target.c_str());
         return;
     }
+    // Only regular files: opening a FIFO would block the player for good.
+    struct stat fileStatus {};
+    if (stat(hostPath.c_str(), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode)) {
+        VORN_LOG(1, "not a file: %s", hostPath.c_str());
+        return;
+    }
     Decoder decoder = NewDecoder(false);
     Playback play{engine, output, serial, decoder.get()};
     if (!decoder || mpg123_open(play.decoder, hostPath.c_str()) != MPG123_OK ||

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -289,6 +290,13 @@ TEST_F(Engine, BadFilesNeitherPlayNorHurt) {
             EXPECT_EQ(Send("*playtime"), "") << c.name;
         }
         EXPECT_EQ(Send("*status volume"), "50") << c.name;
+    }
+    // Neither a directory nor a FIFO (which nobody writes) is a file to open.
+    ASSERT_EQ(mkfifo((dir + "/fifo.mp3").c_str(), 0600), 0);
+    for (const char* name : {"fifo.mp3", "."}) {
+        Send("*shout " + dir + "/" + name);
+        DosSleep(200);
+        EXPECT_EQ(Send("*playtime"), "") << name;
     }
     // A corrupt file plays on to its end.
     Send("*shout " + dir + "/corrupt.mp3");
