@@ -9,16 +9,54 @@
 
 #include <cctype>
 
-bool IsStreamAddress(std::string_view target) {
-    auto startsWith = [&](std::string_view prefix) {
-        if (target.size() <= prefix.size())
+static bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
             return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(target[i])) != prefix[i])
-                return false;
-        return true;
+    return true;
+}
+
+bool IsStreamAddress(std::string_view target) {
+    return (target.size() > 7 && StartsWithNoCase(target, "http://")) ||
+           (target.size() > 8 && StartsWithNoCase(target, "https://"));
+}
+
+std::string FirstStreamAddress(std::string_view playlist) {
+    while (!playlist.empty()) {
+        std::size_t end = playlist.find('\n');
+        std::string_view line = playlist.substr(0, end);
+        playlist = end == std::string_view::npos ? std::string_view() : playlist.substr(end + 1);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+            line.remove_prefix(1);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.remove_suffix(1);
+        // PLS: "File1=address"; M3U: the address alone.
+        if (StartsWithNoCase(line, "file")) {
+            std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos)
+                line.remove_prefix(equals + 1);
+        }
+        if (IsStreamAddress(line))
+            return std::string(line);
+    }
+    return {};
+}
+
+bool IsPlaylistResponse(std::string_view contentType, std::string_view url) {
+    for (std::string_view type : {"audio/x-scpls", "audio/scpls", "application/pls",
+                                  "audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl"})
+        if (StartsWithNoCase(contentType, type))
+            return true;
+    if (StartsWithNoCase(contentType, "audio/"))
+        return false;
+    std::string_view path = url.substr(0, url.find_first_of("?#"));
+    auto endsWith = [&](std::string_view suffix) {
+        return path.size() >= suffix.size() &&
+               StartsWithNoCase(path.substr(path.size() - suffix.size()), suffix);
     };
-    return startsWith("http://") || startsWith("https://");
+    return endsWith(".pls") || endsWith(".m3u");
 }
 
 static void PublishStation(StreamFetch& fetch) {
@@ -52,6 +90,9 @@ static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, voi
     if (line.substr(0, 5) == "HTTP/" || line.substr(0, 4) == "ICY ") {
         fetch.metaint = 0;
         fetch.stationName.clear();
+        fetch.contentType.clear();
+    } else if (MatchHeader(line, "content-type", value)) {
+        fetch.contentType = value;
     } else if (MatchHeader(line, "icy-metaint", value)) {
         fetch.metaint = ParseMetaint(value);
     } else if (MatchHeader(line, "icy-name", value)) {
@@ -72,8 +113,18 @@ static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void*
         return 0;
     if (!fetch.bodyStarted) {
         fetch.bodyStarted = true;
-        IcyReset(fetch.demux, fetch.metaint);
-        VORN_LOG(1, "stream body begins (metaint %zu)", fetch.metaint);
+        char* url = nullptr;
+        curl_easy_getinfo(static_cast<CURL*>(fetch.easy), CURLINFO_EFFECTIVE_URL, &url);
+        fetch.isPlaylist = IsPlaylistResponse(fetch.contentType, url ? url : "");
+        IcyReset(fetch.demux, fetch.isPlaylist ? 0 : fetch.metaint);
+        VORN_LOG(1, "%s begins (metaint %zu)", fetch.isPlaylist ? "playlist" : "stream body",
+                 fetch.metaint);
+    }
+    if (fetch.isPlaylist) {
+        if (fetch.playlistText.size() + length > kMaxPlaylistBytes)
+            return 0;
+        fetch.playlistText.append(data, length);
+        return length;
     }
     bool ok = IcyFeed(
         fetch.demux, data, length,
@@ -92,7 +143,7 @@ static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return static_cast<StreamFetch*>(user)->stop.load() ? 1 : 0;
 }
 
-static void RunFetch(StreamFetch* fetch) {
+static void Transfer(StreamFetch* fetch) {
     auto* multi = static_cast<CURLM*>(fetch->multi);
     while (!fetch->stop.load()) {
         int running = 0;
@@ -103,8 +154,32 @@ static void RunFetch(StreamFetch* fetch) {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left))
         if (message->msg == CURLMSG_DONE)
-            VORN_LOG(1, "stream ended: %s %s", curl_easy_strerror(message->data.result),
+            VORN_LOG(1, "transfer ended: %s %s", curl_easy_strerror(message->data.result),
                      fetch->errorText);
+}
+
+// Fetches the address; a playlist that came instead of audio is followed to
+// the first stream it names.
+static void RunFetch(StreamFetch* fetch) {
+    auto* multi = static_cast<CURLM*>(fetch->multi);
+    auto* easy = static_cast<CURL*>(fetch->easy);
+    for (;;) {
+        Transfer(fetch);
+        if (fetch->stop.load() || !fetch->isPlaylist || fetch->playlistHops >= kMaxPlaylistHops)
+            break;
+        std::string next = FirstStreamAddress(fetch->playlistText);
+        if (next.empty())
+            break;
+        VORN_LOG(1, "playlist names %s", next.c_str());
+        ++fetch->playlistHops;
+        fetch->url = next;
+        fetch->bodyStarted = false;
+        fetch->isPlaylist = false;
+        fetch->playlistText.clear();
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_setopt(easy, CURLOPT_URL, fetch->url.c_str());
+        curl_multi_add_handle(multi, easy);
+    }
     FeedEnd(fetch->buffer);
 }
 

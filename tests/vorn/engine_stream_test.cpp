@@ -297,6 +297,34 @@ TEST_F(Stream, ServerKindsThatPlay) {
     }
 }
 
+TEST_F(Stream, AStationPlaylistIsFollowedToItsStream) {
+    std::string body = NextBlocks(source, 3);
+    body += NextBlock(source, IcyTitle("Listed"));
+    const ServerScript stream = {SendStep(IcyHead(source.metaint, "Listed Radio")), SendStep(body),
+                                 GateStep(1)};
+    ASSERT_TRUE(StartServer(server, {{}, stream, {}, stream}));
+    {
+        // The scripts need the port, known only now.
+        std::lock_guard guard(server.lock);
+        server.scripts[0] = {SendStep("HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n\r\n"
+                                      "[playlist]\r\nNumberOfEntries=1\r\nFile1=" +
+                                      ServerUrl(server, "/live") + "\r\n")};
+        server.scripts[2] = {SendStep("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+                                      "#EXTM3U\n" +
+                                      ServerUrl(server, "/live") + "\n")};
+    }
+    for (const char* link : {"/station.pls", "/station.m3u"}) {
+        Send("*shout " + ServerUrl(server, link));
+        EXPECT_TRUE(WaitForReply("*status info", NonEmpty, 5000)) << link;
+        EXPECT_EQ(Send("*id3artist"), "Listed Radio") << link;
+        EXPECT_TRUE(WaitForReply(
+            "*id3track", [](const std::string& r) { return r == "Listed"; }, 5000));
+        Send("*stop ");
+    }
+    EXPECT_EQ(Request(server, 1).substr(0, 10), "GET /live ");
+    EXPECT_EQ(Request(server, 3).substr(0, 10), "GET /live ");
+}
+
 TEST_F(Stream, EndlessRedirectsEndAfterAFew) {
     Serve({{SendStep("HTTP/1.1 302 Found\r\nLocation: /stream\r\nContent-Length: 0\r\n\r\n")}});
     ASSERT_TRUE(WaitUntil([&] { return RequestCount(server) >= 6; }, 5000));

@@ -1,6 +1,7 @@
 // The ICY demultiplexer and the parsers of what the stream headers and
 // metadata carry, on bodies cut into every possible pair of pieces.
 #include "vorn/icy.h"
+#include "vorn/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,33 @@ TEST(IcyHeaders, ReadsMetaintAndNamesInAnyCase) {
     EXPECT_EQ(value, "8192");
     EXPECT_FALSE(MatchHeader("icy-name-x: y\r\n", "icy-name", value));
     EXPECT_FALSE(MatchHeader("icy-nam\r\n", "icy-name", value));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StationPlaylist, FirstStreamAddressOfPlsAndM3u) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[playlist]\r\nNumberOfEntries=2\r\nFile1=http://a.example:8000/live\r\n"
+         "Title1=A\r\nFile2=http://b.example/\r\n",
+         "http://a.example:8000/live"},
+        {"#EXTM3U\n#EXTINF:-1,Radio\n  HTTPS://c.example/stream.mp3  \n",
+         "HTTPS://c.example/stream.mp3"},
+        {"File1=ftp://x/\nfile:///etc/passwd\n/local/path.mp3\n", ""},
+        {"", ""},
+    };
+    for (auto [text, address] : cases)
+        EXPECT_EQ(FirstStreamAddress(text), address) << text;
+}
+
+TEST(StationPlaylist, RecognisedByTypeOrByNameWithoutAnAudioType) {
+    EXPECT_TRUE(IsPlaylistResponse("audio/x-scpls", "http://x/listen"));
+    EXPECT_TRUE(IsPlaylistResponse("audio/x-mpegurl; charset=utf-8", "http://x/listen"));
+    EXPECT_TRUE(IsPlaylistResponse("text/plain", "http://x/radio.PLS?id=3"));
+    EXPECT_TRUE(IsPlaylistResponse("", "http://x/radio.m3u"));
+    EXPECT_FALSE(IsPlaylistResponse("audio/mpeg", "http://x/radio.m3u"));
+    EXPECT_FALSE(IsPlaylistResponse("", "http://x/stream"));
 }
 
 } // namespace
