@@ -21,6 +21,9 @@ struct Engine {
     std::mutex lock;
     std::condition_variable wake; // the player waits here for a request
 
+    // --- set at start, read-only afterwards ---
+    std::string caFile; // further certificates to trust for https (-c), empty = none
+
     // --- written by the pipe thread (under lock) ---
     // Each "*shout " and "*stop " makes a new request; the player drops what
     // it plays as soon as the serial moves on.

@@ -81,16 +81,20 @@ void ServePipe(Engine& engine) {
 }
 
 void Usage() {
-    std::fprintf(stderr, "usage: vorn.exe [-o auto|out123|silent|null|pcm:FILE] [-v]...\n");
+    std::fprintf(stderr,
+                 "usage: vorn.exe [-o auto|out123|silent|null|pcm:FILE] [-c CAFILE] [-v]...\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string outputSpec = "auto";
+    std::string caFile;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             outputSpec = argv[++i];
+        } else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
+            caFile = argv[++i];
         } else if (std::strcmp(argv[i], "-v") == 0) {
             ++g_vornLogLevel;
         } else {
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
     VORN_LOG(1, "output: %s", OutputName(output));
 
     Engine engine;
+    engine.caFile = caFile;
     std::thread signalThread(SignalThread, &engine, signals);
     std::atomic<bool> playerEnded{false};
     std::thread player([&] {

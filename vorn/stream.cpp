@@ -212,6 +212,8 @@ StreamFetch* StreamFetchStart(Engine& engine, std::uint64_t serial, std::string_
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "vorn/0.8");
+    if (!engine.caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, engine.caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, fetch->errorText);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, fetch);

@@ -325,6 +325,34 @@ TEST_F(Stream, AStationPlaylistIsFollowedToItsStream) {
     EXPECT_EQ(Request(server, 3).substr(0, 10), "GET /live ");
 }
 
+TEST_F(Stream, HttpsStreamsPlayWhenTheCertificateIsTrustedOnly) {
+    std::string certificate, key;
+    ASSERT_TRUE(MakeCertificate(dir, certificate, key));
+    ASSERT_TRUE(UseTls(server, certificate, key));
+    std::string body = NextBlocks(source, 3);
+    body += NextBlock(source, IcyTitle("Secure"));
+    ASSERT_TRUE(StartServer(
+        server, {{SendStep(IcyHead(source.metaint, "Safe Radio")), SendStep(body), GateStep(1)}}));
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/stream";
+
+    // The system does not know this certificate: nothing plays.
+    Send("*shout " + url);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Send("*status info"), "");
+        DosSleep(100);
+    }
+    EXPECT_EQ(RequestCount(server), 0u) << "a request went through an untrusted connection";
+    Send("*quit");
+    ASSERT_EQ(WaitForExit(engine, 5000), 0);
+
+    ASSERT_TRUE(StartEngine(engine, {"-o", "silent", "-c", certificate}));
+    Send("*shout " + url);
+    EXPECT_TRUE(WaitForReply("*status info", NonEmpty, 5000));
+    EXPECT_EQ(Send("*id3artist"), "Safe Radio");
+    EXPECT_TRUE(WaitForReply(
+        "*id3track", [](const std::string& r) { return r == "Secure"; }, 5000));
+}
+
 TEST_F(Stream, EndlessRedirectsEndAfterAFew) {
     Serve({{SendStep("HTTP/1.1 302 Found\r\nLocation: /stream\r\nContent-Length: 0\r\n\r\n")}});
     ASSERT_TRUE(WaitUntil([&] { return RequestCount(server) >= 6; }, 5000));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fcntl.h>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,8 +52,15 @@ int RunProgram(const std::vector<std::string>& words) {
     for (std::string& word : copy)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The programs' chatter stays out of the test output.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))

@@ -1,8 +1,14 @@
 // The test stream server: one accepting thread, one thread per connection.
 #include "tests/vorn/stream_server.h"
 
+#include "tests/vorn/fixtures.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,9 +17,17 @@
 
 namespace {
 
-bool SendAll(int socket, std::string_view bytes) {
+// One accepted connection, plain or TLS.
+struct Connection {
+    int socket{-1};
+    SSL* ssl{nullptr};
+};
+
+bool SendAll(Connection& connection, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t sent = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        long sent = connection.ssl
+                        ? SSL_write(connection.ssl, bytes.data(), static_cast<int>(bytes.size()))
+                        : send(connection.socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -21,14 +35,15 @@ bool SendAll(int socket, std::string_view bytes) {
     return true;
 }
 
-std::string ReadHead(int socket) {
+std::string ReadHead(Connection& connection) {
     std::string head;
     char buffer[1024];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
-        pollfd ready{socket, POLLIN, 0};
-        if (poll(&ready, 1, 5000) <= 0)
+        pollfd ready{connection.socket, POLLIN, 0};
+        if ((!connection.ssl || SSL_pending(connection.ssl) == 0) && poll(&ready, 1, 5000) <= 0)
             break;
-        ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+        long got = connection.ssl ? SSL_read(connection.ssl, buffer, sizeof buffer)
+                                  : recv(connection.socket, buffer, sizeof buffer, 0);
         if (got <= 0)
             break;
         head.append(buffer, static_cast<std::size_t>(got));
@@ -37,7 +52,17 @@ std::string ReadHead(int socket) {
 }
 
 void Serve(StreamServer* server, int socket, ServerScript script) {
-    std::string head = ReadHead(socket);
+    Connection connection{socket, nullptr};
+    if (server->tls) {
+        connection.ssl = SSL_new(static_cast<SSL_CTX*>(server->tls));
+        SSL_set_fd(connection.ssl, socket);
+        if (SSL_accept(connection.ssl) != 1) {
+            SSL_free(connection.ssl);
+            shutdown(socket, SHUT_RDWR);
+            return;
+        }
+    }
+    std::string head = ReadHead(connection);
     {
         std::lock_guard guard(server->lock);
         server->requests.push_back(head);
@@ -63,11 +88,15 @@ void Serve(StreamServer* server, int socket, ServerScript script) {
             bytes = size + bytes + "\r\n";
         }
         first = false;
-        if (!SendAll(socket, bytes))
+        if (!SendAll(connection, bytes))
             break;
     }
     if (server->chunked)
-        SendAll(socket, "0\r\n\r\n");
+        SendAll(connection, "0\r\n\r\n");
+    if (connection.ssl) {
+        SSL_shutdown(connection.ssl);
+        SSL_free(connection.ssl);
+    }
     shutdown(socket, SHUT_RDWR);
 }
 
@@ -110,11 +139,32 @@ StreamServer::~StreamServer() {
         close(socket);
     if (listener >= 0)
         close(listener);
+    SSL_CTX_free(static_cast<SSL_CTX*>(tls));
+}
+
+bool UseTls(StreamServer& server, const std::string& certificate, const std::string& key) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context)
+        return false;
+    server.tls = context;
+    return SSL_CTX_use_certificate_file(context, certificate.c_str(), SSL_FILETYPE_PEM) == 1 &&
+           SSL_CTX_use_PrivateKey_file(context, key.c_str(), SSL_FILETYPE_PEM) == 1;
+}
+
+bool MakeCertificate(const std::string& directory, std::string& certificate, std::string& key) {
+    certificate = directory + "/server.crt";
+    key = directory + "/server.key";
+    return RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                       "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+                       certificate, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1"}) == 0;
 }
 
 bool StartServer(StreamServer& server, std::vector<ServerScript> scripts, bool chunked) {
     if (scripts.empty())
         return false;
+    // TLS writes to a connection the engine dropped must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     server.scripts = std::move(scripts);
     server.chunked = chunked;
     server.listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -32,6 +32,7 @@ inline ServerStep CloseStep() {
 struct StreamServer {
     std::vector<ServerScript> scripts; // connection n follows scripts[n]; later ones the last
     bool chunked{false};               // body steps (after the first) sent as HTTP chunks
+    void* tls{nullptr};                // SSL_CTX*: https when set
     int port{0};
 
     std::mutex lock;
@@ -51,6 +52,11 @@ struct StreamServer {
 
 // Listens on 127.0.0.1, port chosen by the system; false on failure.
 bool StartServer(StreamServer& server, std::vector<ServerScript> scripts, bool chunked = false);
+// Makes the server speak TLS with the certificate and key (PEM files);
+// call before StartServer.
+bool UseTls(StreamServer& server, const std::string& certificate, const std::string& key);
+// A self-signed certificate for 127.0.0.1 made with the openssl program.
+bool MakeCertificate(const std::string& directory, std::string& certificate, std::string& key);
 std::string ServerUrl(const StreamServer& server, std::string_view path = "/stream");
 void OpenGate(StreamServer& server, int gate);
 std::size_t RequestCount(StreamServer& server);
