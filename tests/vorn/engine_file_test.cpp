@@ -323,6 +323,15 @@ TEST_F(Engine, QuitEndsTheProcessAndRemovesThePipe) {
     EXPECT_EQ(rc, static_cast<APIRET>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(Engine, ASecondEngineLeavesTheFirstServing) {
+    Start();
+    Send("*vol+ ");
+    EngineProcess second;
+    ASSERT_TRUE(SpawnEngine(second, {"-o", "silent"}));
+    EXPECT_EQ(WaitForExit(second, 5000), 1);
+    EXPECT_EQ(Send("*status volume"), "55"); // still the first one
+}
+
 TEST_F(Engine, TerminationSignalEndsTheEngineCleanly) {
     Start();
     Send("*shout " + Mp3("song", 3));

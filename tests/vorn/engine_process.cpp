@@ -18,7 +18,7 @@ EngineProcess::~EngineProcess() {
     }
 }
 
-bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
     std::vector<std::string> words{VORN_EXE_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -29,8 +29,13 @@ bool StartEngine(EngineProcess& engine, const std::vector<std::string>& argument
         engine.pid = -1;
         return false;
     }
-    return WaitForReply(
-        "*status volume", [](const std::string& reply) { return !reply.empty(); }, 10000);
+    return true;
+}
+
+bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
+    return SpawnEngine(engine, arguments) &&
+           WaitForReply(
+               "*status volume", [](const std::string& reply) { return !reply.empty(); }, 10000);
 }
 
 std::string Send(std::string_view command, APIRET* rc, ULONG timeoutMs) {

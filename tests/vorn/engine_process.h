@@ -19,6 +19,8 @@ struct EngineProcess {
     ~EngineProcess(); // kills an engine still running
 };
 
+// Starts vorn.exe with the arguments; false when it cannot be started.
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
 // Starts vorn.exe with the arguments and waits until it answers; false when
 // it does not within a few seconds.
 bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
