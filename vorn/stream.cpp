@@ -129,6 +129,9 @@ static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void*
     bool ok = IcyFeed(
         fetch.demux, data, length,
         [&](const char* audio, std::size_t audioSize) {
+            // A stream being replaced adds nothing more to a recording.
+            if (fetch.stop.load())
+                return false;
             RecorderWriteAudio(fetch.engine->recorder, audio, audioSize);
             return FeedPush(fetch.buffer, audio, audioSize);
         },
