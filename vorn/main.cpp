@@ -88,11 +88,11 @@ void Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string outputSpec = "auto";
+    std::string outputChoice = "auto";
     std::string caFile;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
-            outputSpec = argv[++i];
+            outputChoice = argv[++i];
         } else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
             caFile = argv[++i];
         } else if (std::strcmp(argv[i], "-v") == 0) {
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
     mpg123_init();
 
     Output output;
-    if (!OutputOpen(output, outputSpec)) {
-        VORN_LOG(0, "cannot open output %s", outputSpec.c_str());
+    if (!OutputOpen(output, outputChoice)) {
+        VORN_LOG(0, "cannot open output %s", outputChoice.c_str());
         ClosePipeOnce();
         curl_global_cleanup();
         return 2;

@@ -113,11 +113,11 @@ static const OutputDriver* FindDriver(std::string_view name) {
     return nullptr;
 }
 
-bool OutputOpen(Output& output, std::string_view spec) {
-    std::string_view name = spec;
-    if (spec.substr(0, 4) == "pcm:") {
+bool OutputOpen(Output& output, std::string_view choice) {
+    std::string_view name = choice;
+    if (choice.substr(0, 4) == "pcm:") {
         name = "pcm";
-        output.pcmPath = std::string(spec.substr(4));
+        output.pcmPath = std::string(choice.substr(4));
         if (output.pcmPath.empty())
             return false;
     }

@@ -38,10 +38,10 @@ struct Output {
 // Signed 16-bit samples in the machine's order are what the player decodes to.
 inline constexpr int kOutputSampleBytes = 2;
 
-// Opens the output named by spec: "auto" (sound system, else silent),
+// Opens the output named by choice: "auto" (sound system, else silent),
 // "out123", "silent", "null" or "pcm:<Linux path>". False for an unknown
-// spec or an output that cannot be opened.
-bool OutputOpen(Output& output, std::string_view spec);
+// choice or an output that cannot be opened.
+bool OutputOpen(Output& output, std::string_view choice);
 // Starts (or restarts, when the format changed) audio of the format.
 bool OutputStart(Output& output, long rate, int channels);
 void OutputPlay(Output& output, const unsigned char* data, std::size_t size);
