@@ -1,0 +1,15 @@
+// The command vocabulary of "\PIPE\VORNMP3": one command message in, one
+// reply out, answered from the engine's state without waiting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Engine;
+
+inline constexpr std::size_t kMaxReplyBytes = 2048;
+
+// Answers one command. Commands match exactly as written, trailing spaces
+// included; an unknown or malformed command gets an empty reply and changes
+// nothing. Sets quit when the command was "*quit".
+std::string HandleCommand(Engine& engine, std::string_view command, bool& quit);

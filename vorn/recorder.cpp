@@ -1,0 +1,85 @@
+// Recording files: opened by path translation through the drive map, written
+// unbuffered enough (flushed per piece) that Tarvine sees them grow.
+#include "vorn/recorder.h"
+
+#include "platform/dos/drives.h"
+#include "vorn/log.h"
+
+#include <ctime>
+
+static void CloseLocked(Recorder& recorder) {
+    if (recorder.audio)
+        std::fclose(recorder.audio);
+    if (recorder.titles)
+        std::fclose(recorder.titles);
+    recorder.audio = nullptr;
+    recorder.titles = nullptr;
+    recorder.hostPath.clear();
+}
+
+bool RecorderStart(Recorder& recorder, std::string_view os2Path) {
+    std::lock_guard guard(recorder.lock);
+    CloseLocked(recorder);
+    std::string hostPath;
+    if (PathToHost(os2Path, hostPath) != NO_ERROR || hostPath.empty()) {
+        VORN_LOG(0, "cannot record to %.*s: bad path", static_cast<int>(os2Path.size()),
+                 os2Path.data());
+        return false;
+    }
+    const std::string titlePath = hostPath + ".txt";
+    recorder.audio = std::fopen(hostPath.c_str(), "wbe");
+    recorder.titles = recorder.audio ? std::fopen(titlePath.c_str(), "wbe") : nullptr;
+    if (!recorder.audio || !recorder.titles) {
+        VORN_LOG(0, "cannot record to %s", hostPath.c_str());
+        bool madeAudio = recorder.audio != nullptr;
+        CloseLocked(recorder);
+        if (madeAudio)
+            std::remove(hostPath.c_str());
+        return false;
+    }
+    recorder.hostPath = hostPath;
+    VORN_LOG(1, "recording to %s", hostPath.c_str());
+    return true;
+}
+
+void RecorderStop(Recorder& recorder) {
+    std::lock_guard guard(recorder.lock);
+    CloseLocked(recorder);
+}
+
+bool RecorderActive(Recorder& recorder) {
+    std::lock_guard guard(recorder.lock);
+    return recorder.audio != nullptr;
+}
+
+void RecorderWriteAudio(Recorder& recorder, const char* data, std::size_t size) {
+    std::lock_guard guard(recorder.lock);
+    if (!recorder.audio || size == 0)
+        return;
+    if (std::fwrite(data, 1, size, recorder.audio) != size || std::fflush(recorder.audio) != 0) {
+        VORN_LOG(0, "recording to %s failed; stopped", recorder.hostPath.c_str());
+        CloseLocked(recorder);
+    }
+}
+
+void RecorderAppendTitle(Recorder& recorder, std::string_view title) {
+    std::lock_guard guard(recorder.lock);
+    if (!recorder.titles)
+        return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    // A title with line breaks in it must not make more than one line.
+    std::string line = std::string(stamp) + " " + std::string(title);
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    line += "\r\n";
+    if (std::fwrite(line.data(), 1, line.size(), recorder.titles) != line.size() ||
+        std::fflush(recorder.titles) != 0) {
+        VORN_LOG(0, "title file of %s failed; recording stopped", recorder.hostPath.c_str());
+        CloseLocked(recorder);
+    }
+}
