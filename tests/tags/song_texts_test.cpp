@@ -36,9 +36,9 @@ TEST_F(SongTextsTest, SizeTextGroupsThousandsOrNamesTheFault) {
     EXPECT_EQ(SizeColumnText("D:\\missing.mp3", SizeTextForm::Editor), "File: file error");
     EXPECT_EQ(SizeColumnText(""), "file error");
     EXPECT_EQ(SizeColumnText(nullptr), "file error");
-    // A directory opens for reading but has no file size.
+    // A directory named like a song does not open as a file.
     ASSERT_TRUE(WriteHostFile(Host("folder.mp3/x"), "x"));
-    EXPECT_EQ(SizeColumnText("D:\\folder.mp3"), "stat error");
+    EXPECT_EQ(SizeColumnText("D:\\folder.mp3"), "file error");
 }
 
 TEST_F(SongTextsTest, RowTailShowsTagTextsAsReadAndGenreNames) {
