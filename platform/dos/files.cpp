@@ -486,8 +486,8 @@ APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bu
     } else {
         letter = static_cast<char>('A' + driveNumber - 1);
     }
-    std::string spec = {letter, ':', '\\'};
-    if (APIRET rc = PathToHost(spec, root))
+    std::string rootPath = {letter, ':', '\\'};
+    if (APIRET rc = PathToHost(rootPath, root))
         return rc;
     if (infoLevel == FSIL_ALLOC) {
         if (bufferSize < sizeof(FSALLOCATE))

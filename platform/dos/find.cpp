@@ -183,15 +183,15 @@ APIRET FillBuffer(Listing& listing, PVOID buffer, ULONG bufferSize, PULONG count
 }
 
 // Splits "D:\dir\*.mp3" into the directory and the last component.
-void SplitSpec(std::string_view spec, std::string& directory, std::string& pattern) {
-    std::size_t cut = spec.find_last_of("\\/");
-    std::size_t driveEnd = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
+void SplitSpec(std::string_view fileSpec, std::string& directory, std::string& pattern) {
+    std::size_t cut = fileSpec.find_last_of("\\/");
+    std::size_t driveEnd = fileSpec.size() >= 2 && fileSpec[1] == ':' ? 2 : 0;
     if (cut == std::string_view::npos) {
-        directory = std::string(spec.substr(0, driveEnd)) + ".";
-        pattern = spec.substr(driveEnd);
+        directory = std::string(fileSpec.substr(0, driveEnd)) + ".";
+        pattern = fileSpec.substr(driveEnd);
     } else {
-        directory = spec.substr(0, cut + 1);
-        pattern = spec.substr(cut + 1);
+        directory = fileSpec.substr(0, cut + 1);
+        pattern = fileSpec.substr(cut + 1);
     }
 }
 

@@ -51,7 +51,7 @@ struct FILEFINDBUF3 {
     CHAR achName[CCHMAXPATHCOMP];
 };
 
-// Starts a listing of the entries that match the file specification (an OS/2
+// Starts a listing of the entries that match the file pattern (an OS/2
 // path whose last component may hold '*' and '?', matched without regard to
 // case). attributes: FILE_NORMAL lists normal files only; FILE_DIRECTORY,
 // FILE_HIDDEN, FILE_SYSTEM add those entries; MUST_HAVE_ bits restrict.

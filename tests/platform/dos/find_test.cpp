@@ -27,13 +27,13 @@ struct Listed {
     int calls{0};
 };
 
-// Lists a specification to its end, checking the packing of every buffer.
-Listed ListAll(const std::string& spec, ULONG attributes, ULONG perCall = 50,
+// Lists a file pattern to its end, checking the packing of every buffer.
+Listed ListAll(const std::string& fileSpec, ULONG attributes, ULONG perCall = 50,
                ULONG bufferSize = 16384, HDIR handle = HDIR_CREATE) {
     Listed result;
     std::vector<BYTE> buffer(bufferSize);
     ULONG count = perCall;
-    APIRET rc = DosFindFirst(spec.c_str(), &handle, attributes, buffer.data(), bufferSize, &count,
+    APIRET rc = DosFindFirst(fileSpec.c_str(), &handle, attributes, buffer.data(), bufferSize, &count,
                              FIL_STANDARD);
     while (rc == NO_ERROR) {
         ++result.calls;
@@ -89,7 +89,7 @@ struct FindTest : testing::Test {
 
 TEST_F(FindTest, AttributesChooseWhatIsListed) {
     struct Case {
-        std::string spec;
+        std::string fileSpec;
         ULONG attributes;
         Names names;
     } cases[] = {
@@ -116,9 +116,9 @@ TEST_F(FindTest, AttributesChooseWhatIsListed) {
         {"D:\\Albums\\Inner\\*", FILE_DIRECTORY | MUST_HAVE_DIRECTORY, {".", ".."}},
     };
     for (const Case& item : cases) {
-        Listed listed = ListAll(item.spec, item.attributes);
-        EXPECT_EQ(listed.rc, NO_ERROR) << item.spec;
-        EXPECT_EQ(NamesOf(listed), item.names) << item.spec << " " << item.attributes;
+        Listed listed = ListAll(item.fileSpec, item.attributes);
+        EXPECT_EQ(listed.rc, NO_ERROR) << item.fileSpec;
+        EXPECT_EQ(NamesOf(listed), item.names) << item.fileSpec << " " << item.attributes;
     }
     Listed all = ListAll("D:\\*", FILE_DIRECTORY | FILE_HIDDEN);
     EXPECT_EQ(all.entries["readonly.mp3"], FILE_READONLY);
