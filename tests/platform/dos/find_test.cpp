@@ -33,8 +33,8 @@ Listed ListAll(const std::string& fileSpec, ULONG attributes, ULONG perCall = 50
     Listed result;
     std::vector<BYTE> buffer(bufferSize);
     ULONG count = perCall;
-    APIRET rc = DosFindFirst(fileSpec.c_str(), &handle, attributes, buffer.data(), bufferSize, &count,
-                             FIL_STANDARD);
+    APIRET rc = DosFindFirst(fileSpec.c_str(), &handle, attributes, buffer.data(), bufferSize,
+                             &count, FIL_STANDARD);
     while (rc == NO_ERROR) {
         ++result.calls;
         EXPECT_GE(count, 1u);
