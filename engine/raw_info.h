@@ -25,6 +25,8 @@ inline constexpr std::array<RawInfoField, RAWINFO_FIELD_COUNT> RAWINFO_FIELDS{{
     {1050, 25},
     {1075, 10},
 }};
+// Bytes of the whole record, as the engine sends it.
+inline constexpr std::size_t RAWINFO_SIZE = 1085;
 // Fields the program reads.
 inline constexpr std::size_t RAWINFO_INFO_LIST = 1;
 inline constexpr std::size_t RAWINFO_TITLE = 2;

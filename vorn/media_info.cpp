@@ -60,12 +60,12 @@ void CopyField(char* field, std::size_t width, std::string_view text) {
 RawInfoRecord BuildRawInfo(std::string_view target, const MediaInfo& info) {
     RawInfoRecord record{};
     const std::string playTime = FormatPlayTime(info.totalSeconds);
-    const std::string_view values[kRawFields.size()] = {
+    const std::string_view values[RAWINFO_FIELDS.size()] = {
         target,    info.infoList, info.title, info.artist, info.album,       info.comment,
         info.year, info.track,    playTime,   info.genre,  info.tagVersions,
     };
-    for (std::size_t i = 0; i < kRawFields.size(); ++i)
-        CopyField(record.data() + kRawFields[i].offset, kRawFields[i].width, values[i]);
+    for (std::size_t i = 0; i < RAWINFO_FIELDS.size(); ++i)
+        CopyField(record.data() + RAWINFO_FIELDS[i].offset, RAWINFO_FIELDS[i].width, values[i]);
     return record;
 }
 

@@ -2,6 +2,8 @@
 // and the texts and the fixed "*rawinfo" record made from them.
 #pragma once
 
+#include "engine/raw_info.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -28,26 +30,7 @@ std::string FormatPlayTime(long seconds);
 // Rounds a length in samples at a rate to whole seconds (nearest).
 long SecondsOfSamples(long long samples, long rate);
 
-// Layout of the "*rawinfo" record: offsets and widths of its eleven fields.
-struct RawField {
-    std::size_t offset;
-    std::size_t width;
-};
-inline constexpr std::array<RawField, 11> kRawFields{{
-    {0, 256},
-    {256, 256},
-    {512, 128},
-    {640, 128},
-    {768, 128},
-    {896, 128},
-    {1024, 6},
-    {1030, 10},
-    {1040, 10},
-    {1050, 25},
-    {1075, 10},
-}};
-inline constexpr std::size_t kRawInfoSize = 1085;
-using RawInfoRecord = std::array<char, kRawInfoSize>;
+using RawInfoRecord = std::array<char, RAWINFO_SIZE>;
 
 // Fills the record: target, information list, title, artist, album, comment,
 // year, track, play time, genre, tag versions; each field NUL-terminated and

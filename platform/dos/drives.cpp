@@ -239,12 +239,14 @@ std::string OverrideFilePath() {
     return "";
 }
 
-// Splits a Linux path into its components with "." and ".." folded.
-std::vector<std::string> HostComponents(std::string_view path) {
-    std::vector<std::string> parts;
+// Folds the components of path (split at any of the separators) onto parts,
+// "." skipped and ".." dropping the last. False when a component is too long
+// for OS/2 (only checked when asked).
+bool FoldComponents(std::string_view path, std::string_view separators,
+                    std::vector<std::string>& parts, bool checkLength) {
     std::size_t at = 0;
     while (at <= path.size()) {
-        std::size_t end = path.find('/', at);
+        std::size_t end = path.find_first_of(separators, at);
         if (end == std::string_view::npos)
             end = path.size();
         std::string_view part = path.substr(at, end - at);
@@ -256,8 +258,17 @@ std::vector<std::string> HostComponents(std::string_view path) {
                 parts.pop_back();
             continue;
         }
+        if (checkLength && part.size() >= CCHMAXPATHCOMP)
+            return false;
         parts.emplace_back(part);
     }
+    return true;
+}
+
+// Splits a Linux path into its components with "." and ".." folded.
+std::vector<std::string> HostComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    FoldComponents(path, "/", parts, false);
     return parts;
 }
 
@@ -389,24 +400,8 @@ APIRET ResolveOs2Path(std::string_view path, ResolvedPath& resolved) {
     std::vector<std::string> parts;
     if (path.empty() || (path[0] != '\\' && path[0] != '/'))
         parts = state.currentDirs[letter - 'A'];
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t end = path.find_first_of("\\/", at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        if (part.size() >= CCHMAXPATHCOMP)
-            return ERROR_FILENAME_EXCED_RANGE;
-        parts.emplace_back(part);
-    }
+    if (!FoldComponents(path, "\\/", parts, true))
+        return ERROR_FILENAME_EXCED_RANGE;
     if (Os2Length(parts) >= CCHMAXPATH)
         return ERROR_FILENAME_EXCED_RANGE;
     resolved.letter = letter;

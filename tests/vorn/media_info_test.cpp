@@ -39,7 +39,7 @@ TEST(RawInfo, FieldsSitAtTheirOffsetsCutInsideTheirWidth) {
     EXPECT_STREQ(record.data() + 768, "");
     EXPECT_STREQ(record.data() + 1024, "19999");
     EXPECT_STREQ(record.data() + 1040, "01:05");
-    for (const RawField& field : kRawFields)
+    for (const RawInfoField& field : RAWINFO_FIELDS)
         EXPECT_EQ(record[field.offset + field.width - 1], '\0') << field.offset;
 }
 
