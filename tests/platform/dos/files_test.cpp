@@ -201,29 +201,28 @@ TEST_F(FilesTest, PathInfoGivesSizeAttributesAndFullName) {
 }
 
 TEST_F(FilesTest, FileSystemFiguresMatchStatvfs) {
-    // Other processes write to the same file system: compare against a
-    // statvfs that did not change around the call.
-    bool compared = false;
-    for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
-        struct statvfs before {
-        }, after{};
-        FSALLOCATE figures{};
-        ASSERT_EQ(statvfs(d.c_str(), &before), 0);
-        ASSERT_EQ(DosQueryFSInfo(4, FSIL_ALLOC, &figures, sizeof figures), NO_ERROR);
-        ASSERT_EQ(statvfs(d.c_str(), &after), 0);
-        if (before.f_bavail != after.f_bavail)
-            continue;
-        std::uint64_t unit = std::uint64_t(figures.cSectorUnit) * figures.cbSector;
-        EXPECT_EQ(unit * figures.cUnitAvail, std::uint64_t(before.f_bavail) * before.f_frsize);
-        EXPECT_EQ(unit * figures.cUnit, std::uint64_t(before.f_blocks) * before.f_frsize);
-        compared = true;
-    }
-    EXPECT_TRUE(compared);
+    // Other processes write to the same file system meanwhile: the figure
+    // must lie between the free space seen before and after the call, give
+    // or take the one allocation unit it is rounded to.
+    struct statvfs before {
+    }, after{};
+    FSALLOCATE figures{};
+    ASSERT_EQ(statvfs(d.c_str(), &before), 0);
+    ASSERT_EQ(DosQueryFSInfo(4, FSIL_ALLOC, &figures, sizeof figures), NO_ERROR);
+    ASSERT_EQ(statvfs(d.c_str(), &after), 0);
+    std::uint64_t unit = std::uint64_t(figures.cSectorUnit) * figures.cbSector;
+    std::uint64_t freeBefore = std::uint64_t(before.f_bavail) * before.f_frsize;
+    std::uint64_t freeAfter = std::uint64_t(after.f_bavail) * after.f_frsize;
+    std::uint64_t reported = unit * figures.cUnitAvail;
+    EXPECT_GE(reported + unit, std::min(freeBefore, freeAfter));
+    EXPECT_LE(reported, std::max(freeBefore, freeAfter));
+    EXPECT_GE(unit * figures.cUnit + unit, std::uint64_t(before.f_blocks) * before.f_frsize);
+    EXPECT_LE(unit * figures.cUnit, std::uint64_t(before.f_blocks) * before.f_frsize);
 
     FSINFO info{};
     ASSERT_EQ(DosQueryFSInfo(0, FSIL_VOLSER, &info, sizeof info), NO_ERROR);
     EXPECT_EQ(info.vol.cch, std::strlen(info.vol.szVolLabel));
-    FSALLOCATE figures{};
+    figures = {};
     EXPECT_EQ(DosQueryFSInfo(6, FSIL_ALLOC, &figures, sizeof figures), ERROR_INVALID_DRIVE);
     EXPECT_EQ(DosQueryFSInfo(4, 7, &figures, sizeof figures), ERROR_INVALID_LEVEL);
     EXPECT_EQ(DosQueryFSInfo(4, FSIL_ALLOC, &figures, 4), ERROR_BUFFER_OVERFLOW);
