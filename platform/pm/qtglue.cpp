@@ -1,0 +1,53 @@
+// The Qt application under the layer: started on the process's first thread
+// by WinInitialize, pumped by the message loop, and woken from any thread
+// when a message arrives for the loop.
+#include "platform/pm/pm_internal.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<QAbstractEventDispatcher*> g_dispatcher { nullptr };
+
+}  // namespace
+
+bool QtAvailable() { return g_dispatcher.load() != nullptr; }
+
+void StartQtIfMainThread(ThreadState& self) {
+    if (!QCoreApplication::instance()) {
+        if (gettid() != getpid())
+            return;
+        static int argc = 1;
+        static char name[] = "tarvine";
+        static char* argv[] = { name, nullptr };
+        // Kept for the life of the process: windows and timers may outlive
+        // any one anchor block.
+        new QApplication(argc, argv);
+    }
+    if (QCoreApplication::instance()->thread() != QThread::currentThread())
+        return;
+    self.qtThread = true;
+    g_dispatcher.store(QAbstractEventDispatcher::instance());
+}
+
+void PumpQt() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void SleepInQt(ThreadState&, int realMs) {
+    QTimer timer;
+    if (realMs >= 0) {
+        timer.setSingleShot(true);
+        timer.start(realMs);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void WakeQt() {
+    if (QAbstractEventDispatcher* dispatcher = g_dispatcher.load())
+        dispatcher->wakeUp();
+}

@@ -1,0 +1,18 @@
+// The Qt side of windows: each window of the Qt thread that is not an
+// object window stands on a Qt widget, kept in step with the window's
+// position, visibility and enabling. Only platform/pm includes this.
+#pragma once
+
+#include "platform/pm/pm_internal.h"
+
+// Makes the widget of a new window (nothing for other threads' windows).
+void AttachWidget(HWND hwnd);
+// Deletes the widget of a window being destroyed (its own thread, no lock).
+void DetachWidget(Window& gone);
+// Moves, sizes, shows, hides and enables the widget as the window says.
+void SyncWidget(HWND hwnd);
+void ReparentWidget(HWND hwnd);
+// Asks Qt to repaint the window's widget.
+void RepaintWidget(HWND hwnd);
+// The screen's size in pixels (a fixed size when no Qt application runs).
+void DesktopSize(LONG& cx, LONG& cy);
