@@ -1,0 +1,83 @@
+// The layer clock: stepped sleepers wake only when their deadline is passed,
+// a scaled clock shortens waits, and switching never moves time back.
+#include "platform/dos/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct ClockTest : testing::Test {
+    void TearDown() override { ClockUseReal(); }
+};
+
+void WaitForSleepers(int count) {
+    while (ClockSleeperCount() < count)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(ClockTest, SteppedClockWakesSleepersWhenTheirDeadlinePasses) {
+    ClockUseStepped();
+    std::uint64_t start = ClockNowMs();
+    std::atomic<int> woken{0};
+    std::thread shortSleeper([&] {
+        DosSleep(100);
+        woken |= 1;
+    });
+    std::thread longSleeper([&] {
+        DosSleep(1000);
+        woken |= 2;
+    });
+    WaitForSleepers(2);
+    ClockAdvance(99);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(woken.load(), 0);
+    ClockAdvance(1);
+    shortSleeper.join();
+    EXPECT_EQ(woken.load(), 1);
+    ClockAdvance(900);
+    longSleeper.join();
+    EXPECT_EQ(woken.load(), 3);
+    EXPECT_EQ(ClockNowMs() - start, 1000u);
+    EXPECT_EQ(ClockSleeperCount(), 0);
+}
+
+TEST_F(ClockTest, ScaledClockShortensRealWaits) {
+    ClockUseScaled(1000.0);
+    auto realStart = std::chrono::steady_clock::now();
+    std::uint64_t start = ClockNowMs();
+    DosSleep(5000);
+    EXPECT_GE(ClockNowMs() - start, 5000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(4));
+    EXPECT_LE(ClockRealSliceMs(5000), 50);
+}
+
+TEST_F(ClockTest, WaitUntilEndsEarlyWhenThePredicateHolds) {
+    ClockUseStepped();
+    std::atomic<bool> flag{false};
+    std::thread setter([&] {
+        WaitForSleepers(1);
+        flag = true;
+    });
+    EXPECT_TRUE(ClockWaitUntil(ClockNowMs() + 10000, [&] { return flag.load(); }));
+    setter.join();
+    EXPECT_FALSE(ClockWaitUntil(ClockNowMs(), [] { return false; }));
+}
+
+TEST_F(ClockTest, SwitchingModesNeverGoesBack) {
+    ClockUseScaled(500.0);
+    DosSleep(2000);
+    std::uint64_t scaled = ClockNowMs();
+    ClockUseReal();
+    EXPECT_GE(ClockNowMs(), scaled);
+    ClockUseStepped();
+    std::uint64_t stepped = ClockNowMs();
+    EXPECT_GE(stepped, scaled);
+    ClockAdvance(5);
+    EXPECT_EQ(ClockNowMs(), stepped + 5);
+}
+
+} // namespace

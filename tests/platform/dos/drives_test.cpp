@@ -1,0 +1,179 @@
+// Drive map from mount-table text, path translation both ways, and the
+// current drive and directories held by the layer.
+#include "platform/dos/drives.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Line(int id, const std::string& root, const std::string& point, const std::string& type,
+                 const std::string& source) {
+    return std::to_string(id) + " 1 8:" + std::to_string(id) + " " + root + " " + point +
+           " rw,relatime shared:1 - " + type + " " + source + " rw\n";
+}
+
+TEST(DriveMap, RealFileSystemsTakeLettersInMountPointOrder) {
+    std::string fileMount = MakeTempDir("file") + "/hosts";
+    ASSERT_TRUE(WriteHostFile(fileMount, "x"));
+    std::string table =
+        Line(20, "/", "/", "ext4", "/dev/sda2") + Line(21, "/", "/proc", "proc", "proc") +
+        Line(22, "/", "/sys", "sysfs", "sysfs") + Line(23, "/", "/run", "tmpfs", "tmpfs") +
+        Line(24, "/", "/media/my\\040stick", "vfat", "/dev/sdb1") +
+        Line(25, "/", "/home", "ext4", "/dev/sda3") +
+        Line(26, "/sub", "/srv/bound", "ext4", "/dev/sda3") +
+        Line(27, "/", "/boot/efi", "vfat", "/dev/sda1") +
+        Line(28, "/", fileMount, "ext4", "/dev/sda2") + "garbage line without separator\n";
+    std::vector<DriveMapping> drives = BuildDriveMap(table, "");
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[0].mountPoint, "/");
+    EXPECT_EQ(drives[0].device, "/dev/sda2");
+    EXPECT_EQ(drives[1].letter, 'D');
+    EXPECT_EQ(drives[1].mountPoint, "/boot/efi");
+    EXPECT_EQ(drives[2].letter, 'E');
+    EXPECT_EQ(drives[2].mountPoint, "/home");
+    EXPECT_EQ(drives[2].fsType, "ext4");
+    EXPECT_EQ(drives[3].letter, 'F');
+    EXPECT_EQ(drives[3].mountPoint, "/media/my stick");
+
+    std::string overrideText = "# my drives\n"
+                               "E: /data/music/   # the music disk\n"
+                               "F:\n"
+                               "not a line\n"
+                               "g: /media/my stick\n"
+                               "H: relative/path\n";
+    drives = BuildDriveMap(table, overrideText);
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_EQ(drives[1].mountPoint, "/boot/efi");
+    EXPECT_EQ(drives[2].letter, 'E');
+    EXPECT_EQ(drives[2].mountPoint, "/data/music");
+    EXPECT_EQ(drives[2].device, "/dev/sda2"); // held by the root file system
+    EXPECT_EQ(drives[3].letter, 'G');
+    EXPECT_EQ(drives[3].mountPoint, "/media/my stick");
+}
+
+TEST(DriveMap, ProcessMapStartsWithTheRootAsC) {
+    std::vector<DriveMapping> drives = QueryDriveMap();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[0].mountPoint, "/");
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string here;
+    ASSERT_EQ(PathToHost(".", here), NO_ERROR);
+    EXPECT_EQ(here, cwd);
+}
+
+struct PathTest : testing::Test {
+    void SetUp() override {
+        c = MakeTempDir("c");
+        d = MakeTempDir("d");
+        std::filesystem::create_directories(d + "/music/rock");
+        std::filesystem::create_directories(c + "/sub/mnt");
+        SetDriveMap({{'C', c, "", ""}, {'D', d, "", ""}, {'E', c + "/sub/mnt", "", ""}});
+    }
+    std::string c, d;
+};
+
+TEST_F(PathTest, Os2PathsTranslateToHostPaths) {
+    ASSERT_EQ(DosSetCurrentDir("D:\\music"), NO_ERROR);
+    struct Case {
+        std::string os2;
+        APIRET rc;
+        char base; // 'c' or 'd': the temp folder the host path starts with
+        std::string rest;
+    } cases[] = {
+        {"D:\\a\\b.mp3", NO_ERROR, 'd', "/a/b.mp3"},
+        {"d:/a//b.mp3", NO_ERROR, 'd', "/a/b.mp3"},
+        {"D:\\a\\.\\..\\b", NO_ERROR, 'd', "/b"},
+        {"D:\\..\\..\\x", NO_ERROR, 'd', "/x"},
+        {"D:rock\\song.mp3", NO_ERROR, 'd', "/music/rock/song.mp3"},
+        {"D:..\\x", NO_ERROR, 'd', "/x"},
+        {"D:", NO_ERROR, 'd', "/music"},
+        {"D:\\", NO_ERROR, 'd', ""},
+        {"\\x\\y", NO_ERROR, 'c', "/x/y"},
+        {"x", NO_ERROR, 'c', "/x"},
+        {"E:\\f", NO_ERROR, 'c', "/sub/mnt/f"},
+        {"Q:\\x", ERROR_INVALID_DRIVE, 0, ""},
+        {"1:\\x", ERROR_INVALID_DRIVE, 0, ""},
+        {"D:\\" + std::string(256, 'n'), ERROR_FILENAME_EXCED_RANGE, 0, ""},
+        {"D:\\" + std::string(300, 'n'), ERROR_FILENAME_EXCED_RANGE, 0, ""},
+        {"D:\\" + std::string(150, 'a') + "\\" + std::string(150, 'b'), ERROR_FILENAME_EXCED_RANGE,
+         0, ""},
+        {"", ERROR_INVALID_NAME, 0, ""},
+    };
+    for (const Case& item : cases) {
+        std::string host;
+        EXPECT_EQ(PathToHost(item.os2, host), item.rc) << item.os2;
+        if (item.rc == NO_ERROR) {
+            EXPECT_EQ(host, (item.base == 'd' ? d : c) + item.rest) << item.os2;
+        }
+    }
+    std::string full;
+    ASSERT_EQ(FullOs2Path("rock/../rock//x.mp3", full), NO_ERROR);
+    EXPECT_EQ(full, "C:\\rock\\x.mp3");
+    ASSERT_EQ(FullOs2Path("d:rock", full), NO_ERROR);
+    EXPECT_EQ(full, "D:\\music\\rock");
+}
+
+TEST_F(PathTest, HostPathsTranslateToTheDriveWithTheLongestMountPoint) {
+    EXPECT_EQ(PathFromHost(d + "/a/b.mp3"), "D:\\a\\b.mp3");
+    EXPECT_EQ(PathFromHost(d), "D:\\");
+    EXPECT_EQ(PathFromHost(d + "/"), "D:\\");
+    EXPECT_EQ(PathFromHost(c + "/sub/x"), "C:\\sub\\x");
+    EXPECT_EQ(PathFromHost(c + "/sub/mnt/x"), "E:\\x");
+    EXPECT_EQ(PathFromHost(c + "/sub/mntx"), "C:\\sub\\mntx");
+    EXPECT_EQ(PathFromHost(d + "/a/../b"), "D:\\b");
+    EXPECT_EQ(PathFromHost("/nowhere/at/all"), "");
+    EXPECT_EQ(PathFromHost("relative"), "");
+    EXPECT_EQ(PathFromHost(d + "/" + std::string(258, 'x')), "");
+}
+
+TEST_F(PathTest, CurrentDiskAndDirectoriesAreTheLayersOwn) {
+    ULONG drive = 0, map = 0;
+    ASSERT_EQ(DosQueryCurrentDisk(&drive, &map), NO_ERROR);
+    EXPECT_EQ(drive, 3u);
+    EXPECT_EQ(map, (1u << 2) | (1u << 3) | (1u << 4));
+    EXPECT_EQ(DosSetDefaultDisk(6), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosSetDefaultDisk(0), ERROR_INVALID_DRIVE);
+    EXPECT_EQ(DosSetDefaultDisk(27), ERROR_INVALID_DRIVE);
+
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(DosSetCurrentDir("D:\\music\\rock"), NO_ERROR);
+    EXPECT_EQ(DosSetCurrentDir("D:\\music\\pop"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosSetCurrentDir("Q:\\"), ERROR_INVALID_DRIVE);
+    ASSERT_EQ(DosQueryCurrentDisk(&drive, &map), NO_ERROR);
+    EXPECT_EQ(drive, 3u); // setting D:'s directory leaves the drive
+    EXPECT_EQ(std::filesystem::current_path().string(), cwd);
+
+    BYTE buffer[64];
+    ULONG length = sizeof buffer;
+    ASSERT_EQ(DosQueryCurrentDir(4, buffer, &length), NO_ERROR);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), "music\\rock");
+    EXPECT_EQ(length, 11u);
+    length = 5;
+    EXPECT_EQ(DosQueryCurrentDir(4, buffer, &length), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(length, 11u);
+    length = sizeof buffer;
+    ASSERT_EQ(DosQueryCurrentDir(0, buffer, &length), NO_ERROR);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), "");
+    EXPECT_EQ(DosQueryCurrentDir(6, buffer, &length), ERROR_INVALID_DRIVE);
+
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    std::string host;
+    ASSERT_EQ(PathToHost("..\\x.mp3", host), NO_ERROR);
+    EXPECT_EQ(host, d + "/music/x.mp3");
+    ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
+    length = sizeof buffer;
+    ASSERT_EQ(DosQueryCurrentDir(0, buffer, &length), NO_ERROR);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), "music");
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// Threads: the stack size asked for, ids, and waiting for a thread's end.
+#include "platform/dos/clock.h"
+#include "platform/dos/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <pthread.h>
+
+namespace {
+
+std::atomic<std::size_t> g_stackSize{0};
+std::atomic<TID> g_idInThread{0};
+std::atomic<bool> g_release{false};
+
+void RecordStack(ULONG parameter) {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        std::size_t size = 0;
+        pthread_attr_getstacksize(&attributes, &size);
+        g_stackSize = size;
+        pthread_attr_destroy(&attributes);
+    }
+    g_idInThread = CurrentThreadId() + parameter;
+}
+
+void WaitForRelease(ULONG) {
+    while (!g_release)
+        DosSleep(1);
+}
+
+TEST(Thread, GetsTheStackSizeAskedFor) {
+    for (ULONG asked : {64u * 1024u, 4u * 1024u * 1024u}) {
+        TID id = 0;
+        ASSERT_EQ(DosCreateThread(&id, RecordStack, 0, CREATE_READY, asked), NO_ERROR);
+        ASSERT_EQ(DosWaitThread(&id, DCWW_WAIT), NO_ERROR);
+        EXPECT_GE(g_stackSize.load(), asked);
+        EXPECT_EQ(g_idInThread.load(), id);
+        EXPECT_NE(id, CurrentThreadId());
+    }
+}
+
+TEST(Thread, WaitReportsRunningAndUnknownThreads) {
+    TID id = 0;
+    ASSERT_EQ(DosCreateThread(&id, WaitForRelease, 0, CREATE_READY, 256 * 1024), NO_ERROR);
+    EXPECT_EQ(DosWaitThread(&id, DCWW_NOWAIT), ERROR_INTERRUPT);
+    g_release = true;
+    EXPECT_EQ(DosWaitThread(&id, DCWW_WAIT), NO_ERROR);
+    EXPECT_EQ(DosWaitThread(&id, DCWW_WAIT), ERROR_INVALID_HANDLE);
+    TID unknown = 999999;
+    EXPECT_EQ(DosWaitThread(&unknown, DCWW_NOWAIT), ERROR_INVALID_HANDLE);
+}
+
+} // namespace
