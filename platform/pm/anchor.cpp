@@ -42,7 +42,7 @@ struct ThreadHolder {
 
 thread_local ThreadHolder t_holder;
 
-}  // namespace
+} // namespace
 
 PmState& Pm() {
     static PmState* state = new PmState;
@@ -80,7 +80,9 @@ BOOL WinTerminate(HAB hab) {
     return TRUE;
 }
 
-HAB WinQueryAnchorBlock(HWND) { return Self()->hab; }
+HAB WinQueryAnchorBlock(HWND) {
+    return Self()->hab;
+}
 
 HMQ WinCreateMsgQueue(HAB hab, LONG maxMessages) {
     const auto& self = Self();

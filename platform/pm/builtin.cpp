@@ -14,10 +14,10 @@ struct BuiltInClass {
 };
 
 const BuiltInClass kBuiltIns[] = {
-    { WC_STATIC, StaticWndProc, 0 },
+    {WC_STATIC, StaticWndProc, 0},
 };
 
-}  // namespace
+} // namespace
 
 void RegisterBuiltInClasses() {
     static std::once_flag once;
@@ -28,7 +28,7 @@ void RegisterBuiltInClasses() {
             c->name = b.name;
             c->proc = b.proc;
             c->style = b.style;
-            c->windowBytes = 4;  // QWL_USER, for the application
+            c->windowBytes = 4; // QWL_USER, for the application
             c->builtIn = true;
             Pm().classes.push_back(std::move(c));
         }

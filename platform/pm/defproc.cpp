@@ -16,9 +16,9 @@ MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
         if (!w)
             return MRFROMLONG(FALSE);
         w->text.assign(params->pszText ? params->pszText : "",
-                       params->pszText ? std::min<std::size_t>(params->cchText,
-                                                               std::strlen(params->pszText))
-                                       : 0);
+                       params->pszText
+                           ? std::min<std::size_t>(params->cchText, std::strlen(params->pszText))
+                           : 0);
     }
     return MRFROMLONG(TRUE);
 }
@@ -68,7 +68,7 @@ void PositionChanged(HWND hwnd, const SWP* swp) {
         WinSendMsg(hwnd, WM_SHOW, MPFROMLONG((now.fl & SWP_SHOW) ? TRUE : FALSE), nullptr);
 }
 
-}  // namespace
+} // namespace
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

@@ -19,7 +19,7 @@ inline constexpr ULONG HANDLE_TAG_HPOINTER = 5;
 inline constexpr ULONG HANDLE_TAG_HBITMAP = 6;
 
 template <typename T> class HandleTable {
-public:
+  public:
     explicit HandleTable(ULONG tag) : tag_(tag) {}
 
     // Returns the new handle, 0 when every slot is taken.
@@ -31,7 +31,7 @@ public:
             free_.pop_front();
         } else if (slots_.size() <= kMaxIndex) {
             if (slots_.empty())
-                slots_.emplace_back();  // slot 0 is never used
+                slots_.emplace_back(); // slot 0 is never used
             index = static_cast<std::uint32_t>(slots_.size());
             slots_.emplace_back();
         } else {
@@ -63,13 +63,13 @@ public:
                 visit(Encode(i, slots_[i].generation), *slots_[i].item);
     }
 
-private:
+  private:
     static constexpr std::uint32_t kMaxIndex = 0xFFFF;
     static constexpr std::uint32_t kMaxGeneration = 0xFFF;
     static constexpr std::size_t kReuseDelay = 256;
 
     struct Slot {
-        std::uint32_t generation { 1 };
+        std::uint32_t generation{1};
         std::unique_ptr<T> item;
     };
 

@@ -106,9 +106,9 @@ MRESULT SendToThread(const std::shared_ptr<ThreadState>& self,
 
 // Which messages a WinGetMsg/WinPeekMsg call takes.
 struct MessageFilter {
-    std::vector<HWND> windows;  // empty: every window
-    ULONG first { 0 };
-    ULONG last { 0 };
+    std::vector<HWND> windows; // empty: every window
+    ULONG first{0};
+    ULONG last{0};
 
     bool Matches(HWND hwnd, ULONG msg) const {
         if (msg == WM_QUIT)
@@ -165,7 +165,7 @@ bool TakeMessage(ThreadState& self, QMSG& out, const MessageFilter& filter, bool
     }
     if (!due)
         return false;
-    out = QMSG {};
+    out = QMSG{};
     out.hwnd = due->hwnd;
     out.msg = WM_TIMER;
     out.mp1 = MPFROMSHORT(static_cast<USHORT>(due->id));
@@ -204,7 +204,7 @@ BOOL PostTo(ThreadState& target, const QMSG& message) {
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 void Signal(ThreadState& thread) {
     thread.events.fetch_add(1);
@@ -317,7 +317,7 @@ BOOL WinGetMsg(HAB, PQMSG qmsg, HWND hwndFilter, ULONG first, ULONG last) {
     if (!qmsg)
         return FALSE;
     if (!self->hmq) {
-        *qmsg = QMSG {};
+        *qmsg = QMSG{};
         return FALSE;
     }
     MessageFilter filter = MakeFilter(hwndFilter, first, last);
@@ -349,7 +349,9 @@ MRESULT WinDispatchMsg(HAB, PQMSG qmsg) {
     return Deliver(*Self(), qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
 }
 
-BOOL WinInSendMsg(HAB) { return Self()->inSentMessage > 0; }
+BOOL WinInSendMsg(HAB) {
+    return Self()->inSentMessage > 0;
+}
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs) {
     std::shared_ptr<ThreadState> target = hwnd ? OwnerThreadOf(hwnd) : Self();
@@ -376,7 +378,7 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs) {
         auto it = std::find_if(target->timers.begin(), target->timers.end(),
                                [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
         if (it == target->timers.end())
-            it = target->timers.insert(target->timers.end(), Timer { hwnd, id, period, 0 });
+            it = target->timers.insert(target->timers.end(), Timer{hwnd, id, period, 0});
         it->periodMs = period;
         it->dueMs = now + period;
     }
@@ -397,7 +399,9 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG id) {
     return TRUE;
 }
 
-ULONG WinGetCurrentTime(HAB) { return static_cast<ULONG>(ClockNowMs()); }
+ULONG WinGetCurrentTime(HAB) {
+    return static_cast<ULONG>(ClockNowMs());
+}
 
 void ForgetWindowMessages(ThreadState& thread, HWND hwnd) {
     std::lock_guard guard(thread.lock);

@@ -22,22 +22,22 @@ struct ThreadState;
 // A message handed to another thread by WinSendMsg, or a task of the layer
 // that must run on a window's thread. Lives on the sender's stack until done.
 struct SentMessage {
-    HWND hwnd { 0 };
-    ULONG msg { 0 };
-    MPARAM mp1 { nullptr };
-    MPARAM mp2 { nullptr };
-    MRESULT (*task)(void* context) { nullptr };  // runs instead of the procedure when set
-    void* context { nullptr };
-    MRESULT result { nullptr };
+    HWND hwnd{0};
+    ULONG msg{0};
+    MPARAM mp1{nullptr};
+    MPARAM mp2{nullptr};
+    MRESULT (*task)(void* context){nullptr}; // runs instead of the procedure when set
+    void* context{nullptr};
+    MRESULT result{nullptr};
     std::shared_ptr<ThreadState> sender;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 };
 
 struct Timer {
-    HWND hwnd { 0 };
-    ULONG id { 0 };
-    ULONG periodMs { 1 };
-    std::uint64_t dueMs { 0 };
+    HWND hwnd{0};
+    ULONG id{0};
+    ULONG periodMs{1};
+    std::uint64_t dueMs{0};
 };
 
 enum class SleepMode : int { Awake = 0, CondVar = 1, Qt = 2 };
@@ -45,8 +45,8 @@ enum class SleepMode : int { Awake = 0, CondVar = 1, Qt = 2 };
 // One per thread that uses the layer, made on first use, kept alive by the
 // windows it owns after the thread has ended (then `alive` is false).
 struct ThreadState {
-    TID tid { 0 };
-    bool qtThread { false };  // runs the Qt event loop (the process's first thread)
+    TID tid{0};
+    bool qtThread{false}; // runs the Qt event loop (the process's first thread)
 
     // Guarded by `lock`: the inbox, posted queue, timers and liveness.
     std::mutex lock;
@@ -54,28 +54,28 @@ struct ThreadState {
     std::deque<SentMessage*> inbox;
     std::deque<QMSG> posted;
     std::vector<Timer> timers;
-    std::size_t postedLimit { 0 };
-    bool alive { true };
+    std::size_t postedLimit{0};
+    bool alive{true};
 
     // Lock-free: a change counter bumped by every event for the thread and
     // the way the thread sleeps, so signalling an awake thread costs no call.
-    std::atomic<std::uint32_t> events { 0 };
-    std::atomic<int> sleepMode { 0 };
-    std::atomic<int> inboxSize { 0 };
+    std::atomic<std::uint32_t> events{0};
+    std::atomic<int> sleepMode{0};
+    std::atomic<int> inboxSize{0};
 
     // Owner thread only.
-    HAB hab { 0 };
-    HMQ hmq { 0 };
-    int inSentMessage { 0 };  // depth of procedures run for other threads
-    ULONG nextTimerId { TID_USERMAX + 1 };
+    HAB hab{0};
+    HMQ hmq{0};
+    int inSentMessage{0}; // depth of procedures run for other threads
+    ULONG nextTimerId{TID_USERMAX + 1};
 };
 
 struct WindowClass {
     std::string name;
-    PFNWP proc { nullptr };
-    ULONG style { 0 };
-    ULONG windowBytes { 0 };
-    bool builtIn { false };
+    PFNWP proc{nullptr};
+    ULONG style{0};
+    ULONG windowBytes{0};
+    bool builtIn{false};
 };
 
 // Control state of the built-in classes; each control derives its record.
@@ -84,35 +84,35 @@ struct ControlData {
 };
 
 struct Window {
-    HWND hwnd { 0 };
-    WindowClass* windowClass { nullptr };
-    PFNWP proc { nullptr };
+    HWND hwnd{0};
+    WindowClass* windowClass{nullptr};
+    PFNWP proc{nullptr};
     std::vector<BYTE> words;
-    std::vector<std::pair<LONG, PVOID>> pointerWords;  // whole pointers kept in 4-byte slots
-    ULONG id { 0 };
-    HWND parent { 0 };  // HWND_DESKTOP, HWND_OBJECT or a window
-    HWND owner { 0 };
-    ULONG style { 0 };
+    std::vector<std::pair<LONG, PVOID>> pointerWords; // whole pointers kept in 4-byte slots
+    ULONG id{0};
+    HWND parent{0}; // HWND_DESKTOP, HWND_OBJECT or a window
+    HWND owner{0};
+    ULONG style{0};
     std::string text;
-    LONG x { 0 };
-    LONG y { 0 };
-    LONG cx { 0 };
-    LONG cy { 0 };
-    std::vector<HWND> children;  // topmost first
+    LONG x{0};
+    LONG y{0};
+    LONG cx{0};
+    LONG cy{0};
+    std::vector<HWND> children; // topmost first
     std::shared_ptr<ThreadState> thread;
-    bool destroying { false };
+    bool destroying{false};
     std::unique_ptr<ControlData> control;
-    QWidget* widget { nullptr };  // Qt widget under the window, main thread only
+    QWidget* widget{nullptr}; // Qt widget under the window, main thread only
 };
 
 struct PmState {
-    std::mutex lock;  // guards everything below
-    HandleTable<Window> windows { HANDLE_TAG_HWND };
+    std::mutex lock; // guards everything below
+    HandleTable<Window> windows{HANDLE_TAG_HWND};
     std::vector<std::unique_ptr<WindowClass>> classes;
-    std::vector<HWND> desktopChildren;  // topmost first
+    std::vector<HWND> desktopChildren; // topmost first
     std::vector<HWND> objectChildren;
-    HandleTable<std::shared_ptr<ThreadState>> anchors { HANDLE_TAG_HAB };
-    HandleTable<std::shared_ptr<ThreadState>> queues { HANDLE_TAG_HMQ };
+    HandleTable<std::shared_ptr<ThreadState>> anchors{HANDLE_TAG_HAB};
+    HandleTable<std::shared_ptr<ThreadState>> queues{HANDLE_TAG_HMQ};
 };
 
 // The layer's state; never destroyed, so threads ending late find it.

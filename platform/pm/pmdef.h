@@ -30,17 +30,31 @@ inline constexpr ULONG MAKEULONG(USHORT low, USHORT high) {
 inline constexpr USHORT MAKEUSHORT(UCHAR low, UCHAR high) {
     return static_cast<USHORT>(low | (high << 8));
 }
-inline constexpr USHORT LOUSHORT(ULONG l) { return static_cast<USHORT>(l & 0xFFFF); }
-inline constexpr USHORT HIUSHORT(ULONG l) { return static_cast<USHORT>(l >> 16); }
+inline constexpr USHORT LOUSHORT(ULONG l) {
+    return static_cast<USHORT>(l & 0xFFFF);
+}
+inline constexpr USHORT HIUSHORT(ULONG l) {
+    return static_cast<USHORT>(l >> 16);
+}
 
 inline MPARAM MPFROMLONG(ULONG l) {
     return reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(l));
 }
-inline MPARAM MPFROMP(const void* p) { return const_cast<void*>(p); }
-inline MPARAM MPFROMHWND(HWND h) { return MPFROMLONG(h); }
-inline MPARAM MPFROMCHAR(UCHAR c) { return MPFROMLONG(c); }
-inline MPARAM MPFROMSHORT(USHORT s) { return MPFROMLONG(s); }
-inline MPARAM MPFROM2SHORT(USHORT s1, USHORT s2) { return MPFROMLONG(MAKEULONG(s1, s2)); }
+inline MPARAM MPFROMP(const void* p) {
+    return const_cast<void*>(p);
+}
+inline MPARAM MPFROMHWND(HWND h) {
+    return MPFROMLONG(h);
+}
+inline MPARAM MPFROMCHAR(UCHAR c) {
+    return MPFROMLONG(c);
+}
+inline MPARAM MPFROMSHORT(USHORT s) {
+    return MPFROMLONG(s);
+}
+inline MPARAM MPFROM2SHORT(USHORT s1, USHORT s2) {
+    return MPFROMLONG(MAKEULONG(s1, s2));
+}
 inline MPARAM MPFROMSH2CH(USHORT s, UCHAR c1, UCHAR c2) {
     return MPFROMLONG(MAKEULONG(s, MAKEUSHORT(c1, c2)));
 }
@@ -49,90 +63,122 @@ inline constexpr MPARAM MPVOID = nullptr;
 inline ULONG LONGFROMMP(MPARAM mp) {
     return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mp));
 }
-inline PVOID PVOIDFROMMP(MPARAM mp) { return mp; }
-inline HWND HWNDFROMMP(MPARAM mp) { return LONGFROMMP(mp); }
-inline USHORT SHORT1FROMMP(MPARAM mp) { return LOUSHORT(LONGFROMMP(mp)); }
-inline USHORT SHORT2FROMMP(MPARAM mp) { return HIUSHORT(LONGFROMMP(mp)); }
-inline UCHAR CHAR1FROMMP(MPARAM mp) { return static_cast<UCHAR>(LONGFROMMP(mp)); }
-inline UCHAR CHAR2FROMMP(MPARAM mp) { return static_cast<UCHAR>(LONGFROMMP(mp) >> 8); }
-inline UCHAR CHAR3FROMMP(MPARAM mp) { return static_cast<UCHAR>(LONGFROMMP(mp) >> 16); }
-inline UCHAR CHAR4FROMMP(MPARAM mp) { return static_cast<UCHAR>(LONGFROMMP(mp) >> 24); }
+inline PVOID PVOIDFROMMP(MPARAM mp) {
+    return mp;
+}
+inline HWND HWNDFROMMP(MPARAM mp) {
+    return LONGFROMMP(mp);
+}
+inline USHORT SHORT1FROMMP(MPARAM mp) {
+    return LOUSHORT(LONGFROMMP(mp));
+}
+inline USHORT SHORT2FROMMP(MPARAM mp) {
+    return HIUSHORT(LONGFROMMP(mp));
+}
+inline UCHAR CHAR1FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>(LONGFROMMP(mp));
+}
+inline UCHAR CHAR2FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>(LONGFROMMP(mp) >> 8);
+}
+inline UCHAR CHAR3FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>(LONGFROMMP(mp) >> 16);
+}
+inline UCHAR CHAR4FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>(LONGFROMMP(mp) >> 24);
+}
 
-inline MRESULT MRFROMLONG(ULONG l) { return MPFROMLONG(l); }
-inline MRESULT MRFROMP(const void* p) { return const_cast<void*>(p); }
-inline MRESULT MRFROMSHORT(USHORT s) { return MPFROMLONG(s); }
-inline MRESULT MRFROM2SHORT(USHORT s1, USHORT s2) { return MPFROMLONG(MAKEULONG(s1, s2)); }
-inline ULONG LONGFROMMR(MRESULT mr) { return LONGFROMMP(mr); }
-inline PVOID PVOIDFROMMR(MRESULT mr) { return mr; }
-inline USHORT SHORT1FROMMR(MRESULT mr) { return SHORT1FROMMP(mr); }
-inline USHORT SHORT2FROMMR(MRESULT mr) { return SHORT2FROMMP(mr); }
+inline MRESULT MRFROMLONG(ULONG l) {
+    return MPFROMLONG(l);
+}
+inline MRESULT MRFROMP(const void* p) {
+    return const_cast<void*>(p);
+}
+inline MRESULT MRFROMSHORT(USHORT s) {
+    return MPFROMLONG(s);
+}
+inline MRESULT MRFROM2SHORT(USHORT s1, USHORT s2) {
+    return MPFROMLONG(MAKEULONG(s1, s2));
+}
+inline ULONG LONGFROMMR(MRESULT mr) {
+    return LONGFROMMP(mr);
+}
+inline PVOID PVOIDFROMMR(MRESULT mr) {
+    return mr;
+}
+inline USHORT SHORT1FROMMR(MRESULT mr) {
+    return SHORT1FROMMP(mr);
+}
+inline USHORT SHORT2FROMMR(MRESULT mr) {
+    return SHORT2FROMMP(mr);
+}
 
 struct POINTL {
-    LONG x { 0 };
-    LONG y { 0 };
+    LONG x{0};
+    LONG y{0};
 };
 using PPOINTL = POINTL*;
 
 // Rectangles are inclusive-exclusive: xLeft..xRight-1, yBottom..yTop-1.
 struct RECTL {
-    LONG xLeft { 0 };
-    LONG yBottom { 0 };
-    LONG xRight { 0 };
-    LONG yTop { 0 };
+    LONG xLeft{0};
+    LONG yBottom{0};
+    LONG xRight{0};
+    LONG yTop{0};
 };
 using PRECTL = RECTL*;
 
 struct QMSG {
-    HWND hwnd { 0 };
-    ULONG msg { 0 };
-    MPARAM mp1 { nullptr };
-    MPARAM mp2 { nullptr };
-    ULONG time { 0 };  // low 32 bits of the layer clock, milliseconds
+    HWND hwnd{0};
+    ULONG msg{0};
+    MPARAM mp1{nullptr};
+    MPARAM mp2{nullptr};
+    ULONG time{0}; // low 32 bits of the layer clock, milliseconds
     POINTL ptl;
-    ULONG reserved { 0 };
+    ULONG reserved{0};
 };
 using PQMSG = QMSG*;
 
 struct SWP {
-    ULONG fl { 0 };
-    LONG cy { 0 };
-    LONG cx { 0 };
-    LONG y { 0 };
-    LONG x { 0 };
-    HWND hwndInsertBehind { 0 };
-    HWND hwnd { 0 };
-    ULONG ulReserved1 { 0 };
-    ULONG ulReserved2 { 0 };
+    ULONG fl{0};
+    LONG cy{0};
+    LONG cx{0};
+    LONG y{0};
+    LONG x{0};
+    HWND hwndInsertBehind{0};
+    HWND hwnd{0};
+    ULONG ulReserved1{0};
+    ULONG ulReserved2{0};
 };
 using PSWP = SWP*;
 
 // mp2 of WM_CREATE.
 struct CREATESTRUCT {
-    PVOID pPresParams { nullptr };
-    PVOID pCtlData { nullptr };
-    ULONG id { 0 };
-    HWND hwndInsertBehind { 0 };
-    HWND hwndOwner { 0 };
-    LONG cy { 0 };
-    LONG cx { 0 };
-    LONG y { 0 };
-    LONG x { 0 };
-    ULONG flStyle { 0 };
-    PCSZ pszText { nullptr };
-    PCSZ pszClass { nullptr };
-    HWND hwndParent { 0 };
+    PVOID pPresParams{nullptr};
+    PVOID pCtlData{nullptr};
+    ULONG id{0};
+    HWND hwndInsertBehind{0};
+    HWND hwndOwner{0};
+    LONG cy{0};
+    LONG cx{0};
+    LONG y{0};
+    LONG x{0};
+    ULONG flStyle{0};
+    PCSZ pszText{nullptr};
+    PCSZ pszClass{nullptr};
+    HWND hwndParent{0};
 };
 using PCREATESTRUCT = CREATESTRUCT*;
 
 // mp1 of WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS.
 struct WNDPARAMS {
-    ULONG fsStatus { 0 };
-    ULONG cchText { 0 };
-    PSZ pszText { nullptr };
-    ULONG cbPresParams { 0 };
-    PVOID pPresParams { nullptr };
-    ULONG cbCtlData { 0 };
-    PVOID pCtlData { nullptr };
+    ULONG fsStatus{0};
+    ULONG cchText{0};
+    PSZ pszText{nullptr};
+    ULONG cbPresParams{0};
+    PVOID pPresParams{nullptr};
+    ULONG cbCtlData{0};
+    PVOID pCtlData{nullptr};
 };
 using PWNDPARAMS = WNDPARAMS*;
 

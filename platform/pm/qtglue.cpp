@@ -13,11 +13,13 @@
 
 namespace {
 
-std::atomic<QAbstractEventDispatcher*> g_dispatcher { nullptr };
+std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
 
-}  // namespace
+} // namespace
 
-bool QtAvailable() { return g_dispatcher.load() != nullptr; }
+bool QtAvailable() {
+    return g_dispatcher.load() != nullptr;
+}
 
 void StartQtIfMainThread(ThreadState& self) {
     if (!QCoreApplication::instance()) {
@@ -25,7 +27,7 @@ void StartQtIfMainThread(ThreadState& self) {
             return;
         static int argc = 1;
         static char name[] = "tarvine";
-        static char* argv[] = { name, nullptr };
+        static char* argv[] = {name, nullptr};
         // Kept for the life of the process: windows and timers may outlive
         // any one anchor block.
         new QApplication(argc, argv);
@@ -36,7 +38,9 @@ void StartQtIfMainThread(ThreadState& self) {
     g_dispatcher.store(QAbstractEventDispatcher::instance());
 }
 
-void PumpQt() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void PumpQt() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void SleepInQt(ThreadState&, int realMs) {
     QTimer timer;

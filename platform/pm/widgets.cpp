@@ -21,7 +21,7 @@ QWidget* ParentWidgetOf(const Window& w, LONG& parentHeight) {
     return parent ? parent->widget : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void DesktopSize(LONG& cx, LONG& cy) {
     cx = 1024;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-Window* FindWindow(HWND hwnd) { return Pm().windows.Find(hwnd); }
+Window* FindWindow(HWND hwnd) {
+    return Pm().windows.Find(hwnd);
+}
 
 std::vector<HWND>* ChildListOf(HWND parent) {
     if (parent == HWND_DESKTOP)
@@ -100,7 +102,7 @@ void DropPointerWords(Window& w, LONG index, std::size_t size) {
     });
 }
 
-}  // namespace
+} // namespace
 
 BOOL WinRegisterClass(HAB, PCSZ className, PFNWP proc, ULONG classStyle, ULONG windowBytes) {
     if (!className || !*className || !proc || windowBytes > 4096)

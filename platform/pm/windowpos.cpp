@@ -25,7 +25,7 @@ SWP PositionOf(const Window& w) {
 
 // Screen position of a window's origin (the desktop's is 0,0).
 bool OriginOf(HWND hwnd, POINTL& origin) {
-    origin = POINTL {};
+    origin = POINTL{};
     if (hwnd == HWND_DESKTOP)
         return true;
     Window* w = FindWindow(hwnd);
@@ -38,7 +38,7 @@ bool OriginOf(HWND hwnd, POINTL& origin) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
     if (!WinIsWindow(0, hwnd))
@@ -126,7 +126,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP swp) {
     if (!swp)
         return FALSE;
     if (hwnd == HWND_DESKTOP) {
-        *swp = SWP {};
+        *swp = SWP{};
         DesktopSize(swp->cx, swp->cy);
         swp->hwnd = HWND_DESKTOP;
         return TRUE;
@@ -143,7 +143,7 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL rect) {
     SWP swp;
     if (!rect || !WinQueryWindowPos(hwnd, &swp))
         return FALSE;
-    *rect = RECTL { 0, 0, swp.cx, swp.cy };
+    *rect = RECTL{0, 0, swp.cx, swp.cy};
     return TRUE;
 }
 
