@@ -19,6 +19,7 @@ void EndThread(ThreadState& state) {
         orphans.swap(state.inbox);
         state.inboxSize.store(0);
     }
+    state.queueChanges.fetch_add(1);
     for (SentMessage* m : orphans) {
         std::shared_ptr<ThreadState> sender = std::move(m->sender);
         m->result = nullptr;

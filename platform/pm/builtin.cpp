@@ -24,13 +24,9 @@ void RegisterBuiltInClasses() {
     std::call_once(once, [] {
         std::lock_guard guard(Pm().lock);
         for (const BuiltInClass& b : kBuiltIns) {
-            auto c = std::make_unique<WindowClass>();
-            c->name = b.name;
-            c->proc = b.proc;
-            c->style = b.style;
-            c->windowBytes = 4; // QWL_USER, for the application
-            c->builtIn = true;
-            Pm().classes.push_back(std::move(c));
+            // Four bytes of words: QWL_USER, for the application.
+            Pm().classes.push_back(std::make_unique<WindowClass>(
+                WindowClass{std::string(b.name), b.proc, b.style, 4, true}));
         }
     });
 }

@@ -41,15 +41,27 @@ MRESULT Deliver(ThreadState& self, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
 }
 
+thread_local std::chrono::steady_clock::time_point t_lastQtPump;
+
+void PumpQtNowAndThen(ThreadState& self) {
+    if (!self.qtThread || !QtAvailable())
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - t_lastQtPump < kQtPumpInterval)
+        return;
+    t_lastQtPump = now;
+    PumpQt();
+}
+
 // Sleeps until the thread's event counter moves past `seen`, `done` becomes
 // true, or the clock reaches the deadline. Spins first.
 void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineMs, bool allowQt,
-                  const std::atomic<bool>* done) {
+                  const std::atomic<bool>* done, bool spin = true) {
     auto changed = [&] {
         return self.events.load() != seen || (done && done->load(std::memory_order_acquire));
     };
     auto spinEnd = std::chrono::steady_clock::now() + kSpin;
-    for (unsigned i = 1;; ++i) {
+    for (unsigned i = 1; spin; ++i) {
         if (changed())
             return;
         if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
@@ -77,6 +89,30 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
     else
         self.wake.wait_for(guard, std::chrono::milliseconds(realMs), changed);
     self.sleepMode.store(static_cast<int>(SleepMode::Awake));
+}
+
+// The wait of the message loop: serves sent messages as they come in a
+// burst, without sleeping between them, and returns when the queue changes,
+// the deadline passes, or (after sleeping) anything happened.
+void WaitForMessage(ThreadState& self, std::uint32_t seenQueue, std::uint64_t deadlineMs) {
+    auto spinEnd = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned i = 1;; ++i) {
+        if (self.inboxSize.load(std::memory_order_acquire) > 0) {
+            ServeInbox(self);
+            PumpQtNowAndThen(self);
+            spinEnd = std::chrono::steady_clock::now() + kSpin;
+            continue;
+        }
+        if (self.queueChanges.load() != seenQueue)
+            return;
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
+            break;
+        CpuRelax();
+    }
+    std::uint32_t seen = self.events.load();
+    if (self.inboxSize.load() > 0 || self.queueChanges.load() != seenQueue)
+        return;
+    WaitForEvent(self, seen, deadlineMs, true, nullptr, false);
 }
 
 // Hands the message to the target thread and waits for its answer, serving
@@ -175,18 +211,6 @@ bool TakeMessage(ThreadState& self, QMSG& out, const MessageFilter& filter, bool
     return true;
 }
 
-thread_local std::chrono::steady_clock::time_point t_lastQtPump;
-
-void PumpQtNowAndThen(ThreadState& self) {
-    if (!self.qtThread || !QtAvailable())
-        return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - t_lastQtPump < kQtPumpInterval)
-        return;
-    t_lastQtPump = now;
-    PumpQt();
-}
-
 std::shared_ptr<ThreadState> OwnerThreadOf(HWND hwnd) {
     std::lock_guard guard(Pm().lock);
     Window* w = FindWindow(hwnd);
@@ -200,6 +224,7 @@ BOOL PostTo(ThreadState& target, const QMSG& message) {
             return FALSE;
         target.posted.push_back(message);
     }
+    target.queueChanges.fetch_add(1);
     Signal(target);
     return TRUE;
 }
@@ -322,13 +347,13 @@ BOOL WinGetMsg(HAB, PQMSG qmsg, HWND hwndFilter, ULONG first, ULONG last) {
     }
     MessageFilter filter = MakeFilter(hwndFilter, first, last);
     for (;;) {
-        std::uint32_t seen = self->events.load();
+        std::uint32_t seenQueue = self->queueChanges.load();
         ServeInbox(*self);
         PumpQtNowAndThen(*self);
         std::uint64_t deadline = kNoDeadline;
         if (TakeMessage(*self, *qmsg, filter, true, deadline))
             return qmsg->msg != WM_QUIT;
-        WaitForEvent(*self, seen, deadline, true, nullptr);
+        WaitForMessage(*self, seenQueue, deadline);
     }
 }
 
@@ -382,6 +407,7 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeoutMs) {
         it->periodMs = period;
         it->dueMs = now + period;
     }
+    target->queueChanges.fetch_add(1);
     Signal(*target);
     return id;
 }

@@ -60,6 +60,7 @@ struct ThreadState {
     // Lock-free: a change counter bumped by every event for the thread and
     // the way the thread sleeps, so signalling an awake thread costs no call.
     std::atomic<std::uint32_t> events{0};
+    std::atomic<std::uint32_t> queueChanges{0}; // posts, timer starts, a queue's end
     std::atomic<int> sleepMode{0};
     std::atomic<int> inboxSize{0};
 
