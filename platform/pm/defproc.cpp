@@ -1,6 +1,7 @@
 // The default window procedure: the behaviour every chain ends in for
 // messages its procedures leave alone.
 #include "platform/pm/pm_internal.h"
+#include "platform/pm/pmgpi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,6 +78,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
     case WM_WINDOWPOSCHANGED: PositionChanged(hwnd, static_cast<const SWP*>(mp1)); return nullptr;
     case WM_CONTROLPOINTER: return mp2;
+    case WM_PAINT: WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr)); return nullptr;
     default: return nullptr;
     }
 }

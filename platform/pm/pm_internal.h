@@ -103,6 +103,7 @@ struct Window {
     std::shared_ptr<ThreadState> thread;
     bool destroying{false};
     std::unique_ptr<ControlData> control;
+    std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
     QWidget* widget{nullptr}; // Qt widget under the window, main thread only
 };
 

@@ -95,3 +95,9 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG timeoutMs);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 // Milliseconds of the layer clock (low 32 bits).
 ULONG WinGetCurrentTime(HAB hab);
+
+// A short system sound: WA_WARNING, WA_NOTE or WA_ERROR.
+inline constexpr ULONG WA_WARNING = 0;
+inline constexpr ULONG WA_NOTE = 1;
+inline constexpr ULONG WA_ERROR = 2;
+BOOL WinAlarm(HWND desktop, ULONG style);

@@ -1,11 +1,20 @@
 // Qt widgets under the windows of the Qt thread: made with the window,
 // placed in Qt's coordinates (origin upper left) from the window's PM ones,
-// deleted with it.
+// painted from the window's backing image, and turning Qt input into PM
+// messages sent to the window's current procedure.
 #include "platform/pm/widgets.h"
 
+#include "platform/pm/keys.h"
+#include "platform/pm/pmgpi.h"
+#include "platform/pm/pmwidget.h"
+#include "platform/pm/texts.h"
+
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScreen>
-#include <QWidget>
 
 namespace {
 
@@ -21,7 +30,209 @@ QWidget* ParentWidgetOf(const Window& w, LONG& parentHeight) {
     return parent ? parent->widget : nullptr;
 }
 
+USHORT ShiftStates(Qt::KeyboardModifiers modifiers) {
+    USHORT flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= KC_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        flags |= KC_CTRL;
+    if (modifiers & Qt::AltModifier)
+        flags |= KC_ALT;
+    return flags;
+}
+
+// Button messages by button: down, up, double click.
+struct ButtonMessages {
+    ULONG down, up, doubleClick;
+};
+
+bool ButtonMessagesOf(Qt::MouseButton button, ButtonMessages& out) {
+    switch (button) {
+    case Qt::LeftButton: out = {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1DBLCLK}; return true;
+    case Qt::RightButton: out = {WM_BUTTON2DOWN, WM_BUTTON2UP, WM_BUTTON2DBLCLK}; return true;
+    case Qt::MiddleButton: out = {WM_BUTTON3DOWN, WM_BUTTON3UP, WM_BUTTON3DBLCLK}; return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+PmWidget::PmWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+PmWidget::~PmWidget() = default;
+
+void PmWidget::EnsureSurface(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (surface_.width() == width && surface_.height() == height)
+        return;
+    if (drawers_ > 0)
+        return; // an open presentation space keeps the old image until released
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    surface_ = std::move(image);
+    invalid_ = QRegion(0, 0, width, height);
+}
+
+void PmWidget::Invalidate(const QRect& rect) {
+    invalid_ += rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
+    update(rect);
+}
+
+QRegion PmWidget::TakeInvalid() {
+    return std::exchange(invalid_, QRegion());
+}
+
+void PmWidget::PaintNow() {
+    if (invalid_.isEmpty() || painting_)
+        return;
+    painting_ = true;
+    WinSendMsg(hwnd_, WM_PAINT, nullptr, nullptr);
+    painting_ = false;
+    // A procedure that never began painting leaves nothing to ask again.
+    invalid_ = QRegion();
+}
+
+QPainter* PmWidget::BeginDraw() {
+    if (surface_.isNull())
+        return nullptr;
+    if (drawers_++ == 0)
+        painter_ = std::make_unique<QPainter>(&surface_);
+    return painter_.get();
+}
+
+void PmWidget::EndDraw() {
+    if (drawers_ == 0)
+        return;
+    if (--drawers_ == 0) {
+        painter_.reset();
+        update();
+    }
+}
+
+void PmWidget::paintEvent(QPaintEvent* event) {
+    PaintNow();
+    QPainter painter(this);
+    painter.drawImage(event->rect(), surface_, event->rect());
+}
+
+namespace {
+
+// The window a mouse message goes to: the window under the pointer unless
+// it answers WM_HITTEST with HT_TRANSPARENT, then its parent, and so on.
+// Returns the window and the point in its coordinates.
+HWND HitTarget(HWND hwnd, POINTL& point) {
+    for (int depth = 0; depth < 64; ++depth) {
+        MPARAM where = MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
+        auto hit = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST, where, nullptr)));
+        if (hit != HT_TRANSPARENT)
+            return hit == HT_DISCARD ? NULLHANDLE : hwnd;
+        HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+        if (!WinIsWindow(0, parent))
+            return NULLHANDLE;
+        WinMapWindowPoints(hwnd, parent, &point, 1);
+        hwnd = parent;
+    }
+    return NULLHANDLE;
+}
+
+void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
+    QPoint p = event->position().toPoint();
+    POINTL point{p.x(), widget->height() - 1 - p.y()};
+    HWND target = HitTarget(widget->Hwnd(), point);
+    if (!target)
+        return;
+    MPARAM where = MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
+    WinSendMsg(target, msg, where, MPFROM2SHORT(HT_NORMAL, ShiftStates(event->modifiers())));
+    if (msg == WM_BUTTON2UP && WinIsWindow(0, target))
+        WinSendMsg(target, WM_CONTEXTMENU, where, MPFROM2SHORT(FALSE, 0));
+}
+
+} // namespace
+
+void PmWidget::mousePressEvent(QMouseEvent* event) {
+    ButtonMessages m;
+    if (ButtonMessagesOf(event->button(), m))
+        SendMouse(this, m.down, event);
+}
+
+void PmWidget::mouseReleaseEvent(QMouseEvent* event) {
+    ButtonMessages m;
+    if (ButtonMessagesOf(event->button(), m))
+        SendMouse(this, m.up, event);
+}
+
+void PmWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    ButtonMessages m;
+    if (ButtonMessagesOf(event->button(), m))
+        SendMouse(this, m.doubleClick, event);
+}
+
+void PmWidget::mouseMoveEvent(QMouseEvent* event) {
+    SendMouse(this, WM_MOUSEMOVE, event);
+}
+
+namespace {
+
+// Sends WM_CHAR for a Qt key event; characters beyond ASCII go byte by byte
+// as UTF-8, flagged KC_CHAR only.
+void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
+    PmKey key = PmKeyFromQt(event->key());
+    USHORT flags = ShiftStates(event->modifiers());
+    if (up)
+        flags |= KC_KEYUP;
+    if (event->isAutoRepeat())
+        flags |= KC_PREVDOWN;
+    if (key.scanCode)
+        flags |= KC_SCANCODE;
+    if (key.virtualKey)
+        flags |= KC_VIRTUALKEY;
+    std::string text = QStringToText(event->text());
+    USHORT character = 0;
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+        character = static_cast<unsigned char>(text[0]);
+        flags |= KC_CHAR;
+    } else if (key.virtualKey == VK_SPACE) {
+        character = ' ';
+        flags |= KC_CHAR;
+    }
+    MPARAM mp1 = MPFROMSH2CH(flags, 1, key.scanCode);
+    if (text.size() > 1 && !up) {
+        for (char byte : text)
+            WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0),
+                       MPFROM2SHORT(static_cast<unsigned char>(byte), 0));
+        return;
+    }
+    WinSendMsg(hwnd, WM_CHAR, mp1, MPFROM2SHORT(character, key.virtualKey));
+}
+
+} // namespace
+
+void PmWidget::keyPressEvent(QKeyEvent* event) {
+    SendChar(hwnd_, event, false);
+}
+
+void PmWidget::keyReleaseEvent(QKeyEvent* event) {
+    SendChar(hwnd_, event, true);
+}
+
+void PmWidget::closeEvent(QCloseEvent* event) {
+    // The window manager asks; the window's procedure decides.
+    event->ignore();
+    WinPostMsg(hwnd_, WM_CLOSE, nullptr, nullptr);
+}
+
+PmWidget* WidgetOf(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    if (!w || !w->widget || w->thread != Self())
+        return nullptr;
+    return static_cast<PmWidget*>(w->widget);
+}
 
 void DesktopSize(LONG& cx, LONG& cy) {
     cx = 1024;
@@ -38,7 +249,6 @@ void AttachWidget(HWND hwnd) {
     const auto& self = Self();
     if (!self->qtThread || !QtAvailable())
         return;
-    QWidget* widget = nullptr;
     {
         std::lock_guard guard(Pm().lock);
         Window* w = FindWindow(hwnd);
@@ -48,7 +258,7 @@ void AttachWidget(HWND hwnd) {
         QWidget* parentWidget = ParentWidgetOf(*w, parentHeight);
         if (w->parent != HWND_DESKTOP && !parentWidget)
             return;
-        widget = new QWidget(parentWidget);
+        auto* widget = new PmWidget(hwnd, parentWidget);
         if (!parentWidget)
             widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         w->widget = widget;
@@ -62,10 +272,11 @@ void DetachWidget(Window& gone) {
 }
 
 void SyncWidget(HWND hwnd) {
-    QWidget* widget = nullptr;
+    PmWidget* widget = nullptr;
     QRect rect;
     bool visible = false;
     bool enabled = false;
+    QString title;
     {
         std::lock_guard guard(Pm().lock);
         Window* w = FindWindow(hwnd);
@@ -73,13 +284,17 @@ void SyncWidget(HWND hwnd) {
             return;
         LONG parentHeight = 0;
         ParentWidgetOf(*w, parentHeight);
-        widget = w->widget;
+        widget = static_cast<PmWidget*>(w->widget);
         rect = QRect(w->x, parentHeight - (w->y + w->cy), w->cx, w->cy);
         visible = (w->style & WS_VISIBLE) != 0;
         enabled = !(w->style & WS_DISABLED);
+        title = TextToQString(w->text);
     }
+    widget->EnsureSurface(rect.width(), rect.height());
     widget->setGeometry(rect);
     widget->setEnabled(enabled);
+    if (widget->isWindow())
+        widget->setWindowTitle(title);
     widget->setVisible(visible);
 }
 
@@ -102,13 +317,6 @@ void ReparentWidget(HWND hwnd) {
 }
 
 void RepaintWidget(HWND hwnd) {
-    QWidget* widget = nullptr;
-    {
-        std::lock_guard guard(Pm().lock);
-        Window* w = FindWindow(hwnd);
-        if (!w || !w->widget || w->thread != Self())
-            return;
-        widget = w->widget;
-    }
-    widget->update();
+    if (PmWidget* widget = WidgetOf(hwnd))
+        widget->Invalidate(widget->rect());
 }

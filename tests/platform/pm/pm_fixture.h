@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
@@ -15,6 +16,8 @@
 class PmTest : public testing::Test {
   protected:
     void SetUp() override {
+        // Qt's offscreen platform unless the run asks for another.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         hab = WinInitialize(0);
         ASSERT_NE(hab, NULLHANDLE);
         hmq = WinCreateMsgQueue(hab, 0);

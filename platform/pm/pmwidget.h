@@ -1,0 +1,56 @@
+// The Qt widget under a window: it keeps the window's backing image, asks
+// the window procedure for WM_PAINT where the image is invalid, shows the
+// image, and turns Qt input into PM messages for the window's current
+// procedure. Only platform/pm includes this.
+#pragma once
+
+#include "platform/pm/pm_internal.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+
+class PmWidget : public QWidget {
+  public:
+    PmWidget(HWND hwnd, QWidget* parent);
+    ~PmWidget() override;
+
+    HWND Hwnd() const { return hwnd_; }
+    // The backing image matches the window's size; growing invalidates it.
+    void EnsureSurface(int width, int height);
+    int SurfaceHeight() const { return surface_.height(); }
+    // Areas in Qt coordinates that wait for WM_PAINT.
+    void Invalidate(const QRect& rect);
+    QRegion TakeInvalid();
+    QRect InvalidBounds() const { return invalid_.boundingRect(); }
+    // Sends WM_PAINT now if part of the image is invalid.
+    void PaintNow();
+    // One painter on the image, shared by every open presentation space.
+    QPainter* BeginDraw();
+    void EndDraw();
+    const QImage& Surface() const { return surface_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    HWND hwnd_;
+    QImage surface_;
+    QRegion invalid_;
+    std::unique_ptr<QPainter> painter_;
+    int drawers_{0};
+    bool painting_{false};
+};
+
+// The widget of a window of the calling thread, or nullptr.
+PmWidget* WidgetOf(HWND hwnd);
