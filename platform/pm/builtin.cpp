@@ -15,6 +15,7 @@ struct BuiltInClass {
 
 const BuiltInClass kBuiltIns[] = {
     {WC_STATIC, StaticWndProc, 0},
+    {WC_LISTBOX, ListBoxWndProc, 0},
 };
 
 } // namespace

@@ -51,10 +51,11 @@ LONG ToRgb(const PresentationSpace& ps, LONG color, bool foreground) {
         return 0xFFFFFF;
     if (color == CLR_BLACK)
         return 0x000000;
+    // In RGB mode every value from 0 up is a colour, 0 black included.
+    if (ps.rgb && color >= 0)
+        return color & 0xFFFFFF;
     if (color == CLR_BACKGROUND)
         return ps.backgroundRgb;
-    if (ps.rgb)
-        return color & 0xFFFFFF;
     if (color >= 0 && color < static_cast<LONG>(kDefaultTable.size()))
         return kDefaultTable[static_cast<std::size_t>(color)];
     return foreground ? ps.foregroundRgb : ps.backgroundRgb;
@@ -169,6 +170,16 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color) {
         return FALSE;
     QColor fill = ToQColor(ToRgb(*ps, color, false));
     return Draw(*ps, [&](QPainter& p, int height) { p.fillRect(ToQt(*rect, height), fill); });
+}
+
+BOOL WinInvertRect(HPS hps, const RECTL* rect) {
+    PresentationSpace* ps = Space(hps);
+    if (!ps || !rect)
+        return FALSE;
+    return Draw(*ps, [&](QPainter& p, int height) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(ToQt(*rect, height), Qt::white);
+    });
 }
 
 BOOL GpiCreateLogColorTable(HPS hps, ULONG options, LONG format, LONG, LONG, const LONG*) {

@@ -102,7 +102,7 @@ struct Window {
     std::vector<HWND> children; // topmost first
     std::shared_ptr<ThreadState> thread;
     bool destroying{false};
-    std::unique_ptr<ControlData> control;
+    std::shared_ptr<ControlData> control; // held by a procedure while it runs
     std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
     QWidget* widget{nullptr}; // Qt widget under the window, main thread only
 };
@@ -128,6 +128,14 @@ int ServeInbox(ThreadState& self);
 // Runs task(context) on the thread of `hwnd` and returns its result; 0 when
 // the window or its thread is gone.
 MRESULT RunOnWindowThread(HWND hwnd, MRESULT (*task)(void*), void* context);
+
+// The control record of a built-in control, kept alive while held.
+template <typename T> std::shared_ptr<T> ControlOf(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = Pm().windows.Find(hwnd);
+    return w ? std::dynamic_pointer_cast<T>(w->control) : nullptr;
+}
+void SetControl(HWND hwnd, std::shared_ptr<ControlData> control);
 
 // Looked up under Pm().lock.
 Window* FindWindow(HWND hwnd);

@@ -88,6 +88,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
 
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
+// Inverts the colours inside the rectangle.
+BOOL WinInvertRect(HPS hps, const RECTL* rect);
 // Draws text in the rectangle; returns the characters drawn. count -1: up
 // to the zero. DT_QUERYEXTENT only sets rect to the text's extent.
 LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, LONG background,

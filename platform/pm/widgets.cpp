@@ -4,6 +4,7 @@
 // messages sent to the window's current procedure.
 #include "platform/pm/widgets.h"
 
+#include "platform/pm/controls.h"
 #include "platform/pm/keys.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
@@ -15,6 +16,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -174,6 +178,14 @@ void PmWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PmWidget::mouseMoveEvent(QMouseEvent* event) {
     SendMouse(this, WM_MOUSEMOVE, event);
+}
+
+void PmWidget::wheelEvent(QWheelEvent* event) {
+    // A notch of the wheel scrolls three lines, as WM_VSCROLL line steps.
+    int notches = event->angleDelta().y() / 120;
+    USHORT command = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (int i = 0; i < 3 * std::abs(notches); ++i)
+        WinSendMsg(hwnd_, WM_VSCROLL, MPFROMSHORT(0), MPFROM2SHORT(0, command));
 }
 
 namespace {

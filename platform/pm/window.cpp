@@ -27,6 +27,13 @@ WindowClass* FindClass(const std::string& name) {
     return nullptr;
 }
 
+void SetControl(HWND hwnd, std::shared_ptr<ControlData> control) {
+    std::shared_ptr<ControlData> old;
+    std::lock_guard guard(Pm().lock);
+    if (Window* w = FindWindow(hwnd))
+        old = std::exchange(w->control, std::move(control));
+}
+
 namespace {
 
 // Puts hwnd into a sibling list below insertBehind (HWND_TOP: first).
