@@ -96,6 +96,9 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 // Milliseconds of the layer clock (low 32 bits).
 ULONG WinGetCurrentTime(HAB hab);
 
+// Where the pointer was last seen, in the window's coordinates.
+BOOL WinQueryPointerPos(HWND desktop, PPOINTL point);
+
 // A short system sound: WA_WARNING, WA_NOTE or WA_ERROR.
 inline constexpr ULONG WA_WARNING = 0;
 inline constexpr ULONG WA_NOTE = 1;

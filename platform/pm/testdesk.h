@@ -31,14 +31,19 @@ bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 bool TestMouseMove(HWND hwnd, LONG x, LONG y);
 bool TestClick(HWND hwnd, LONG x, LONG y, int button = 1);
 bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
+// Presses at (x1,y1), moves in steps to (x2,y2) and releases, the points
+// in the window's coordinates when the drag starts (the window may move).
+bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
 // A key by virtual key (VK_) with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);
 // Types text (UTF-8) key by key.
 bool TestType(HWND hwnd, std::string_view text);
 
 // Dispatches everything waiting for the calling thread: sent and posted
-// messages, due timers and Qt events, until nothing is left.
+// messages, due timers and Qt events, until nothing is left or WM_QUIT is
+// next (it stays queued; TestQuitPosted tells).
 void TestPump();
+bool TestQuitPosted();
 // Moves the stepped clock and dispatches what became due.
 void TestStepClock(ULONG milliseconds);
 

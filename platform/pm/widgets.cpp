@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -83,8 +84,12 @@ void PmWidget::EnsureSurface(int width, int height) {
 }
 
 void PmWidget::Invalidate(const QRect& rect) {
-    invalid_ += rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
-    update(rect);
+    QRect area = rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
+    // A list filling up invalidates the same strip thousands of times.
+    if (area.isEmpty() || invalid_.contains(area))
+        return;
+    invalid_ += area;
+    update(area);
 }
 
 QRegion PmWidget::TakeInvalid() {
@@ -147,6 +152,12 @@ HWND HitTarget(HWND hwnd, POINTL& point) {
 void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
     QPoint p = event->position().toPoint();
     POINTL point{p.x(), widget->height() - 1 - p.y()};
+    POINTL desktop = point;
+    WinMapWindowPoints(widget->Hwnd(), HWND_DESKTOP, &desktop, 1);
+    NotePointer(desktop);
+    if (msg != WM_BUTTON1DOWN && msg != WM_BUTTON2DOWN && msg != WM_BUTTON3DOWN &&
+        FrameTrackingPointer(desktop, msg))
+        return;
     HWND target = HitTarget(widget->Hwnd(), point);
     if (!target)
         return;
@@ -246,6 +257,24 @@ PmWidget* WidgetOf(HWND hwnd) {
     return static_cast<PmWidget*>(w->widget);
 }
 
+namespace {
+std::mutex g_pointerLock;
+POINTL g_pointer;
+} // namespace
+
+void NotePointer(const POINTL& desktop) {
+    std::lock_guard guard(g_pointerLock);
+    g_pointer = desktop;
+}
+
+BOOL WinQueryPointerPos(HWND, PPOINTL point) {
+    if (!point)
+        return FALSE;
+    std::lock_guard guard(g_pointerLock);
+    *point = g_pointer;
+    return TRUE;
+}
+
 void DesktopSize(LONG& cx, LONG& cy) {
     cx = 1024;
     cy = 768;
@@ -288,6 +317,7 @@ void SyncWidget(HWND hwnd) {
     QRect rect;
     bool visible = false;
     bool enabled = false;
+    bool minimized = false;
     QString title;
     {
         std::lock_guard guard(Pm().lock);
@@ -300,13 +330,19 @@ void SyncWidget(HWND hwnd) {
         rect = QRect(w->x, parentHeight - (w->y + w->cy), w->cx, w->cy);
         visible = (w->style & WS_VISIBLE) != 0;
         enabled = !(w->style & WS_DISABLED);
+        minimized = (w->style & WS_MINIMIZED) != 0;
         title = TextToQString(w->text);
     }
     widget->EnsureSurface(rect.width(), rect.height());
     widget->setGeometry(rect);
     widget->setEnabled(enabled);
-    if (widget->isWindow())
+    if (widget->isWindow()) {
         widget->setWindowTitle(title);
+        if (visible && minimized) {
+            widget->showMinimized();
+            return;
+        }
+    }
     widget->setVisible(visible);
 }
 
