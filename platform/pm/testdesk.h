@@ -47,10 +47,27 @@ bool TestQuitPosted();
 // Moves the stepped clock and dispatches what became due.
 void TestStepClock(ULONG milliseconds);
 
+// Message boxes shown, in order, with the answer each got (0 while open).
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    ULONG style{0};
+    ULONG id{0};
+    ULONG answer{0};
+};
+std::vector<MessageBoxRecord> TestMessageBoxLog();
+// The next box shown presses the button with this MBID_ (or, without such a
+// button, answers it). Queued answers are used in order.
+void TestQueueMessageBoxAnswer(ULONG answer);
+// Scripted: a box with no queued answer presses its default button instead
+// of waiting for a user. Off again clears the queue.
+void TestScriptMessageBoxes(bool scripted);
+
 // WinAlarm calls, in order.
 struct AlarmRecord {
     ULONG style{0};
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
+// Clears the alarm and message box logs.
 void TestClearLogs();
