@@ -264,8 +264,8 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
         return NULLHANDLE;
     if (clientClass && *clientClass) {
         // The client shows with its frame, whatever its style says.
-        HWND c = WinCreateWindow(frame, clientClass, nullptr, clientStyle | WS_VISIBLE, 0, 0, 0, 0, frame,
-                                 HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
+        HWND c = WinCreateWindow(frame, clientClass, nullptr, clientStyle | WS_VISIBLE, 0, 0, 0, 0,
+                                 frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
         if (!c) {
             WinDestroyWindow(frame);
             return NULLHANDLE;

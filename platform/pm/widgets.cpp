@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -275,15 +276,20 @@ BOOL WinQueryPointerPos(HWND, PPOINTL point) {
     return TRUE;
 }
 
+namespace {
+std::atomic<LONG> g_screenCx{1024};
+std::atomic<LONG> g_screenCy{768};
+} // namespace
+
 void DesktopSize(LONG& cx, LONG& cy) {
-    cx = 1024;
-    cy = 768;
-    if (!QtAvailable())
-        return;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        cx = screen->geometry().width();
-        cy = screen->geometry().height();
-    }
+    // Qt's screens are the Qt thread's; other threads read the last size seen.
+    if (QtAvailable() && Self()->qtThread)
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            g_screenCx = screen->geometry().width();
+            g_screenCy = screen->geometry().height();
+        }
+    cx = g_screenCx;
+    cy = g_screenCy;
 }
 
 void AttachWidget(HWND hwnd) {
@@ -312,8 +318,30 @@ void DetachWidget(Window& gone) {
     delete widget;
 }
 
+namespace {
+
+// Whether the window stands on a widget of another thread; its widget work
+// then runs on that thread.
+bool WidgetElsewhere(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    return w && w->widget && w->thread != Self();
+}
+
+template <void (*F)(HWND)> MRESULT WidgetTask(void* context) {
+    F(*static_cast<HWND*>(context));
+    return nullptr;
+}
+
+} // namespace
+
 void SyncWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<SyncWidget>, &hwnd);
+        return;
+    }
     PmWidget* widget = nullptr;
+    std::vector<HWND> children;
     QRect rect;
     bool visible = false;
     bool enabled = false;
@@ -332,10 +360,16 @@ void SyncWidget(HWND hwnd) {
         enabled = !(w->style & WS_DISABLED);
         minimized = (w->style & WS_MINIMIZED) != 0;
         title = TextToQString(w->text);
+        children = w->children;
     }
+    // Qt places children from the top: a new height moves them all.
+    bool heightChanged = widget->height() != rect.height();
     widget->EnsureSurface(rect.width(), rect.height());
     widget->setGeometry(rect);
     widget->setEnabled(enabled);
+    if (heightChanged)
+        for (HWND child : children)
+            SyncWidget(child);
     if (widget->isWindow()) {
         widget->setWindowTitle(title);
         if (visible && minimized) {
@@ -347,6 +381,10 @@ void SyncWidget(HWND hwnd) {
 }
 
 void ReparentWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<ReparentWidget>, &hwnd);
+        return;
+    }
     QWidget* widget = nullptr;
     QWidget* parentWidget = nullptr;
     {
@@ -365,6 +403,10 @@ void ReparentWidget(HWND hwnd) {
 }
 
 void RepaintWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<RepaintWidget>, &hwnd);
+        return;
+    }
     if (PmWidget* widget = WidgetOf(hwnd))
         widget->Invalidate(widget->rect());
 }
