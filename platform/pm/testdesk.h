@@ -34,6 +34,7 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // Presses at (x1,y1), moves in steps to (x2,y2) and releases, the points
 // in the window's coordinates when the drag starts (the window may move).
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
+// Keys go to the focus window; these give hwnd the focus first.
 // A key by virtual key (VK_) with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);
 // Types text (UTF-8) key by key.

@@ -172,6 +172,8 @@ void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
 
 void PmWidget::mousePressEvent(QMouseEvent* event) {
     ButtonMessages m;
+    // A press activates the window's frame first.
+    WinSetActiveWindow(HWND_DESKTOP, hwnd_);
     if (ButtonMessagesOf(event->button(), m))
         SendMouse(this, m.down, event);
 }
@@ -234,14 +236,20 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
     WinSendMsg(hwnd, WM_CHAR, mp1, MPFROM2SHORT(character, key.virtualKey));
 }
 
+// Keys go to the layer's focus window, which Qt's focus follows.
+HWND KeyTarget(HWND self) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    return focus ? focus : self;
+}
+
 } // namespace
 
 void PmWidget::keyPressEvent(QKeyEvent* event) {
-    SendChar(hwnd_, event, false);
+    SendChar(KeyTarget(hwnd_), event, false);
 }
 
 void PmWidget::keyReleaseEvent(QKeyEvent* event) {
-    SendChar(hwnd_, event, true);
+    SendChar(KeyTarget(hwnd_), event, true);
 }
 
 void PmWidget::closeEvent(QCloseEvent* event) {
