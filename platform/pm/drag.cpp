@@ -387,6 +387,9 @@ BOOL DrgVerifyTrueType(PDRAGITEM item, PCSZ type) {
 }
 
 HWND DrgDrag(HWND source, PDRAGINFO info, PDRAGIMAGE, ULONG, LONG, PVOID) {
+    // The pointer is the Qt thread's; a drag runs only there.
+    if (!Self()->qtThread)
+        return 0;
     {
         std::lock_guard guard(g_lock);
         Block* b = BlockOf(info);
