@@ -147,6 +147,9 @@ void SetControl(HWND hwnd, std::shared_ptr<ControlData> control);
 // its result; 0 when the thread is gone.
 MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),
                     void* context);
+// The session ends (qtglue.cpp): WM_SAVEAPPLICATION to every frame on the
+// desktop, then WM_QUIT for the calling thread's loop.
+void EndSession();
 // The thread that runs Qt, or nullptr.
 std::shared_ptr<ThreadState> QtThread();
 
