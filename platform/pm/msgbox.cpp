@@ -30,17 +30,17 @@ constexpr LONG kButtonWidth = 76;
 constexpr LONG kIconSize = 32;
 constexpr ULONG kTextId = 100;
 
-struct ButtonSpec {
+struct BoxButton {
     ULONG id;
     PCSZ label;
 };
 
-std::vector<ButtonSpec> ButtonsFor(ULONG style) {
-    static const ButtonSpec ok{MBID_OK, "OK"}, cancel{MBID_CANCEL, "Cancel"},
+std::vector<BoxButton> ButtonsFor(ULONG style) {
+    static const BoxButton ok{MBID_OK, "OK"}, cancel{MBID_CANCEL, "Cancel"},
         retry{MBID_RETRY, "~Retry"}, abort{MBID_ABORT, "~Abort"}, ignore{MBID_IGNORE, "~Ignore"},
         yes{MBID_YES, "~Yes"}, no{MBID_NO, "~No"}, enter{MBID_ENTER, "Enter"},
         help{MBID_HELP, "Help"};
-    std::vector<ButtonSpec> buttons;
+    std::vector<BoxButton> buttons;
     switch (style & 0x000F) {
     case MB_OKCANCEL: buttons = {ok, cancel}; break;
     case MB_RETRYCANCEL: buttons = {retry, cancel}; break;
@@ -163,7 +163,7 @@ ULONG ShowBox(Request& r) {
         return MBID_ERROR;
     std::string text = r.text ? r.text : "";
     std::string caption = r.caption ? r.caption : "Error";
-    std::vector<ButtonSpec> buttons = ButtonsFor(r.style);
+    std::vector<BoxButton> buttons = ButtonsFor(r.style);
     QFont font = FontFromNameSize("9.WarpSans");
     QFontMetrics fm(font);
     bool icon = (r.style & 0x00F0) != 0;
@@ -186,7 +186,7 @@ ULONG ShowBox(Request& r) {
     box->owner = WinIsWindow(0, r.owner) ? r.owner : NULLHANDLE;
     box->style = r.style;
     box->escape = buttons.front().id;
-    for (const ButtonSpec& b : buttons)
+    for (const BoxButton& b : buttons)
         if (b.id == MBID_CANCEL)
             box->escape = MBID_CANCEL;
     SetControl(client, box);

@@ -105,13 +105,13 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG foundId, ULONG s
 }
 
 QFont FontFromNameSize(const char* nameSize) {
-    QString spec = QString::fromUtf8(nameSize ? nameSize : "");
-    int dot = spec.indexOf('.');
+    QString given = QString::fromUtf8(nameSize ? nameSize : "");
+    int dot = given.indexOf('.');
     bool ok = false;
-    int points = dot > 0 ? spec.left(dot).toInt(&ok) : 0;
+    int points = dot > 0 ? given.left(dot).toInt(&ok) : 0;
     if (!ok || points <= 0 || points > 200)
         points = 9;
-    QString face = dot >= 0 ? spec.mid(dot + 1).trimmed() : spec.trimmed();
+    QString face = dot >= 0 ? given.mid(dot + 1).trimmed() : given.trimmed();
     bool bold = false;
     for (const char* suffix : {" Bold", ".Bold"})
         if (face.endsWith(suffix, Qt::CaseInsensitive)) {
