@@ -1,0 +1,594 @@
+// The list box: items in a vector of its own, only the visible rows drawn,
+// nothing laid out per item, so 100,000 insertions stay linear. Plain,
+// hidden or owner-drawn (WM_MEASUREITEM, WM_DRAWITEM), single or multiple
+// selection, LN_ notifications to the owner, its own vertical scroll bar.
+#include "platform/pm/controls.h"
+#include "platform/pm/fonts.h"
+#include "platform/pm/pm_internal.h"
+#include "platform/pm/pmgpi.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr LONG kScrollBarWidth = 14;
+constexpr LONG kTextMargin = 2;
+
+struct ListBoxItem {
+    std::string text;
+    ULONG handle{0};
+    bool selected{false};
+};
+
+struct ListBox : ControlData {
+    HWND hwnd{0};
+    ULONG style{0};
+    std::vector<ListBoxItem> items;
+    LONG top{0};
+    LONG selected{LIT_NONE}; // single selection; multiple keeps flags on items
+    LONG cursor{0};
+    LONG itemHeight{0};
+    bool dragging{false}; // the scroll bar's thumb
+    LONG dragOffset{0};
+
+    LONG Count() const { return static_cast<LONG>(items.size()); }
+    bool Multiple() const { return (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL)) != 0; }
+    bool Valid(LONG i) const { return i >= 0 && i < Count(); }
+};
+
+// mp1 indexes: MPFROMLONG(-1) and MPFROMSHORT(-1) both mean LIT_ values.
+LONG IndexFrom(MPARAM mp) {
+    ULONG v = LONGFROMMP(mp);
+    if (v >= 0xFFFFFFFCu)
+        return static_cast<LONG>(v);
+    if (v >= 0xFFFC && v <= 0xFFFF)
+        return static_cast<SHORT>(v);
+    return static_cast<LONG>(v);
+}
+
+MRESULT MRFromIndex(LONG index) {
+    return MRFROMLONG(static_cast<ULONG>(index));
+}
+
+struct Geometry {
+    LONG cx{0};
+    LONG cy{0};
+    LONG rowHeight{1};
+    LONG fullRows{0};
+    bool scrollBar{false};
+    LONG textWidth{0};
+};
+
+Geometry GeometryOf(const ListBox& lb) {
+    Geometry g;
+    SWP swp;
+    WinQueryWindowPos(lb.hwnd, &swp);
+    g.cx = swp.cx;
+    g.cy = swp.cy;
+    g.rowHeight = std::max<LONG>(lb.itemHeight, 1);
+    g.fullRows = std::max<LONG>(g.cy / g.rowHeight, 1);
+    g.scrollBar = lb.Count() > g.fullRows;
+    g.textWidth = g.cx - (g.scrollBar ? kScrollBarWidth : 0);
+    return g;
+}
+
+LONG MaxTop(const ListBox& lb, const Geometry& g) {
+    return std::max<LONG>(lb.Count() - g.fullRows, 0);
+}
+
+RECTL RowRect(const ListBox& lb, const Geometry& g, LONG index) {
+    LONG row = index - lb.top;
+    return RECTL{0, g.cy - (row + 1) * g.rowHeight, g.textWidth, g.cy - row * g.rowHeight};
+}
+
+bool RowVisible(const ListBox& lb, const Geometry& g, LONG index) {
+    return index >= lb.top && index <= lb.top + g.fullRows;
+}
+
+void InvalidateRow(const ListBox& lb, const Geometry& g, LONG index) {
+    if (!RowVisible(lb, g, index))
+        return;
+    RECTL rect = RowRect(lb, g, index);
+    WinInvalidateRect(lb.hwnd, &rect, FALSE);
+}
+
+void InvalidateScrollBar(const ListBox& lb, const Geometry& g) {
+    RECTL strip{g.cx - kScrollBarWidth, 0, g.cx, g.cy};
+    WinInvalidateRect(lb.hwnd, &strip, FALSE);
+}
+
+// Rows from `index` down: an insertion or deletion moves them.
+void InvalidateFrom(const ListBox& lb, const Geometry& g, LONG index) {
+    if (index > lb.top + g.fullRows)
+        return;
+    LONG row = std::max<LONG>(index - lb.top, 0);
+    RECTL rect{0, 0, g.cx, g.cy - row * g.rowHeight};
+    WinInvalidateRect(lb.hwnd, &rect, FALSE);
+}
+
+void Notify(HWND hwnd, USHORT code) {
+    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (!owner)
+        return;
+    WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
+               MPFROMHWND(hwnd));
+}
+
+LONG FontRowHeight(HWND hwnd) {
+    return std::max(QFontMetrics(WindowFont(hwnd)).height(), 1);
+}
+
+void MeasureRows(ListBox& lb) {
+    lb.itemHeight = FontRowHeight(lb.hwnd);
+    if (lb.style & LS_OWNERDRAW) {
+        HWND owner = WinQueryWindow(lb.hwnd, QW_OWNER);
+        ULONG measured = LONGFROMMR(WinSendMsg(owner, WM_MEASUREITEM,
+                                               MPFROMSHORT(WinQueryWindowUShort(lb.hwnd, QWS_ID)),
+                                               MPFROMSHORT(0)));
+        if (SHORT1FROMMP(MPFROMLONG(measured)) > 0)
+            lb.itemHeight = SHORT1FROMMP(MPFROMLONG(measured));
+    }
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Returns the new item's index, LIT_ERROR for a bad index, LIT_MEMERROR.
+LONG ListBox_InsertItem(ListBox& lb, LONG index, PCSZ text) {
+    std::string_view value = text ? std::string_view(text) : std::string_view();
+    if (index == LIT_SORTASCENDING || index == LIT_SORTDESCENDING) {
+        bool ascending = index == LIT_SORTASCENDING;
+        auto it = std::upper_bound(lb.items.begin(), lb.items.end(), value,
+                                   [&](std::string_view v, const ListBoxItem& item) {
+                                       int c = CompareText(v, item.text);
+                                       return ascending ? c < 0 : c > 0;
+                                   });
+        index = static_cast<LONG>(it - lb.items.begin());
+    } else if (index == LIT_END) {
+        index = lb.Count();
+    } else if (index < 0 || index > lb.Count()) {
+        return LIT_ERROR;
+    }
+    try {
+        lb.items.insert(lb.items.begin() + index, ListBoxItem{std::string(value), 0, false});
+    } catch (const std::bad_alloc&) {
+        return LIT_MEMERROR;
+    }
+    if (lb.selected >= index)
+        ++lb.selected;
+    Geometry g = GeometryOf(lb);
+    InvalidateFrom(lb, g, index);
+    InvalidateScrollBar(lb, g);
+    return index;
+}
+
+LONG ListBox_DeleteItem(ListBox& lb, LONG index) {
+    if (!lb.Valid(index))
+        return LIT_ERROR;
+    lb.items.erase(lb.items.begin() + index);
+    if (lb.selected == index)
+        lb.selected = LIT_NONE;
+    else if (lb.selected > index)
+        --lb.selected;
+    Geometry g = GeometryOf(lb);
+    lb.top = std::min(lb.top, MaxTop(lb, g));
+    lb.cursor = std::clamp<LONG>(lb.cursor, 0, std::max<LONG>(lb.Count() - 1, 0));
+    InvalidateFrom(lb, g, index);
+    InvalidateScrollBar(lb, g);
+    return lb.Count();
+}
+
+void ListBox_SetTop(ListBox& lb, LONG index) {
+    Geometry g = GeometryOf(lb);
+    LONG top = std::clamp<LONG>(index, 0, MaxTop(lb, g));
+    if (top == lb.top)
+        return;
+    lb.top = top;
+    WinInvalidateRect(lb.hwnd, nullptr, FALSE);
+}
+
+// Returns whether the selection changed.
+bool ListBox_Select(ListBox& lb, LONG index, bool select) {
+    Geometry g = GeometryOf(lb);
+    if (index == LIT_NONE) {
+        if (select)
+            return false;
+        bool changed = lb.selected != LIT_NONE;
+        for (LONG i = 0; i < lb.Count(); ++i)
+            if (lb.items[static_cast<std::size_t>(i)].selected) {
+                lb.items[static_cast<std::size_t>(i)].selected = false;
+                InvalidateRow(lb, g, i);
+                changed = true;
+            }
+        InvalidateRow(lb, g, lb.selected);
+        lb.selected = LIT_NONE;
+        return changed;
+    }
+    if (!lb.Valid(index))
+        return false;
+    lb.cursor = index;
+    if (lb.Multiple()) {
+        ListBoxItem& item = lb.items[static_cast<std::size_t>(index)];
+        if (item.selected == select)
+            return false;
+        item.selected = select;
+        InvalidateRow(lb, g, index);
+        return true;
+    }
+    LONG now = select ? index : (lb.selected == index ? LIT_NONE : lb.selected);
+    if (now == lb.selected)
+        return false;
+    InvalidateRow(lb, g, lb.selected);
+    lb.selected = now;
+    InvalidateRow(lb, g, now);
+    return true;
+}
+
+bool IsSelected(const ListBox& lb, LONG index) {
+    if (!lb.Valid(index))
+        return false;
+    return lb.Multiple() ? lb.items[static_cast<std::size_t>(index)].selected
+                         : lb.selected == index;
+}
+
+LONG ListBox_QuerySelection(const ListBox& lb, LONG after) {
+    if (!lb.Multiple())
+        return after == LIT_FIRST ? lb.selected : LIT_NONE;
+    for (LONG i = std::max<LONG>(after + 1, 0); i < lb.Count(); ++i)
+        if (lb.items[static_cast<std::size_t>(i)].selected)
+            return i;
+    return LIT_NONE;
+}
+
+bool Matches(std::string_view item, std::string_view wanted, USHORT flags) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    std::string a = (flags & LSS_CASESENSITIVE) ? std::string(item) : lower(item);
+    std::string b = (flags & LSS_CASESENSITIVE) ? std::string(wanted) : lower(wanted);
+    if (flags & LSS_SUBSTRING)
+        return a.find(b) != std::string::npos;
+    if (flags & LSS_PREFIX)
+        return a.compare(0, b.size(), b) == 0;
+    return a == b;
+}
+
+// Searches after `start`, wrapping round; LIT_NONE when nothing matches.
+LONG ListBox_Search(const ListBox& lb, USHORT flags, LONG start, PCSZ text) {
+    if (!text || lb.items.empty())
+        return LIT_NONE;
+    LONG n = lb.Count();
+    LONG first = start == LIT_FIRST || !lb.Valid(start) ? 0 : start + 1;
+    for (LONG k = 0; k < n; ++k) {
+        LONG i = (first + k) % n;
+        if (Matches(lb.items[static_cast<std::size_t>(i)].text, text, flags))
+            return i;
+    }
+    return LIT_NONE;
+}
+
+LONG ColorOf(HWND hwnd, ULONG id, LONG fallback) {
+    LONG rgb = 0;
+    if (WinQueryPresParam(hwnd, id, 0, nullptr, sizeof rgb, &rgb, 0) == sizeof rgb)
+        return rgb & 0xFFFFFF;
+    return fallback;
+}
+
+void DrawScrollBar(HPS hps, const ListBox& lb, const Geometry& g) {
+    RECTL strip{g.cx - kScrollBarWidth, 0, g.cx, g.cy};
+    WinFillRect(hps, &strip, 0xDDDDDD);
+    LONG maxTop = MaxTop(lb, g);
+    LONG thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb.Count(), 1), 8);
+    LONG travel = std::max<LONG>(g.cy - thumb, 0);
+    LONG offset = maxTop ? travel * lb.top / maxTop : 0;
+    RECTL box{strip.xLeft + 2, g.cy - offset - thumb, strip.xRight - 2, g.cy - offset};
+    WinFillRect(hps, &box, 0x888888);
+}
+
+void ListBox_Paint(ListBox& lb) {
+    RECTL update;
+    HPS hps = WinBeginPaint(lb.hwnd, NULLHANDLE, &update);
+    if (!hps)
+        return;
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    Geometry g = GeometryOf(lb);
+    LONG fore = ColorOf(lb.hwnd, PP_FOREGROUNDCOLOR, 0x000000);
+    LONG back = ColorOf(lb.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
+    LONG hiFore = ColorOf(lb.hwnd, PP_HILITEFOREGROUNDCOLOR, 0xFFFFFF);
+    LONG hiBack = ColorOf(lb.hwnd, PP_HILITEBACKGROUNDCOLOR, 0x000080);
+    RECTL area{0, 0, g.textWidth, g.cy};
+    WinFillRect(hps, &area, back);
+    HWND owner = WinQueryWindow(lb.hwnd, QW_OWNER);
+    USHORT id = WinQueryWindowUShort(lb.hwnd, QWS_ID);
+    for (LONG i = lb.top; i < lb.Count() && i <= lb.top + g.fullRows; ++i) {
+        RECTL rect = RowRect(lb, g, i);
+        if (rect.yTop <= update.yBottom || rect.yBottom >= update.yTop)
+            continue;
+        bool selected = IsSelected(lb, i);
+        const ListBoxItem& item = lb.items[static_cast<std::size_t>(i)];
+        if (lb.style & LS_OWNERDRAW) {
+            OWNERITEM oi;
+            oi.hwnd = lb.hwnd;
+            oi.hps = hps;
+            oi.fsState = oi.fsStateOld = selected ? TRUE : FALSE;
+            oi.rclItem = rect;
+            oi.idItem = i;
+            oi.hItem = item.handle;
+            std::shared_ptr<ListBox> alive = ControlOf<ListBox>(lb.hwnd);
+            if (LONGFROMMR(WinSendMsg(owner, WM_DRAWITEM, MPFROMSHORT(id), &oi))) {
+                if (oi.fsState)
+                    WinInvertRect(hps, &rect);
+                continue;
+            }
+            if (lb.Count() <= i)
+                break; // the owner changed the list while drawing
+        }
+        WinFillRect(hps, &rect, selected ? hiBack : back);
+        RECTL text = rect;
+        text.xLeft += kTextMargin;
+        WinDrawText(hps, -1, item.text.c_str(), &text, selected ? hiFore : fore,
+                    selected ? hiBack : back, DT_LEFT | DT_VCENTER);
+    }
+    if (g.scrollBar)
+        DrawScrollBar(hps, lb, g);
+    WinEndPaint(hps);
+}
+
+// Moves the single selection (or the cursor) by a key; returns the index.
+LONG KeyTarget(const ListBox& lb, const Geometry& g, USHORT vk) {
+    LONG from = lb.Multiple() ? lb.cursor : (lb.selected == LIT_NONE ? 0 : lb.selected);
+    switch (vk) {
+    case VK_UP: return from - 1;
+    case VK_DOWN: return lb.selected == LIT_NONE && !lb.Multiple() ? 0 : from + 1;
+    case VK_PAGEUP: return from - g.fullRows;
+    case VK_PAGEDOWN: return from + g.fullRows;
+    case VK_HOME: return 0;
+    case VK_END: return lb.Count() - 1;
+    default: return LIT_NONE;
+    }
+}
+
+void EnsureVisible(ListBox& lb, LONG index) {
+    Geometry g = GeometryOf(lb);
+    if (index < lb.top)
+        ListBox_SetTop(lb, index);
+    else if (index >= lb.top + g.fullRows)
+        ListBox_SetTop(lb, index - g.fullRows + 1);
+}
+
+MRESULT ListBox_Char(std::shared_ptr<ListBox> lb, MPARAM mp1, MPARAM mp2) {
+    USHORT flags = SHORT1FROMMP(mp1);
+    if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY) || lb->items.empty())
+        return MRFROMLONG(FALSE);
+    USHORT vk = SHORT2FROMMP(mp2);
+    if (vk == VK_NEWLINE || vk == VK_ENTER) {
+        Notify(lb->hwnd, LN_ENTER);
+        return MRFROMLONG(TRUE);
+    }
+    Geometry g = GeometryOf(*lb);
+    LONG target = KeyTarget(*lb, g, vk);
+    if (target == LIT_NONE && vk != VK_UP)
+        return MRFROMLONG(FALSE);
+    target = std::clamp<LONG>(target, 0, lb->Count() - 1);
+    EnsureVisible(*lb, target);
+    if (lb->Multiple()) {
+        lb->cursor = target;
+        return MRFROMLONG(TRUE);
+    }
+    if (ListBox_Select(*lb, target, true))
+        Notify(lb->hwnd, LN_SELECT);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT ListBox_ButtonDown(std::shared_ptr<ListBox> lb, LONG x, LONG y, bool doubleClick) {
+    Geometry g = GeometryOf(*lb);
+    if (g.scrollBar && x >= g.textWidth) {
+        LONG thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb->Count(), 1), 8);
+        LONG travel = std::max<LONG>(g.cy - thumb, 1);
+        LONG maxTop = MaxTop(*lb, g);
+        LONG offset = maxTop ? (g.cy - thumb) * lb->top / maxTop : 0;
+        LONG fromTop = g.cy - 1 - y;
+        if (fromTop < offset)
+            ListBox_SetTop(*lb, lb->top - g.fullRows);
+        else if (fromTop >= offset + thumb)
+            ListBox_SetTop(*lb, lb->top + g.fullRows);
+        else {
+            lb->dragging = true;
+            lb->dragOffset = fromTop - offset;
+        }
+        (void)travel;
+        Notify(lb->hwnd, LN_SCROLL);
+        return MRFROMLONG(TRUE);
+    }
+    LONG index = lb->top + (g.cy - 1 - y) / g.rowHeight;
+    if (!lb->Valid(index))
+        return MRFROMLONG(TRUE);
+    if (doubleClick) {
+        Notify(lb->hwnd, LN_ENTER);
+        return MRFROMLONG(TRUE);
+    }
+    bool changed = ListBox_Select(*lb, index, lb->Multiple() ? !IsSelected(*lb, index) : true);
+    HWND hwnd = lb->hwnd;
+    lb.reset();
+    if (changed)
+        Notify(hwnd, LN_SELECT);
+    return MRFROMLONG(TRUE);
+}
+
+void ListBox_Drag(ListBox& lb, LONG y) {
+    Geometry g = GeometryOf(lb);
+    LONG thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb.Count(), 1), 8);
+    LONG travel = std::max<LONG>(g.cy - thumb, 1);
+    LONG offset = std::clamp<LONG>(g.cy - 1 - y - lb.dragOffset, 0, travel);
+    ListBox_SetTop(lb, MaxTop(lb, g) * offset / travel);
+}
+
+MRESULT ListBox_Scroll(ListBox& lb, USHORT command) {
+    Geometry g = GeometryOf(lb);
+    LONG before = lb.top;
+    switch (command) {
+    case SB_LINEUP: ListBox_SetTop(lb, lb.top - 1); break;
+    case SB_LINEDOWN: ListBox_SetTop(lb, lb.top + 1); break;
+    case SB_PAGEUP: ListBox_SetTop(lb, lb.top - g.fullRows); break;
+    case SB_PAGEDOWN: ListBox_SetTop(lb, lb.top + g.fullRows); break;
+    default: break;
+    }
+    if (lb.top != before)
+        Notify(lb.hwnd, LN_SCROLL);
+    return nullptr;
+}
+
+} // namespace
+
+MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) {
+        auto lb = std::make_shared<ListBox>();
+        lb->hwnd = hwnd;
+        lb->style = WinQueryWindowULong(hwnd, QWL_STYLE);
+        SetControl(hwnd, lb);
+        MeasureRows(*lb);
+        return MRFROMLONG(FALSE);
+    }
+    std::shared_ptr<ListBox> lb = ControlOf<ListBox>(hwnd);
+    if (!lb)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+    case WM_DESTROY: SetControl(hwnd, nullptr); return nullptr;
+    case WM_PAINT: ListBox_Paint(*lb); return nullptr;
+    case WM_SIZE: WinInvalidateRect(hwnd, nullptr, FALSE); return nullptr;
+    case WM_PRESPARAMCHANGED:
+        if (LONGFROMMP(mp1) == PP_FONTNAMESIZE && !(lb->style & LS_OWNERDRAW))
+            lb->itemHeight = FontRowHeight(hwnd);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
+    case WM_BUTTON1DOWN:
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        return ListBox_ButtonDown(lb, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                  static_cast<SHORT>(SHORT2FROMMP(mp1)), false);
+    case WM_BUTTON1DBLCLK:
+        return ListBox_ButtonDown(lb, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                  static_cast<SHORT>(SHORT2FROMMP(mp1)), true);
+    case WM_MOUSEMOVE:
+        if (lb->dragging)
+            ListBox_Drag(*lb, static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_BUTTON1UP: lb->dragging = false; return MRFROMLONG(TRUE);
+    case WM_CHAR: return ListBox_Char(lb, mp1, mp2);
+    case WM_VSCROLL: return ListBox_Scroll(*lb, SHORT2FROMMP(mp2));
+
+    case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(lb->Count()));
+    case LM_INSERTITEM:
+        return MRFromIndex(ListBox_InsertItem(*lb, IndexFrom(mp1), static_cast<PCSZ>(mp2)));
+    case LM_INSERTMULTITEMS: {
+        auto* info = static_cast<PLBOXINFO>(mp1);
+        auto* texts = static_cast<PCSZ*>(mp2);
+        if (!info || !texts)
+            return MRFROMLONG(0);
+        LONG index = info->lItemIndex;
+        ULONG inserted = 0;
+        for (ULONG k = 0; k < info->ulItemCount; ++k) {
+            LONG at = ListBox_InsertItem(*lb, index, texts[k]);
+            if (at < 0)
+                break;
+            ++inserted;
+            if (index >= 0)
+                index = at + 1;
+        }
+        return MRFROMLONG(inserted);
+    }
+    case LM_DELETEITEM: return MRFromIndex(ListBox_DeleteItem(*lb, IndexFrom(mp1)));
+    case LM_DELETEALL:
+        lb->items.clear();
+        lb->top = 0;
+        lb->selected = LIT_NONE;
+        lb->cursor = 0;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return MRFROMLONG(TRUE);
+    case LM_SETITEMTEXT: {
+        LONG index = IndexFrom(mp1);
+        if (!lb->Valid(index))
+            return MRFROMLONG(FALSE);
+        lb->items[static_cast<std::size_t>(index)].text = mp2 ? static_cast<PCSZ>(mp2) : "";
+        InvalidateRow(*lb, GeometryOf(*lb), index);
+        return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYITEMTEXTLENGTH: {
+        LONG index = IndexFrom(mp1);
+        if (!lb->Valid(index))
+            return MRFromIndex(LIT_ERROR);
+        return MRFROMLONG(
+            static_cast<ULONG>(lb->items[static_cast<std::size_t>(index)].text.size()));
+    }
+    case LM_QUERYITEMTEXT: {
+        LONG index = SHORT1FROMMP(mp1); // 0..65535: this message packs index and size
+        std::size_t size = SHORT2FROMMP(mp1);
+        auto* buffer = static_cast<char*>(mp2);
+        if (!lb->Valid(index) || !buffer || size == 0)
+            return MRFROMLONG(0);
+        const std::string& text = lb->items[static_cast<std::size_t>(index)].text;
+        std::size_t n = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+        return MRFROMLONG(static_cast<ULONG>(n));
+    }
+    case LM_SETITEMHANDLE: {
+        LONG index = IndexFrom(mp1);
+        if (!lb->Valid(index))
+            return MRFROMLONG(FALSE);
+        lb->items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
+        return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYITEMHANDLE: {
+        LONG index = IndexFrom(mp1);
+        return MRFROMLONG(lb->Valid(index) ? lb->items[static_cast<std::size_t>(index)].handle : 0);
+    }
+    case LM_SELECTITEM: {
+        bool changed = ListBox_Select(*lb, IndexFrom(mp1), LONGFROMMP(mp2) != 0);
+        bool ok = IndexFrom(mp1) == LIT_NONE || lb->Valid(IndexFrom(mp1));
+        lb.reset();
+        if (changed)
+            Notify(hwnd, LN_SELECT);
+        return MRFROMLONG(ok ? TRUE : FALSE);
+    }
+    case LM_QUERYSELECTION: return MRFromIndex(ListBox_QuerySelection(*lb, IndexFrom(mp1)));
+    case LM_SEARCHSTRING:
+        return MRFromIndex(ListBox_Search(
+            *lb, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT2FROMMP(mp1)), static_cast<PCSZ>(mp2)));
+    case LM_SETITEMHEIGHT: {
+        LONG height = static_cast<LONG>(LONGFROMMP(mp1));
+        if (height <= 0 || height > 1000)
+            return MRFROMLONG(FALSE);
+        lb->itemHeight = height;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYTOPINDEX: return MRFromIndex(lb->items.empty() ? LIT_NONE : lb->top);
+    case LM_SETTOPINDEX: {
+        LONG index = IndexFrom(mp1);
+        if (!lb->Valid(index))
+            return MRFROMLONG(FALSE);
+        ListBox_SetTop(*lb, index);
+        return MRFROMLONG(TRUE);
+    }
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,171 @@
+// Shared state of the window manager: the window, class and queue tables
+// under one lock, and each thread's record (sent-message inbox, posted
+// queue, timers, wake-up). Only platform/pm includes this.
+#pragma once
+
+#include "platform/pm/handles.h"
+#include "platform/pm/pmwin.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+struct ThreadState;
+
+// A message handed to another thread by WinSendMsg, or a task of the layer
+// that must run on a window's thread. Lives on the sender's stack until done.
+struct SentMessage {
+    HWND hwnd{0};
+    ULONG msg{0};
+    MPARAM mp1{nullptr};
+    MPARAM mp2{nullptr};
+    MRESULT (*task)(void* context){nullptr}; // runs instead of the procedure when set
+    void* context{nullptr};
+    MRESULT result{nullptr};
+    // The sender waits in SendToThread until `state` is kAnswered, so its
+    // record stays valid while the answering thread wakes it.
+    ThreadState* sender{nullptr};
+    std::atomic<int> state{0}; // 0 waiting, kAnswering, kAnswered
+};
+inline constexpr int kAnswering = 1;
+inline constexpr int kAnswered = 2;
+// Gives the sender its answer and wakes it; the record is not touched after.
+void AnswerSent(SentMessage* m, MRESULT result);
+
+struct Timer {
+    HWND hwnd{0};
+    ULONG id{0};
+    ULONG periodMs{1};
+    std::uint64_t dueMs{0};
+};
+
+enum class SleepMode : int { Awake = 0, CondVar = 1, Qt = 2 };
+
+// One per thread that uses the layer, made on first use, kept alive by the
+// windows it owns after the thread has ended (then `alive` is false).
+struct ThreadState {
+    TID tid{0};
+    bool qtThread{false}; // runs the Qt event loop (the process's first thread)
+
+    // Guarded by `lock`: the inbox, posted queue, timers and liveness.
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<SentMessage*> inbox;
+    std::deque<QMSG> posted;
+    std::vector<Timer> timers;
+    std::size_t postedLimit{0};
+    bool alive{true};
+
+    // Lock-free: a change counter bumped by every event for the thread and
+    // the way the thread sleeps, so signalling an awake thread costs no call.
+    std::atomic<std::uint32_t> events{0};
+    std::atomic<std::uint32_t> queueChanges{0}; // posts, timer starts, a queue's end
+    std::atomic<int> sleepMode{0};
+    std::atomic<int> inboxSize{0};
+
+    // Owner thread only.
+    HAB hab{0};
+    HMQ hmq{0};
+    int inSentMessage{0}; // depth of procedures run for other threads
+    ULONG nextTimerId{TID_USERMAX + 1};
+};
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc{nullptr};
+    ULONG style{0};
+    ULONG windowBytes{0};
+    bool builtIn{false};
+};
+
+// Control state of the built-in classes; each control derives its record.
+struct ControlData {
+    virtual ~ControlData() = default;
+};
+
+struct Window {
+    HWND hwnd{0};
+    WindowClass* windowClass{nullptr};
+    PFNWP proc{nullptr};
+    std::vector<BYTE> words;
+    std::vector<std::pair<LONG, PVOID>> pointerWords; // whole pointers kept in 4-byte slots
+    ULONG id{0};
+    HWND parent{0}; // HWND_DESKTOP, HWND_OBJECT or a window
+    HWND owner{0};
+    ULONG style{0};
+    std::string text;
+    LONG x{0};
+    LONG y{0};
+    LONG cx{0};
+    LONG cy{0};
+    std::vector<HWND> children; // topmost first
+    std::shared_ptr<ThreadState> thread;
+    bool destroying{false};
+    std::shared_ptr<ControlData> control; // held by a procedure while it runs
+    std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
+    QWidget* widget{nullptr}; // Qt widget under the window, main thread only
+};
+
+struct PmState {
+    std::mutex lock; // guards everything below
+    HandleTable<Window> windows{HANDLE_TAG_HWND};
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    std::vector<HWND> desktopChildren; // topmost first
+    std::vector<HWND> objectChildren;
+    HandleTable<std::shared_ptr<ThreadState>> anchors{HANDLE_TAG_HAB};
+    HandleTable<std::shared_ptr<ThreadState>> queues{HANDLE_TAG_HMQ};
+};
+
+// The layer's state; never destroyed, so threads ending late find it.
+PmState& Pm();
+// The calling thread's record.
+const std::shared_ptr<ThreadState>& Self();
+// Wakes the thread if it sleeps in the layer; cheap when it is awake.
+void Signal(ThreadState& thread);
+// Runs every message waiting in the calling thread's inbox; returns how many.
+int ServeInbox(ThreadState& self);
+// Runs task(context) on the thread of `hwnd` and returns its result; 0 when
+// the window or its thread is gone.
+MRESULT RunOnWindowThread(HWND hwnd, MRESULT (*task)(void*), void* context);
+
+// The control record of a built-in control, kept alive while held.
+template <typename T> std::shared_ptr<T> ControlOf(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = Pm().windows.Find(hwnd);
+    return w ? std::dynamic_pointer_cast<T>(w->control) : nullptr;
+}
+void SetControl(HWND hwnd, std::shared_ptr<ControlData> control);
+
+// Runs task(context) on the target thread (served in its loops) and returns
+// its result; 0 when the thread is gone.
+MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),
+                    void* context);
+// The session ends (qtglue.cpp): WM_SAVEAPPLICATION to every frame on the
+// desktop, then WM_QUIT for the calling thread's loop.
+void EndSession();
+// The thread that runs Qt, or nullptr.
+std::shared_ptr<ThreadState> QtThread();
+
+// Looked up under Pm().lock.
+Window* FindWindow(HWND hwnd);
+std::vector<HWND>* ChildListOf(HWND parent);
+WindowClass* FindClass(const std::string& name);
+// Drops the timers and posted messages of a window being destroyed.
+void ForgetWindowMessages(ThreadState& thread, HWND hwnd);
+// Registers the built-in classes once.
+void RegisterBuiltInClasses();
+
+// Qt glue (qtglue.cpp): whether a Qt application runs, starting it on the
+// process's first thread, the non-blocking pump, and the Qt sleep.
+bool QtAvailable();
+void StartQtIfMainThread(ThreadState& self);
+void PumpQt();
+void SleepInQt(ThreadState& self, int realMs);
+void WakeQt();

@@ -1,0 +1,154 @@
+// Presentation parameters stored per window, with inheritance along the
+// parent chain, and the font strings of the design mapped to installed fonts.
+#include "platform/pm/fonts.h"
+
+#include "platform/pm/pm_internal.h"
+#include "platform/pm/pmgpi.h"
+#include "platform/pm/widgets.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const std::vector<BYTE>* Lookup(const Window& w, ULONG id) {
+    for (const auto& [key, value] : w.presParams)
+        if (key == id)
+            return &value;
+    return nullptr;
+}
+
+// Tells the window and its inheriting descendants that `id` changed.
+void Announce(HWND hwnd, ULONG id, bool start) {
+    std::vector<HWND> children;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || (!start && Lookup(*w, id)))
+            return;
+        children = w->children;
+    }
+    WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), nullptr);
+    RepaintWidget(hwnd);
+    for (HWND child : children)
+        Announce(child, id, false);
+}
+
+bool FontInstalled(const QString& family) {
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG size, PVOID value) {
+    if (!value && size)
+        return FALSE;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || size > 4096)
+            return FALSE;
+        const BYTE* bytes = static_cast<const BYTE*>(value);
+        std::vector<BYTE> stored(bytes, bytes + size);
+        auto it = std::find_if(w->presParams.begin(), w->presParams.end(),
+                               [&](const auto& entry) { return entry.first == id; });
+        if (it == w->presParams.end())
+            w->presParams.emplace_back(id, std::move(stored));
+        else
+            it->second = std::move(stored);
+    }
+    Announce(hwnd, id, true);
+    return TRUE;
+}
+
+BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w)
+            return FALSE;
+        auto before = w->presParams.size();
+        std::erase_if(w->presParams, [&](const auto& entry) { return entry.first == id; });
+        if (before == w->presParams.size())
+            return FALSE;
+    }
+    Announce(hwnd, id, true);
+    return TRUE;
+}
+
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG foundId, ULONG size, PVOID value,
+                        ULONG options) {
+    if (foundId)
+        *foundId = 0;
+    std::lock_guard guard(Pm().lock);
+    for (Window* w = FindWindow(hwnd); w; w = FindWindow(w->parent)) {
+        for (ULONG id : {id1, id2}) {
+            if (!id)
+                continue;
+            const std::vector<BYTE>* found = Lookup(*w, id);
+            if (!found)
+                continue;
+            ULONG n = std::min<ULONG>(size, static_cast<ULONG>(found->size()));
+            if (value && n)
+                std::memcpy(value, found->data(), n);
+            if (foundId)
+                *foundId = id;
+            return n;
+        }
+        if (options & QPF_NOINHERIT)
+            break;
+    }
+    return 0;
+}
+
+QFont FontFromNameSize(const char* nameSize) {
+    QString given = QString::fromUtf8(nameSize ? nameSize : "");
+    int dot = given.indexOf('.');
+    bool ok = false;
+    int points = dot > 0 ? given.left(dot).toInt(&ok) : 0;
+    if (!ok || points <= 0 || points > 200)
+        points = 9;
+    QString face = dot >= 0 ? given.mid(dot + 1).trimmed() : given.trimmed();
+    bool bold = false;
+    for (const char* suffix : {" Bold", ".Bold"})
+        if (face.endsWith(suffix, Qt::CaseInsensitive)) {
+            bold = true;
+            face.chop(static_cast<int>(std::strlen(suffix)));
+        }
+    QFont font;
+    QString lower = face.toLower();
+    if (lower == "tms rmn" || lower == "times new roman" || lower.startsWith("times")) {
+        font.setFamily("Serif");
+        font.setStyleHint(QFont::Serif);
+    } else if (lower.startsWith("courier") || lower == "system vio" ||
+               lower == "system monospaced") {
+        font.setFamily("Monospace");
+        font.setStyleHint(QFont::Monospace);
+    } else if (!face.isEmpty() && lower != "helv" && lower != "helvetica" &&
+               lower != "system proportional" && FontInstalled(face)) {
+        font.setFamily(face);
+    } else {
+        font.setFamily("Sans Serif");
+        font.setStyleHint(QFont::SansSerif);
+    }
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFont WindowFont(HWND hwnd) {
+    char name[128] = {};
+    if (WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof name - 1, name, 0))
+        return FontFromNameSize(name);
+    return FontFromNameSize("9.WarpSans");
+}
+
+LONG WindowColor(HWND hwnd, ULONG id, LONG fallback) {
+    LONG rgb = 0;
+    if (WinQueryPresParam(hwnd, id, 0, nullptr, sizeof rgb, &rgb, 0) == sizeof rgb)
+        return rgb & 0xFFFFFF;
+    return fallback;
+}
