@@ -14,8 +14,9 @@ struct BuiltInClass {
 };
 
 const BuiltInClass kBuiltIns[] = {
-    {WC_STATIC, StaticWndProc, 0},
-    {WC_LISTBOX, ListBoxWndProc, 0},
+    {WC_STATIC, StaticWndProc, 0},         {WC_LISTBOX, ListBoxWndProc, 0},
+    {WC_ENTRYFIELD, EntryFieldWndProc, 0}, {WC_SPINBUTTON, SpinButtonWndProc, 0},
+    {WC_COMBOBOX, ComboBoxWndProc, 0},
 };
 
 } // namespace
