@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -177,6 +178,15 @@ TEST_F(EntryFieldTest, CutCopyAndPasteGoThroughTheClipboard) {
     // The clipboard must be open to be read or written.
     EXPECT_EQ(WinQueryClipbrdData(hab, CF_TEXT), 0u);
     EXPECT_FALSE(WinCloseClipbrd(hab));
+    // Only the Qt thread reaches the desktop's clipboard.
+    std::thread other([] {
+        HAB otherHab = WinInitialize(0);
+        HMQ otherHmq = WinCreateMsgQueue(otherHab, 0);
+        EXPECT_FALSE(WinOpenClipbrd(otherHab));
+        WinDestroyMsgQueue(otherHmq);
+        WinTerminate(otherHab);
+    });
+    other.join();
 }
 
 TEST_F(EntryFieldTest, ReadOnlyRefusesEditingButAllowsCopy) {

@@ -4,6 +4,7 @@
 // list, picks with CBN_ notifications and its text.
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
+#include "platform/pm/presparams.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_controls.h"
 #include "tests/platform/pm/pm_fixture.h"
@@ -192,6 +193,11 @@ TEST_F(ControlTest, PickingFromADropDownListShowsTheItemAndNotifies) {
 
 TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
     HWND combo = MakeCombo(CBS_DROPDOWN);
+    LONG green = 0x00FF00;
+    WinSetPresParam(combo, PP_BACKGROUNDCOLOR, sizeof green, &green);
+    TestPump();
+    // Below the closed field the owner shows through; the open list is there.
+    EXPECT_NE(TestWindowPixel(owner, 20, 20), green);
     auto hit = [&](LONG y) {
         return static_cast<LONG>(static_cast<SHORT>(SHORT1FROMMR(
             WinSendMsg(combo, WM_HITTEST, MPFROM2SHORT(5, static_cast<USHORT>(y)), nullptr))));
@@ -202,6 +208,8 @@ TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
     EXPECT_TRUE(WinIsWindowVisible(TestComboList(combo)));
     EXPECT_EQ(hit(10), HT_NORMAL);
+    TestPump();
+    EXPECT_EQ(TestWindowPixel(owner, 20, 20), green);
     WinSendMsg(combo, CBM_SHOWLIST, MPFROMSHORT(FALSE), nullptr);
     EXPECT_FALSE(WinIsWindowVisible(TestComboList(combo)));
 
