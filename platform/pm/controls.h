@@ -101,3 +101,38 @@ inline constexpr USHORT SB_SLIDERPOSITION = 6;
 inline constexpr USHORT SB_ENDSCROLL = 7;
 
 MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Buttons. A push button posts WM_COMMAND (mp1: id, mp2: CMDSRC_PUSHBUTTON,
+// TRUE) to its owner, BS_SYSCOMMAND WM_SYSCOMMAND, BS_HELP WM_HELP; check
+// boxes and radio buttons send WM_CONTROL (id, BN_CLICKED).
+inline constexpr ULONG BS_PUSHBUTTON = 0;
+inline constexpr ULONG BS_CHECKBOX = 1;
+inline constexpr ULONG BS_AUTOCHECKBOX = 2;
+inline constexpr ULONG BS_RADIOBUTTON = 3;
+inline constexpr ULONG BS_AUTORADIOBUTTON = 4;
+inline constexpr ULONG BS_3STATE = 5;
+inline constexpr ULONG BS_AUTO3STATE = 6;
+inline constexpr ULONG BS_USERBUTTON = 7;
+inline constexpr ULONG BS_PRIMARYSTYLES = 0x000F;
+inline constexpr ULONG BS_TEXT = 0x0010;
+inline constexpr ULONG BS_BITMAP = 0x0040;
+inline constexpr ULONG BS_ICON = 0x0080;
+inline constexpr ULONG BS_HELP = 0x0100;
+inline constexpr ULONG BS_SYSCOMMAND = 0x0200;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
+inline constexpr ULONG BS_NOBORDER = 0x1000;
+
+inline constexpr ULONG BM_CLICK = 0x0120;
+inline constexpr ULONG BM_QUERYCHECKINDEX = 0x0121;
+inline constexpr ULONG BM_QUERYHILITE = 0x0122;
+inline constexpr ULONG BM_SETHILITE = 0x0123;
+inline constexpr ULONG BM_QUERYCHECK = 0x0124;
+inline constexpr ULONG BM_SETCHECK = 0x0125;
+inline constexpr ULONG BM_SETDEFAULT = 0x0126;
+
+inline constexpr USHORT BN_CLICKED = 1;
+inline constexpr USHORT BN_DBLCLICKED = 2;
+inline constexpr USHORT BN_PAINT = 3;
+
+MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

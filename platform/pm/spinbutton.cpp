@@ -240,9 +240,9 @@ MRESULT SpinButton_Char(std::shared_ptr<SpinButton> sb, MPARAM mp1, MPARAM mp2) 
         }
         return MRFROMLONG(TRUE);
     }
-    HWND owner = WinQueryWindow(sb->hwnd, QW_OWNER);
+    HWND hwnd = sb->hwnd;
     sb.reset();
-    return owner ? WinSendMsg(owner, WM_CHAR, mp1, mp2) : MRFROMLONG(FALSE);
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
 bool Inside(const RECTL& r, LONG x, LONG y) {

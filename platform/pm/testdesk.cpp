@@ -99,6 +99,9 @@ bool SendKey(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
     PmWidget* widget = WidgetOf(hwnd);
     if (!widget)
         return false;
+    // The user gives the window the focus before typing into it.
+    if (WinQueryFocus(HWND_DESKTOP) != hwnd)
+        WinSetFocus(HWND_DESKTOP, hwnd);
     QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
     QCoreApplication::sendEvent(widget, &press);
     if (!WinIsWindow(0, hwnd))
@@ -178,6 +181,28 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button) {
     return true;
 }
 
+bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button) {
+    POINTL from{x1, y1}, to{x2, y2};
+    if (!WinMapWindowPoints(hwnd, HWND_DESKTOP, &from, 1) ||
+        !WinMapWindowPoints(hwnd, HWND_DESKTOP, &to, 1))
+        return false;
+    // Each event goes to the pressed window at the pointer's place in it now.
+    auto at = [&](QEvent::Type type, POINTL desktop) {
+        POINTL local = desktop;
+        WinMapWindowPoints(HWND_DESKTOP, hwnd, &local, 1);
+        return SendMouse(hwnd, type, local.x, local.y, button);
+    };
+    if (!at(QEvent::MouseButtonPress, from))
+        return false;
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps && WinIsWindow(0, hwnd); ++i)
+        at(QEvent::MouseMove,
+           POINTL{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+    if (WinIsWindow(0, hwnd))
+        at(QEvent::MouseButtonRelease, to);
+    return true;
+}
+
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates) {
     QString text;
     if (virtualKey == VK_SPACE)
@@ -204,7 +229,9 @@ void TestPump() {
     for (int round = 0; round < 3; ++round) {
         QMSG qmsg;
         bool any = false;
-        while (WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_REMOVE)) {
+        // WM_QUIT stays in the queue, for the test to see the loop would end.
+        while (WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_NOREMOVE) && qmsg.msg != WM_QUIT) {
+            WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_REMOVE);
             any = true;
             WinDispatchMsg(hab, &qmsg);
         }
@@ -213,6 +240,12 @@ void TestPump() {
         if (!any && round > 0)
             break;
     }
+}
+
+bool TestQuitPosted() {
+    QMSG qmsg;
+    return WinPeekMsg(WinQueryAnchorBlock(NULLHANDLE), &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT,
+                      PM_NOREMOVE);
 }
 
 void TestStepClock(ULONG milliseconds) {

@@ -18,7 +18,9 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -83,8 +85,12 @@ void PmWidget::EnsureSurface(int width, int height) {
 }
 
 void PmWidget::Invalidate(const QRect& rect) {
-    invalid_ += rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
-    update(rect);
+    QRect area = rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
+    // A list filling up invalidates the same strip thousands of times.
+    if (area.isEmpty() || invalid_.contains(area))
+        return;
+    invalid_ += area;
+    update(area);
 }
 
 QRegion PmWidget::TakeInvalid() {
@@ -147,6 +153,12 @@ HWND HitTarget(HWND hwnd, POINTL& point) {
 void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
     QPoint p = event->position().toPoint();
     POINTL point{p.x(), widget->height() - 1 - p.y()};
+    POINTL desktop = point;
+    WinMapWindowPoints(widget->Hwnd(), HWND_DESKTOP, &desktop, 1);
+    NotePointer(desktop);
+    if (msg != WM_BUTTON1DOWN && msg != WM_BUTTON2DOWN && msg != WM_BUTTON3DOWN &&
+        FrameTrackingPointer(desktop, msg))
+        return;
     HWND target = HitTarget(widget->Hwnd(), point);
     if (!target)
         return;
@@ -160,6 +172,8 @@ void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
 
 void PmWidget::mousePressEvent(QMouseEvent* event) {
     ButtonMessages m;
+    // A press activates the window's frame first.
+    WinSetActiveWindow(HWND_DESKTOP, hwnd_);
     if (ButtonMessagesOf(event->button(), m))
         SendMouse(this, m.down, event);
 }
@@ -222,14 +236,20 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
     WinSendMsg(hwnd, WM_CHAR, mp1, MPFROM2SHORT(character, key.virtualKey));
 }
 
+// Keys go to the layer's focus window, which Qt's focus follows.
+HWND KeyTarget(HWND self) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    return focus ? focus : self;
+}
+
 } // namespace
 
 void PmWidget::keyPressEvent(QKeyEvent* event) {
-    SendChar(hwnd_, event, false);
+    SendChar(KeyTarget(hwnd_), event, false);
 }
 
 void PmWidget::keyReleaseEvent(QKeyEvent* event) {
-    SendChar(hwnd_, event, true);
+    SendChar(KeyTarget(hwnd_), event, true);
 }
 
 void PmWidget::closeEvent(QCloseEvent* event) {
@@ -246,15 +266,38 @@ PmWidget* WidgetOf(HWND hwnd) {
     return static_cast<PmWidget*>(w->widget);
 }
 
+namespace {
+std::mutex g_pointerLock;
+POINTL g_pointer;
+} // namespace
+
+void NotePointer(const POINTL& desktop) {
+    std::lock_guard guard(g_pointerLock);
+    g_pointer = desktop;
+}
+
+BOOL WinQueryPointerPos(HWND, PPOINTL point) {
+    if (!point)
+        return FALSE;
+    std::lock_guard guard(g_pointerLock);
+    *point = g_pointer;
+    return TRUE;
+}
+
+namespace {
+std::atomic<LONG> g_screenCx{1024};
+std::atomic<LONG> g_screenCy{768};
+} // namespace
+
 void DesktopSize(LONG& cx, LONG& cy) {
-    cx = 1024;
-    cy = 768;
-    if (!QtAvailable())
-        return;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        cx = screen->geometry().width();
-        cy = screen->geometry().height();
-    }
+    // Qt's screens are the Qt thread's; other threads read the last size seen.
+    if (QtAvailable() && Self()->qtThread)
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            g_screenCx = screen->geometry().width();
+            g_screenCy = screen->geometry().height();
+        }
+    cx = g_screenCx;
+    cy = g_screenCy;
 }
 
 void AttachWidget(HWND hwnd) {
@@ -283,11 +326,34 @@ void DetachWidget(Window& gone) {
     delete widget;
 }
 
+namespace {
+
+// Whether the window stands on a widget of another thread; its widget work
+// then runs on that thread.
+bool WidgetElsewhere(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    return w && w->widget && w->thread != Self();
+}
+
+template <void (*F)(HWND)> MRESULT WidgetTask(void* context) {
+    F(*static_cast<HWND*>(context));
+    return nullptr;
+}
+
+} // namespace
+
 void SyncWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<SyncWidget>, &hwnd);
+        return;
+    }
     PmWidget* widget = nullptr;
+    std::vector<HWND> children;
     QRect rect;
     bool visible = false;
     bool enabled = false;
+    bool minimized = false;
     QString title;
     {
         std::lock_guard guard(Pm().lock);
@@ -300,17 +366,33 @@ void SyncWidget(HWND hwnd) {
         rect = QRect(w->x, parentHeight - (w->y + w->cy), w->cx, w->cy);
         visible = (w->style & WS_VISIBLE) != 0;
         enabled = !(w->style & WS_DISABLED);
+        minimized = (w->style & WS_MINIMIZED) != 0;
         title = TextToQString(w->text);
+        children = w->children;
     }
+    // Qt places children from the top: a new height moves them all.
+    bool heightChanged = widget->height() != rect.height();
     widget->EnsureSurface(rect.width(), rect.height());
     widget->setGeometry(rect);
     widget->setEnabled(enabled);
-    if (widget->isWindow())
+    if (heightChanged)
+        for (HWND child : children)
+            SyncWidget(child);
+    if (widget->isWindow()) {
         widget->setWindowTitle(title);
+        if (visible && minimized) {
+            widget->showMinimized();
+            return;
+        }
+    }
     widget->setVisible(visible);
 }
 
 void ReparentWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<ReparentWidget>, &hwnd);
+        return;
+    }
     QWidget* widget = nullptr;
     QWidget* parentWidget = nullptr;
     {
@@ -329,6 +411,10 @@ void ReparentWidget(HWND hwnd) {
 }
 
 void RepaintWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<RepaintWidget>, &hwnd);
+        return;
+    }
     if (PmWidget* widget = WidgetOf(hwnd))
         widget->Invalidate(widget->rect());
 }

@@ -14,5 +14,9 @@ void SyncWidget(HWND hwnd);
 void ReparentWidget(HWND hwnd);
 // Asks Qt to repaint the window's widget.
 void RepaintWidget(HWND hwnd);
+// The pointer's last position on the desktop, as mouse input reports it.
+void NotePointer(const POINTL& desktop);
+// A frame following the pointer (frame.cpp) takes the move or release.
+bool FrameTrackingPointer(const POINTL& desktop, ULONG msg);
 // The screen's size in pixels (a fixed size when no Qt application runs).
 void DesktopSize(LONG& cx, LONG& cy);

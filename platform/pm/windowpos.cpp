@@ -51,7 +51,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     wanted.cy = cy;
     wanted.hwnd = hwnd;
     wanted.hwndInsertBehind = insertBehind;
-    if (!(flags & SWP_NOADJUST) && (flags & (SWP_MOVE | SWP_SIZE)))
+    if (!(flags & SWP_NOADJUST) &&
+        (flags & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)))
         WinSendMsg(hwnd, WM_ADJUSTWINDOWPOS, &wanted, nullptr);
 
     SWP change[2];
