@@ -340,6 +340,11 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_CHAR: return SpinButton_Char(std::move(sb), mp1, mp2);
+    case WM_SETFOCUS:
+        // The keys go to the field.
+        if (LONGFROMMP(mp2))
+            WinSetFocus(HWND_DESKTOP, sb->entry);
+        return nullptr;
     case WM_BUTTON1DOWN:
         return SpinButton_ButtonDown(std::move(sb), static_cast<SHORT>(SHORT1FROMMP(mp1)),
                                      static_cast<SHORT>(SHORT2FROMMP(mp1)));
