@@ -94,6 +94,8 @@ void ShowList(std::shared_ptr<ComboBox> cb, bool show) {
             WinSendMsg(cb->list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(selected)), nullptr);
         UpdateMask(*cb);
         WinShowWindow(cb->list, TRUE);
+        // The open list lies over its siblings.
+        WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
         if (PmWidget* widget = WidgetOf(hwnd))
             widget->raise();
         cb.reset();

@@ -567,6 +567,11 @@ MRESULT EntryField_Create(HWND hwnd, const CREATESTRUCT* create) {
         ef->limit = std::max(ef->limit, ef->text.size());
     }
     SetControl(hwnd, ef);
+    // The margin lies outside the rectangle asked for, which stays the text's.
+    if (create && (create->flStyle & ES_MARGIN) && create->cx > 0 && create->cy > 0)
+        WinSetWindowPos(hwnd, NULLHANDLE, create->x - kMarginFrame, create->y - kMarginFrame,
+                        create->cx + 2 * kMarginFrame, create->cy + 2 * kMarginFrame,
+                        SWP_MOVE | SWP_SIZE);
     return MRFROMLONG(FALSE);
 }
 

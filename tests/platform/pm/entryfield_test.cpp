@@ -14,6 +14,7 @@
 #include <cctype>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -288,6 +289,16 @@ TEST_F(EntryFieldTest, PresentationColoursAreDrawn) {
     TestPump();
     EXPECT_EQ(TestWindowPixel(field, 2, 2), green);
     EXPECT_EQ(TestWindowPixel(field, 190, 12), red);
+
+    // A margin's frame lies round the rectangle asked for, which holds the text.
+    HWND framed = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 10, 50, 100, 16,
+                                  owner, HWND_TOP, 3, nullptr, nullptr);
+    SWP swp;
+    WinQueryWindowPos(framed, &swp);
+    EXPECT_EQ(std::make_tuple(swp.x, swp.y, swp.cx, swp.cy), std::make_tuple(7, 47, 106, 22));
+    TestPump();
+    EXPECT_EQ(TestWindowPixel(framed, 0, 10), 0x808080);
+    EXPECT_EQ(TestWindowPixel(framed, 3, 10), 0xFFFFFF);
 }
 
 } // namespace

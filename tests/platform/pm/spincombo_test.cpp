@@ -198,9 +198,15 @@ TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
     HWND combo = MakeCombo(CBS_DROPDOWN);
     LONG green = 0x00FF00;
     WinSetPresParam(combo, PP_BACKGROUNDCOLOR, sizeof green, &green);
+    // A sibling made later lies above the box's lower part.
+    HWND below = WinCreateWindow(owner, WC_STATIC, "", WS_VISIBLE | SS_FGNDRECT, 15, 15, 20, 20,
+                                 owner, HWND_TOP, 9, nullptr, nullptr);
+    LONG red = 0xFF0000;
+    WinSetPresParam(below, PP_FOREGROUNDCOLOR, sizeof red, &red);
     TestPump();
-    // Below the closed field the owner shows through; the open list is there.
-    EXPECT_NE(TestWindowPixel(owner, 20, 20), green);
+    // Below the closed field what lies there shows; the open list covers it.
+    EXPECT_EQ(TestWindowPixel(owner, 20, 20), red);
+    EXPECT_EQ(TestWindowPixel(owner, 60, 20), 0xFFFFFF);
     auto hit = [&](LONG y) {
         return static_cast<LONG>(static_cast<SHORT>(SHORT1FROMMR(
             WinSendMsg(combo, WM_HITTEST, MPFROM2SHORT(5, static_cast<USHORT>(y)), nullptr))));
@@ -213,6 +219,7 @@ TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
     EXPECT_EQ(hit(10), HT_NORMAL);
     TestPump();
     EXPECT_EQ(TestWindowPixel(owner, 20, 20), green);
+    EXPECT_EQ(TestWindowPixel(owner, 60, 20), green);
     WinSendMsg(combo, CBM_SHOWLIST, MPFROMSHORT(FALSE), nullptr);
     EXPECT_FALSE(WinIsWindowVisible(TestComboList(combo)));
 
