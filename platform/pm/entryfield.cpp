@@ -334,8 +334,9 @@ std::size_t PositionAt(EntryField& ef, LONG x) {
     Glyphs g = GlyphsOf(ef.text, QFontMetrics(WindowFont(ef.hwnd)), unreadable);
     RECTL area = TextArea(ef.hwnd);
     int offset = static_cast<int>(x - TextOrigin(ef, g, area)) + g.X(ef.first);
+    // Left of a scrolled text too: a drag there scrolls back.
     std::size_t best = ef.first;
-    for (std::size_t i = g.IndexOf(ef.first); i < g.starts.size(); ++i)
+    for (std::size_t i = 0; i < g.starts.size(); ++i)
         if (std::abs(offset - g.x[i]) < std::abs(offset - g.X(best)))
             best = g.starts[i];
     return best;

@@ -109,6 +109,20 @@ TEST_F(EntryFieldTest, TypingChangesTheTextAndNotifiesEachChange) {
     EXPECT_EQ(TestWindowText(field), "JELLo worl");
 }
 
+TEST_F(EntryFieldTest, ALongTextScrollsToKeepTheCursorInView) {
+    HWND field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_AUTOSCROLL, 0, 0, 60, 20,
+                                 owner, HWND_TOP, kFieldId, nullptr, nullptr);
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(100), nullptr);
+    TestType(field, std::string(50, 'w'));
+    auto first = [&] { return LONGFROMMR(WinSendMsg(field, EM_QUERYFIRSTCHAR, nullptr, nullptr)); };
+    EXPECT_GT(first(), 30u);
+    EXPECT_GE(Count(EN_SCROLL), 1);
+    TestPressKey(field, VK_HOME);
+    EXPECT_EQ(first(), 0u);
+    TestPressKey(field, VK_END);
+    EXPECT_GT(first(), 30u);
+}
+
 TEST_F(EntryFieldTest, ASubclassSeesKeysFirstAndCanSwallowThem) {
     HWND field = MakeField();
     g_previous = WinSubclassWindow(field, DigitsOnly);
@@ -185,6 +199,12 @@ TEST_F(EntryFieldTest, CutCopyAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(TestWindowText(field), "");
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(field, EM_COPY, nullptr, nullptr)));
     EXPECT_EQ(TestClipboardText(), "one\r\ntwo");
+    // A field of hidden characters gives nothing away.
+    HWND secret = MakeField(ES_UNREADABLE, "password");
+    SelectAll(secret);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(secret, EM_COPY, nullptr, nullptr)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(secret, EM_CUT, nullptr, nullptr)));
+    EXPECT_EQ(TestWindowText(secret), "password");
 
     ULONG info = 0;
     EXPECT_TRUE(WinQueryClipbrdFmtInfo(hab, CF_TEXT, &info));
