@@ -187,11 +187,27 @@ TEST_F(ControlTest, PickingFromADropDownListShowsTheItemAndNotifies) {
     EXPECT_EQ(TestWindowText(combo), "Rock");
     EXPECT_EQ(Count(CBN_LBSELECT), 2);
 
+    // With the list open, keys step through it; Enter closes it, and so
+    // does the focus leaving the box.
+    ASSERT_TRUE(TestClickComboButton(combo));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
+    TestPressKey(field, VK_UP);
+    EXPECT_EQ(TestWindowText(combo), "Other");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
+    TestPressKey(field, VK_NEWLINE);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
+    ASSERT_TRUE(TestClickComboButton(combo));
+    WinSetFocus(HWND_DESKTOP, owner);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
+    g_codes.clear();
+    TestPressKey(field, VK_DOWN);
+    EXPECT_EQ(TestWindowText(combo), "Rock");
+
     // Setting the text selects its item without a pick notification.
     ASSERT_TRUE(WinSetWindowText(combo, "Blues"));
     EXPECT_EQ(TestWindowText(combo), "Blues");
     EXPECT_EQ(Selected(combo), 1);
-    EXPECT_EQ(Count(CBN_LBSELECT), 2);
+    EXPECT_EQ(Count(CBN_LBSELECT), 1);
 }
 
 TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
