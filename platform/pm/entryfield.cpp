@@ -6,6 +6,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/texts.h"
 
@@ -616,13 +617,22 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         EntryField_ButtonDown(*ef, static_cast<SHORT>(SHORT1FROMMP(mp1)),
                               (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
         return MRFROMLONG(TRUE);
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
         if (ef->tracking) {
             std::size_t at = PositionAt(*ef, static_cast<SHORT>(SHORT1FROMMP(mp1)));
             if (at != ef->cursor)
                 MoveCursor(*ef, at, true);
         }
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        // The text pointer, unless the owner picks another.
+        ef.reset();
+        HPOINTER pointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE);
+        if (HWND owner = WinQueryWindow(hwnd, QW_OWNER))
+            pointer = LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                            MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                            MPFROMLONG(pointer)));
+        WinSetPointer(HWND_DESKTOP, pointer);
+        return MRFROMLONG(TRUE);
+    }
     case WM_BUTTON1UP: ef->tracking = false; return MRFROMLONG(TRUE);
     case WM_BUTTON1DBLCLK:
         ef->anchor = 0;

@@ -4,6 +4,7 @@
 // Windows-1252, and presentation parameters in the picture.
 #include "platform/pm/clipboard.h"
 #include "platform/pm/controls.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/presparams.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_controls.h"
@@ -169,6 +170,10 @@ TEST_F(EntryFieldTest, TheMouseFocusesThePlacesTheCursorAndSelects) {
     EXPECT_EQ(Selection(field), std::make_pair(USHORT{0}, USHORT{0}));
     WinSetFocus(HWND_DESKTOP, owner);
     EXPECT_EQ(Count(EN_KILLFOCUS), 1);
+    // Over the field the pointer is the text pointer.
+    TestMouseMove(field, 20, 12);
+    ASSERT_FALSE(TestPointerLog().empty());
+    EXPECT_EQ(TestPointerLog().back().systemPointer, SPTR_TEXT);
 }
 
 TEST_F(EntryFieldTest, CutCopyAndPasteGoThroughTheClipboard) {
