@@ -23,6 +23,9 @@ const BuiltInClass kBuiltIns[] = {
     {WC_FRAME, FrameWndProc, CS_FRAME},
     {WC_TITLEBAR, TitleBarWndProc, 0},
     {"#Frame buttons", FrameButtonWndProc, 0},
+    {WC_ENTRYFIELD, EntryFieldWndProc, 0},
+    {WC_SPINBUTTON, SpinButtonWndProc, 0},
+    {WC_COMBOBOX, ComboBoxWndProc, 0},
 };
 
 } // namespace
