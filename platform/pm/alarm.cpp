@@ -31,7 +31,12 @@ std::vector<AlarmRecord> TestAlarmLog() {
     return g_alarms;
 }
 
+void ClearMessageBoxLog();
+
 void TestClearLogs() {
-    std::lock_guard guard(g_alarmLock);
-    g_alarms.clear();
+    {
+        std::lock_guard guard(g_alarmLock);
+        g_alarms.clear();
+    }
+    ClearMessageBoxLog();
 }

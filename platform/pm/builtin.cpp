@@ -16,10 +16,13 @@ struct BuiltInClass {
 };
 
 const BuiltInClass kBuiltIns[] = {
-    {WC_STATIC, StaticWndProc, 0},     {WC_LISTBOX, ListBoxWndProc, 0},
-    {WC_BUTTON, ButtonWndProc, 0},     {WC_FRAME, FrameWndProc, CS_FRAME},
-    {WC_TITLEBAR, TitleBarWndProc, 0}, {"#Frame buttons", FrameButtonWndProc, 0},
+    {WC_STATIC, StaticWndProc, 0},
+    {WC_LISTBOX, ListBoxWndProc, 0},
+    {WC_BUTTON, ButtonWndProc, 0},
     {WC_MENU, MenuWndProc, 0},
+    {WC_FRAME, FrameWndProc, CS_FRAME},
+    {WC_TITLEBAR, TitleBarWndProc, 0},
+    {"#Frame buttons", FrameButtonWndProc, 0},
 };
 
 } // namespace

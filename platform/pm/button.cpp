@@ -177,6 +177,8 @@ MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!WinIsWindowEnabled(hwnd))
             return MRFROMLONG(TRUE);
         b->pressed = true;
+        if (!(WinQueryWindowULong(hwnd, QWL_STYLE) & BS_NOPOINTERFOCUS))
+            WinSetFocus(HWND_DESKTOP, hwnd);
         WinSendMsg(hwnd, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
         return MRFROMLONG(TRUE);
     case WM_BUTTON1UP: {

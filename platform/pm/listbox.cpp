@@ -481,6 +481,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_BUTTON1DOWN:
+        WinSetFocus(HWND_DESKTOP, hwnd);
         return ListBox_ButtonDown(lb, static_cast<SHORT>(SHORT1FROMMP(mp1)),
                                   static_cast<SHORT>(SHORT2FROMMP(mp1)), false);
     case WM_BUTTON1DBLCLK:

@@ -3,28 +3,26 @@
 // opening beside their items, the mouse and keys turned into selection and
 // choice, and the owner told with WM_INITMENU, WM_MENUSELECT, WM_MENUEND
 // and a posted WM_COMMAND. Menu templates are tables found by resource id.
-#include "platform/pm/menu.h"
+#include "platform/pm/menu_internal.h"
 
 #include "platform/pm/frame.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
+#include "platform/pm/resources.h"
 #include "platform/pm/widgets.h"
 
-#include <QCursor>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 #include <mutex>
 
 namespace {
 
 constexpr int kMaxDepth = 16; // submenu nesting followed at most
 constexpr LONG kSubmenuOverlap = 2;
-
-std::mutex g_resourcesLock;
-std::map<ULONG, MenuTemplate> g_resources;
 
 // The root of the calling thread's menu session, or none.
 thread_local HWND t_sessionRoot = 0;
@@ -116,8 +114,6 @@ void Changed(HWND hwnd, const Menu& m) {
 void ShowPopup(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
     if (WinQueryWindow(hwnd, QW_PARENT) != HWND_DESKTOP)
         WinSetParent(hwnd, HWND_DESKTOP, FALSE);
-    if (PmWidget* widget = WidgetOf(hwnd); widget && widget->windowType() != Qt::Popup)
-        widget->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     WinSetWindowPos(hwnd, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_SHOW);
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -151,12 +147,39 @@ void EndSession(HWND root) {
     m->tracking = false;
     if (t_sessionRoot == root)
         t_sessionRoot = 0;
+    HWND focus = std::exchange(m->restoreFocus, 0);
+    if (WinIsWindow(0, focus) && WinQueryFocus(HWND_DESKTOP) == root)
+        WinSetFocus(HWND_DESKTOP, focus);
     if (IsMenuBar(root))
         WinInvalidateRect(root, nullptr, FALSE);
     else
         WinShowWindow(root, FALSE);
     WinSendMsg(WinQueryWindow(root, QW_OWNER), WM_MENUEND, MPFROMSHORT(IdOf(root)),
                MPFROMHWND(root));
+}
+
+// Ends the session on a press on any window that is no menu; the press is
+// used up. Menus handle presses outside themselves (the mouse is theirs
+// while they run where the window system grabs it).
+class OutsideClick : public QObject {
+  public:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !t_sessionRoot)
+            return false;
+        auto* widget = dynamic_cast<PmWidget*>(target);
+        if (widget && MenuOf(widget->Hwnd()))
+            return false;
+        EndSession(t_sessionRoot);
+        return true;
+    }
+};
+
+void WatchOutsideClicks() {
+    static OutsideClick* filter = nullptr;
+    if (!filter && QtAvailable() && Self()->qtThread) {
+        filter = new OutsideClick;
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
 }
 
 // Makes `root` the thread's one menu session, ending any other first.
@@ -168,6 +191,11 @@ void BeginSession(HWND root, Menu& m, ULONG options) {
     m.options = options;
     m.tracking = (options & PU_MOUSEBUTTON3DOWN) != 0;
     ClearHilite(m);
+    // Keys go to the focus window: the menu has it while it runs.
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    m.restoreFocus = focus == root ? m.restoreFocus : focus;
+    WinSetFocus(HWND_DESKTOP, root);
+    WatchOutsideClicks();
 }
 
 void OpenSubmenu(HWND hwnd, Menu& m, int index) {
@@ -281,9 +309,12 @@ bool Choose(HWND hwnd, Menu& m, int index, bool pointer) {
         return true;
     }
     HWND owner = NotifyTarget(hwnd);
-    WinSendMsg(owner, WM_MENUSELECT, MPFROM2SHORT(item.id, TRUE), MPFROMHWND(hwnd));
+    bool post =
+        LONGFROMMR(WinSendMsg(owner, WM_MENUSELECT, MPFROM2SHORT(item.id, TRUE), MPFROMHWND(hwnd)));
     if (!(item.afAttribute & MIA_NODISMISS))
         EndSession(RootOf(hwnd));
+    if (!post)
+        return true;
     ULONG msg = (item.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
                 : (item.afStyle & MIS_HELP)     ? WM_HELP
                                                 : WM_COMMAND;
@@ -379,8 +410,9 @@ MRESULT Menu_Mouse(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     int index = HitIndex(hwnd, m, p);
     if (!button) {
-        if (r.shown && index >= 0)
-            Select(hwnd, m, index, r.tracking);
+        // Only a held button makes the selection follow the pointer.
+        if (r.shown && r.tracking && index >= 0)
+            Select(hwnd, m, index, true);
         return MRFROMLONG(TRUE);
     }
     if (down) {
@@ -501,7 +533,7 @@ MRESULT Menu_Insert(HWND hwnd, Menu& m, const MENUITEM* mi, PCSZ text) {
     MenuItemRecord r{*mi, {}};
     r.item.iPosition = position;
     r.item.afAttribute &= ~MIA_HILITED;
-    if ((mi->afStyle & MIS_TEXT) && text)
+    if (text && !(mi->afStyle & (MIS_BITMAP | MIS_SEPARATOR | MIS_OWNERDRAW)))
         r.text = text;
     m.items.insert(m.items.begin() + position, std::move(r));
     LinkSubmenu(hwnd, *mi);
@@ -709,33 +741,22 @@ MRESULT Menu_Messages(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-// A session's pop-up asked to close by the window system (a press outside
-// it): closes unless the pointer is over one of the session's menus.
-void Menu_Close(HWND hwnd) {
-    HWND root = RootOf(hwnd);
-    if (QtAvailable()) {
-        QPoint at = QCursor::pos();
-        LONG cx = 0, cy = 0;
-        ScreenSize(cx, cy);
-        POINTL screen{at.x(), cy - 1 - at.y()};
-        WinMapWindowPoints(HWND_DESKTOP, root, &screen, 1);
-        if (Inside(root, screen) || OtherMenuAt(root, screen))
-            return;
-    }
-    EndSession(root);
-}
-
 HWND CreateMenuTree(HWND parent, HWND owner, ULONG style, ULONG id, const MenuTemplate& table,
                     int depth) {
-    HWND menu = WinCreateWindow(parent, WC_MENU, "", style, 0, 0, 0, 0, owner, HWND_TOP, id,
-                                nullptr, nullptr);
+    HWND menu = WinCreateWindow(parent, WC_MENU, "", style | table.style, 0, 0, 0, 0, owner,
+                                HWND_TOP, id, nullptr, nullptr);
     if (!menu)
         return NULLHANDLE;
-    for (std::size_t i = 0; i < table.count; ++i) {
+    for (ULONG i = 0; table.items && i < table.count; ++i) {
         const MenuTemplateItem& t = table.items[i];
-        MENUITEM mi{MIT_END, t.style, t.attribute, t.id, 0, t.hItem};
-        if ((t.style & MIS_SUBMENU) && depth < kMaxDepth)
-            mi.hwndSubMenu = CreateMenuTree(HWND_DESKTOP, menu, 0, t.id, t.submenu, depth + 1);
+        MENUITEM mi{MIT_END, t.style, t.attribute, t.id, 0, 0};
+        if (!(mi.afStyle & (MIS_TEXT | MIS_BITMAP | MIS_SEPARATOR | MIS_OWNERDRAW)))
+            mi.afStyle |= MIS_TEXT;
+        if (t.submenu) {
+            mi.afStyle |= MIS_SUBMENU;
+            if (depth < kMaxDepth)
+                mi.hwndSubMenu = CreateMenuTree(HWND_DESKTOP, menu, 0, t.id, *t.submenu, depth + 1);
+        }
         WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(t.text ? t.text : ""));
     }
     return menu;
@@ -782,7 +803,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT: PaintMenu(hwnd, *m); return nullptr;
     case WM_SIZE:
     case WM_PRESPARAMCHANGED: WinInvalidateRect(hwnd, nullptr, FALSE); return nullptr;
-    case WM_CLOSE: Menu_Close(hwnd); return nullptr;
+    case WM_CLOSE: EndSession(RootOf(hwnd)); return nullptr;
     case WM_MOUSEMOVE:
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:
@@ -806,27 +827,21 @@ HWND MenuSessionRoot() {
     return WinIsWindow(0, t_sessionRoot) ? t_sessionRoot : NULLHANDLE;
 }
 
-void RegisterMenuResource(ULONG id, MenuTemplate table) {
-    std::lock_guard guard(g_resourcesLock);
-    g_resources[id] = table;
-}
-
-HWND WinLoadMenu(HWND owner, HMODULE, ULONG id) {
-    MenuTemplate table;
-    {
-        std::lock_guard guard(g_resourcesLock);
-        auto it = g_resources.find(id);
-        if (it == g_resources.end())
-            return NULLHANDLE;
-        table = it->second;
-    }
+HWND WinLoadMenu(HWND parent, HMODULE, ULONG id) {
+    const MenuTemplate* table = PmFindMenu(id);
+    if (!table)
+        return NULLHANDLE;
     char className[16] = {};
-    bool frame = WinQueryClassName(owner, sizeof className, className) > 0 &&
+    bool frame = WinQueryClassName(parent, sizeof className, className) > 0 &&
                  std::strcmp(className, WC_FRAME) == 0;
-    if (frame)
-        return CreateMenuTree(owner, owner, MS_ACTIONBAR | WS_VISIBLE, FID_MENU, table, 0);
-    return CreateMenuTree(HWND_DESKTOP, WinIsWindow(0, owner) ? owner : NULLHANDLE, 0, id, table,
-                          0);
+    if (frame) {
+        HWND bar = CreateMenuTree(parent, parent, MS_ACTIONBAR | WS_VISIBLE, FID_MENU, *table, 0);
+        if (bar)
+            WinSendMsg(parent, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+        return bar;
+    }
+    HWND owner = WinIsWindow(0, parent) ? parent : NULLHANDLE;
+    return CreateMenuTree(HWND_DESKTOP, owner, 0, id, *table, 0);
 }
 
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG options) {

@@ -2,8 +2,8 @@
 // painting, and the log of commands it posts. Only platform/pm includes this.
 #pragma once
 
+#include "platform/pm/menu.h"
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/pmmenu.h"
 
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@ struct Menu : ControlData {
     bool session{false};
     ULONG options{0};     // PU_ flags of the pop-up
     bool tracking{false}; // a mouse button that drives the menu is held
+    HWND restoreFocus{0}; // the focus window before the session
 };
 
 struct MenuLayout {

@@ -3,7 +3,7 @@
 // come from the menu presentation parameters, grey with red disabled text
 // unless a window asks otherwise.
 #include "platform/pm/fonts.h"
-#include "platform/pm/menu.h"
+#include "platform/pm/menu_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/texts.h"
 

@@ -269,6 +269,19 @@ int ServeInbox(ThreadState& self) {
     return served;
 }
 
+MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),
+                    void* context) {
+    const auto& self = Self();
+    if (!target)
+        return nullptr;
+    if (target == self)
+        return task(context);
+    SentMessage m;
+    m.task = task;
+    m.context = context;
+    return SendToThread(self, target, m);
+}
+
 MRESULT RunOnWindowThread(HWND hwnd, MRESULT (*task)(void*), void* context) {
     const auto& self = Self();
     std::shared_ptr<ThreadState> target = OwnerThreadOf(hwnd);

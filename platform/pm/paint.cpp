@@ -147,7 +147,36 @@ BOOL WinReleasePS(HPS hps) {
     return CloseSpace(hps, false);
 }
 
+namespace {
+
+struct InvalidateRequest {
+    HWND hwnd;
+    const RECTL* rect;
+};
+
+MRESULT InvalidateTask(void* context) {
+    auto* r = static_cast<InvalidateRequest*>(context);
+    return MRFROMLONG(WinInvalidateRect(r->hwnd, r->rect, FALSE));
+}
+
+MRESULT UpdateTask(void* context) {
+    return MRFROMLONG(WinUpdateWindow(*static_cast<HWND*>(context)));
+}
+
+// Whether the window's widget belongs to another thread.
+bool OtherThreadsWindow(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    return w && w->widget && w->thread != Self();
+}
+
+} // namespace
+
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
+    if (OtherThreadsWindow(hwnd)) {
+        InvalidateRequest request{hwnd, rect};
+        return LONGFROMMR(RunOnWindowThread(hwnd, InvalidateTask, &request));
+    }
     PmWidget* widget = WidgetOf(hwnd);
     if (!widget)
         return WinIsWindow(0, hwnd);
@@ -157,6 +186,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
 }
 
 BOOL WinUpdateWindow(HWND hwnd) {
+    if (OtherThreadsWindow(hwnd))
+        return LONGFROMMR(RunOnWindowThread(hwnd, UpdateTask, &hwnd));
     PmWidget* widget = WidgetOf(hwnd);
     if (!widget)
         return WinIsWindow(0, hwnd);

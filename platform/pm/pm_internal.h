@@ -137,6 +137,13 @@ template <typename T> std::shared_ptr<T> ControlOf(HWND hwnd) {
 }
 void SetControl(HWND hwnd, std::shared_ptr<ControlData> control);
 
+// Runs task(context) on the target thread (served in its loops) and returns
+// its result; 0 when the thread is gone.
+MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),
+                    void* context);
+// The thread that runs Qt, or nullptr.
+std::shared_ptr<ThreadState> QtThread();
+
 // Looked up under Pm().lock.
 Window* FindWindow(HWND hwnd);
 std::vector<HWND>* ChildListOf(HWND parent);

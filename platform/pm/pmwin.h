@@ -104,3 +104,34 @@ inline constexpr ULONG WA_WARNING = 0;
 inline constexpr ULONG WA_NOTE = 1;
 inline constexpr ULONG WA_ERROR = 2;
 BOOL WinAlarm(HWND desktop, ULONG style);
+
+// Focus and activation. The focus window gets the keys (WM_CHAR); changing
+// it sends WM_SETFOCUS (mp1: the other window, mp2: TRUE to the new one,
+// FALSE to the old one), and a change of top-level window WM_ACTIVATE
+// (mp1: TRUE/FALSE, mp2: the window).
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
+HWND WinQueryFocus(HWND desktop);
+BOOL WinSetActiveWindow(HWND desktop, HWND hwnd);
+HWND WinQueryActiveWindow(HWND desktop);
+
+// System values.
+inline constexpr LONG SV_CXSIZEBORDER = 4;
+inline constexpr LONG SV_CYSIZEBORDER = 5;
+inline constexpr LONG SV_CXSCREEN = 20;
+inline constexpr LONG SV_CYSCREEN = 21;
+inline constexpr LONG SV_CXVSCROLL = 22;
+inline constexpr LONG SV_CYHSCROLL = 23;
+inline constexpr LONG SV_CXBORDER = 26;
+inline constexpr LONG SV_CYBORDER = 27;
+inline constexpr LONG SV_CXDLGFRAME = 28;
+inline constexpr LONG SV_CYDLGFRAME = 29;
+inline constexpr LONG SV_CYTITLEBAR = 30;
+inline constexpr LONG SV_CYMENU = 35;
+inline constexpr LONG SV_CXICON = 38;
+inline constexpr LONG SV_CYICON = 39;
+inline constexpr LONG SV_CXPOINTER = 40;
+inline constexpr LONG SV_CYPOINTER = 41;
+inline constexpr LONG SV_CMOUSEBUTTONS = 43;
+inline constexpr LONG SV_MOUSEPRESENT = 48;
+// Returns the value, 0 for one the layer does not know.
+LONG WinQuerySysValue(HWND desktop, LONG id);

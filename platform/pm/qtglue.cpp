@@ -9,13 +9,22 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
+std::mutex g_qtThreadLock;
+std::shared_ptr<ThreadState> g_qtThread;
 
 } // namespace
+
+std::shared_ptr<ThreadState> QtThread() {
+    std::lock_guard guard(g_qtThreadLock);
+    return g_qtThread;
+}
 
 bool QtAvailable() {
     return g_dispatcher.load() != nullptr;
@@ -35,6 +44,10 @@ void StartQtIfMainThread(ThreadState& self) {
     if (QCoreApplication::instance()->thread() != QThread::currentThread())
         return;
     self.qtThread = true;
+    {
+        std::lock_guard guard(g_qtThreadLock);
+        g_qtThread = Self();
+    }
     g_dispatcher.store(QAbstractEventDispatcher::instance());
 }
 

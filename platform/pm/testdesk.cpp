@@ -92,6 +92,9 @@ bool SendKey(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
     PmWidget* widget = WidgetOf(hwnd);
     if (!widget)
         return false;
+    // The user gives the window the focus before typing into it.
+    if (WinQueryFocus(HWND_DESKTOP) != hwnd)
+        WinSetFocus(HWND_DESKTOP, hwnd);
     QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
     QCoreApplication::sendEvent(widget, &press);
     if (!WinIsWindow(0, hwnd))

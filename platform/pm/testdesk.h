@@ -34,7 +34,9 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // Presses at (x1,y1), moves in steps to (x2,y2) and releases, the points
 // in the window's coordinates when the drag starts (the window may move).
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
-// A key by virtual key (VK_) with the KC_SHIFT/KC_CTRL/KC_ALT states.
+// Keys go to the focus window; these give hwnd the focus first.
+// A key by virtual key (VK_), or a character key by its upper-case
+// character ('P'), with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);
 // Types text (UTF-8) key by key.
 bool TestType(HWND hwnd, std::string_view text);
@@ -47,10 +49,27 @@ bool TestQuitPosted();
 // Moves the stepped clock and dispatches what became due.
 void TestStepClock(ULONG milliseconds);
 
+// Message boxes shown, in order, with the answer each got (0 while open).
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    ULONG style{0};
+    ULONG id{0};
+    ULONG answer{0};
+};
+std::vector<MessageBoxRecord> TestMessageBoxLog();
+// The next box shown presses the button with this MBID_ (or, without such a
+// button, answers it). Queued answers are used in order.
+void TestQueueMessageBoxAnswer(ULONG answer);
+// Scripted: a box with no queued answer presses its default button instead
+// of waiting for a user. Off again clears the queue.
+void TestScriptMessageBoxes(bool scripted);
+
 // WinAlarm calls, in order.
 struct AlarmRecord {
     ULONG style{0};
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
+// Clears the alarm and message box logs.
 void TestClearLogs();

@@ -2,8 +2,12 @@
 // acting on them with the ordinary mouse and key calls of the test desktop.
 #include "platform/pm/testdesk_menu.h"
 
-#include "platform/pm/menu.h"
+#include "platform/pm/menu_internal.h"
+#include "platform/pm/pmwidget.h"
 #include "platform/pm/testdesk.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <mutex>
 
@@ -45,7 +49,29 @@ bool ClickItem(HWND menu, USHORT id) {
     return TestClick(menu, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 1);
 }
 
+bool SendButton(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button) {
+    PmWidget* widget = WidgetOf(hwnd);
+    if (!widget)
+        return false;
+    Qt::MouseButton b = button == 2   ? Qt::RightButton
+                        : button == 3 ? Qt::MiddleButton
+                                      : Qt::LeftButton;
+    QPointF local(x, widget->height() - 1 - y);
+    Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(b) : Qt::NoButton;
+    QMouseEvent event(type, local, widget->mapToGlobal(local), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+    return true;
+}
+
 } // namespace
+
+bool TestMousePress(HWND hwnd, LONG x, LONG y, int button) {
+    return SendButton(hwnd, QEvent::MouseButtonPress, x, y, button);
+}
+
+bool TestMouseRelease(HWND hwnd, LONG x, LONG y, int button) {
+    return SendButton(hwnd, QEvent::MouseButtonRelease, x, y, button);
+}
 
 void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer) {
     std::lock_guard guard(g_logLock);

@@ -51,3 +51,8 @@ struct MenuCommandRecord {
 };
 std::vector<MenuCommandRecord> TestMenuCommandLog();
 void TestClearMenuCommandLog();
+
+// A press or a release of a mouse button alone, through the Qt input path,
+// in the window's coordinates (button 1, 2 or 3).
+bool TestMousePress(HWND hwnd, LONG x, LONG y, int button = 1);
+bool TestMouseRelease(HWND hwnd, LONG x, LONG y, int button = 1);

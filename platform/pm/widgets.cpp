@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -171,6 +173,8 @@ void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
 
 void PmWidget::mousePressEvent(QMouseEvent* event) {
     ButtonMessages m;
+    // A press activates the window's frame first.
+    WinSetActiveWindow(HWND_DESKTOP, hwnd_);
     if (ButtonMessagesOf(event->button(), m))
         SendMouse(this, m.down, event);
 }
@@ -222,6 +226,9 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
     } else if (key.virtualKey == VK_SPACE) {
         character = ' ';
         flags |= KC_CHAR;
+    } else if (!key.virtualKey && event->key() > 0x20 && event->key() < 0x7F) {
+        // Ctrl or Alt with a character key: the character, without KC_CHAR.
+        character = static_cast<USHORT>(std::tolower(event->key()));
     }
     MPARAM mp1 = MPFROMSH2CH(flags, 1, key.scanCode);
     if (text.size() > 1 && !up) {
@@ -230,17 +237,26 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
                        MPFROM2SHORT(static_cast<unsigned char>(byte), 0));
         return;
     }
-    WinSendMsg(hwnd, WM_CHAR, mp1, MPFROM2SHORT(character, key.virtualKey));
+    MPARAM mp2 = MPFROM2SHORT(character, key.virtualKey);
+    if (!up && TranslateKeyForFocus(hwnd, mp1, mp2))
+        return;
+    WinSendMsg(hwnd, WM_CHAR, mp1, mp2);
+}
+
+// Keys go to the layer's focus window, which Qt's focus follows.
+HWND KeyTarget(HWND self) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    return focus ? focus : self;
 }
 
 } // namespace
 
 void PmWidget::keyPressEvent(QKeyEvent* event) {
-    SendChar(hwnd_, event, false);
+    SendChar(KeyTarget(hwnd_), event, false);
 }
 
 void PmWidget::keyReleaseEvent(QKeyEvent* event) {
-    SendChar(hwnd_, event, true);
+    SendChar(KeyTarget(hwnd_), event, true);
 }
 
 void PmWidget::closeEvent(QCloseEvent* event) {
@@ -275,16 +291,33 @@ BOOL WinQueryPointerPos(HWND, PPOINTL point) {
     return TRUE;
 }
 
+namespace {
+std::atomic<LONG> g_screenCx{1024};
+std::atomic<LONG> g_screenCy{768};
+} // namespace
+
 void DesktopSize(LONG& cx, LONG& cy) {
-    cx = 1024;
-    cy = 768;
-    if (!QtAvailable())
-        return;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        cx = screen->geometry().width();
-        cy = screen->geometry().height();
-    }
+    // Qt's screens are the Qt thread's; other threads read the last size seen.
+    if (QtAvailable() && Self()->qtThread)
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            g_screenCx = screen->geometry().width();
+            g_screenCy = screen->geometry().height();
+        }
+    cx = g_screenCx;
+    cy = g_screenCy;
 }
+
+namespace {
+
+// Menus stand above everything and take no activation; other top-level
+// windows are frameless windows whose frame the layer draws.
+Qt::WindowFlags TopLevelFlags(const Window& w) {
+    if (w.windowClass->name == WC_MENU)
+        return Qt::ToolTip | Qt::FramelessWindowHint;
+    return Qt::Window | Qt::FramelessWindowHint;
+}
+
+} // namespace
 
 void AttachWidget(HWND hwnd) {
     const auto& self = Self();
@@ -301,7 +334,7 @@ void AttachWidget(HWND hwnd) {
             return;
         auto* widget = new PmWidget(hwnd, parentWidget);
         if (!parentWidget)
-            widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            widget->setWindowFlags(TopLevelFlags(*w));
         w->widget = widget;
     }
     SyncWidget(hwnd);
@@ -312,8 +345,30 @@ void DetachWidget(Window& gone) {
     delete widget;
 }
 
+namespace {
+
+// Whether the window stands on a widget of another thread; its widget work
+// then runs on that thread.
+bool WidgetElsewhere(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    return w && w->widget && w->thread != Self();
+}
+
+template <void (*F)(HWND)> MRESULT WidgetTask(void* context) {
+    F(*static_cast<HWND*>(context));
+    return nullptr;
+}
+
+} // namespace
+
 void SyncWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<SyncWidget>, &hwnd);
+        return;
+    }
     PmWidget* widget = nullptr;
+    std::vector<HWND> children;
     QRect rect;
     bool visible = false;
     bool enabled = false;
@@ -332,10 +387,16 @@ void SyncWidget(HWND hwnd) {
         enabled = !(w->style & WS_DISABLED);
         minimized = (w->style & WS_MINIMIZED) != 0;
         title = TextToQString(w->text);
+        children = w->children;
     }
+    // Qt places children from the top: a new height moves them all.
+    bool heightChanged = widget->height() != rect.height();
     widget->EnsureSurface(rect.width(), rect.height());
     widget->setGeometry(rect);
     widget->setEnabled(enabled);
+    if (heightChanged)
+        for (HWND child : children)
+            SyncWidget(child);
     if (widget->isWindow()) {
         widget->setWindowTitle(title);
         if (visible && minimized) {
@@ -347,24 +408,44 @@ void SyncWidget(HWND hwnd) {
 }
 
 void ReparentWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<ReparentWidget>, &hwnd);
+        return;
+    }
     QWidget* widget = nullptr;
     QWidget* parentWidget = nullptr;
+    Qt::WindowFlags flags;
+    bool attach = false;
     {
         std::lock_guard guard(Pm().lock);
         Window* w = FindWindow(hwnd);
-        if (!w || !w->widget || w->thread != Self())
+        if (!w || w->thread != Self())
             return;
-        LONG parentHeight = 0;
-        parentWidget = ParentWidgetOf(*w, parentHeight);
-        widget = w->widget;
+        if (!w->widget) {
+            attach = true;
+        } else {
+            LONG parentHeight = 0;
+            parentWidget = ParentWidgetOf(*w, parentHeight);
+            widget = w->widget;
+            flags = TopLevelFlags(*w);
+        }
+    }
+    if (attach) {
+        // An object window put on the desktop (a pop-up menu) gets its widget now.
+        AttachWidget(hwnd);
+        return;
     }
     widget->setParent(parentWidget);
     if (!parentWidget)
-        widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        widget->setWindowFlags(flags);
     SyncWidget(hwnd);
 }
 
 void RepaintWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<RepaintWidget>, &hwnd);
+        return;
+    }
     if (PmWidget* widget = WidgetOf(hwnd))
         widget->Invalidate(widget->rect());
 }

@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -178,6 +179,28 @@ TEST_F(DeskTest, DrawingLandsWherePmCoordinatesSay) {
     // The child (at 20,10 in the parent) shows in the parent's picture.
     EXPECT_EQ(TestWindowPixel(top, 21, 11), kRed);
     EXPECT_EQ(TestWindowPixel(top, 1000, 0), -1);
+}
+
+TEST_F(DeskTest, ChildrenKeepTheirPlaceFromTheBottomWhenTheParentGrows) {
+    WinSetWindowPos(top, HWND_TOP, 0, 0, 200, 160, SWP_SIZE);
+    EXPECT_EQ(TestWindowPixel(top, 21, 11), kRed);     // the child's lower left
+    EXPECT_EQ(TestWindowPixel(top, 2, 150), 0xFFFFFF); // repainted at the new size
+    EXPECT_EQ(TestWindowPixel(top, 2, 2), kRed);
+}
+
+TEST_F(DeskTest, AnotherThreadMovesAWindowAndThePictureFollows) {
+    std::thread mover([&] {
+        WinSetWindowPos(child, HWND_TOP, 120, 50, 40, 30, SWP_MOVE);
+        WinInvalidateRect(child, nullptr, FALSE);
+        WinPostMsg(top, WM_QUIT, nullptr, nullptr);
+    });
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+    mover.join();
+    EXPECT_EQ(TestWindowPixel(top, 121, 51), kRed);
+    EXPECT_EQ(TestWindowPixel(top, 21, 11), kRed); // the parent's own quarter again
+    EXPECT_EQ(TestWindowPixel(top, 150, 60), 0xFFFFFF);
 }
 
 TEST_F(DeskTest, APresentationSpaceFromATimerDrawsOutsidePainting) {
