@@ -65,11 +65,21 @@ void TestQueueMessageBoxAnswer(ULONG answer);
 // of waiting for a user. Off again clears the queue.
 void TestScriptMessageBoxes(bool scripted);
 
+// Pointers set by WinSetPointer, in order (a repeat of the pointer shown
+// is not logged): the handle and what it is, a system pointer (SPTR_) or
+// a resource id.
+struct PointerRecord {
+    HPOINTER pointer{0};
+    LONG systemPointer{0};
+    ULONG resourceId{0};
+};
+std::vector<PointerRecord> TestPointerLog();
+
 // WinAlarm calls, in order.
 struct AlarmRecord {
     ULONG style{0};
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
-// Clears the alarm and message box logs.
+// Clears the alarm, message box and pointer logs.
 void TestClearLogs();
