@@ -6,6 +6,7 @@
 #include "platform/pm/menu_internal.h"
 
 #include "platform/pm/frame.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/resources.h"
@@ -413,6 +414,12 @@ MRESULT Menu_Mouse(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // Only a held button makes the selection follow the pointer.
         if (r.shown && r.tracking && index >= 0)
             Select(hwnd, m, index, true);
+        // The menu asks its own chain for its pointer, so a subclass can
+        // show another over it.
+        HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+        WinSetPointer(HWND_DESKTOP,
+                      LONGFROMMR(WinSendMsg(hwnd, WM_CONTROLPOINTER, MPFROMSHORT(IdOf(hwnd)),
+                                            MPFROMLONG(arrow))));
         return MRFROMLONG(TRUE);
     }
     if (down) {

@@ -4,6 +4,7 @@
 // unless a window asks otherwise.
 #include "platform/pm/fonts.h"
 #include "platform/pm/menu_internal.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/texts.h"
 
@@ -31,11 +32,38 @@ void SplitText(const std::string& text, QString& left, QString& right) {
     right = tab == std::string::npos ? QString() : TextToQString(shown.substr(tab + 1));
 }
 
+constexpr LONG kBitmapPadding = 2; // around a bitmap item's picture
+
+// The size of a bitmap item's picture; a square of the row for none.
+void BitmapSize(const MENUITEM& mi, LONG rowHeight, LONG& cx, LONG& cy) {
+    BITMAPINFOHEADER info;
+    if (mi.hItem && GpiQueryBitmapParameters(mi.hItem, &info)) {
+        cx = info.cx;
+        cy = info.cy;
+        return;
+    }
+    cx = cy = rowHeight - 2 * kBitmapPadding;
+}
+
+LONG RowHeightOf(const MenuItemRecord& r, LONG rowHeight) {
+    if (r.item.afStyle & MIS_SEPARATOR)
+        return kSeparatorHeight;
+    if (r.item.afStyle & MIS_BITMAP) {
+        LONG cx = 0, cy = 0;
+        BitmapSize(r.item, rowHeight, cx, cy);
+        return std::max(rowHeight, cy + 2 * kBitmapPadding);
+    }
+    return rowHeight;
+}
+
 LONG ItemWidth(const MenuItemRecord& r, const QFontMetrics& fm, LONG rowHeight) {
     if (r.item.afStyle & MIS_SEPARATOR)
         return 0;
-    if (r.item.afStyle & MIS_BITMAP)
-        return rowHeight;
+    if (r.item.afStyle & MIS_BITMAP) {
+        LONG cx = 0, cy = 0;
+        BitmapSize(r.item, rowHeight, cx, cy);
+        return cx + 2 * kBitmapPadding;
+    }
     QString left, right;
     SplitText(r.text, left, right);
     LONG width = fm.horizontalAdvance(left);
@@ -120,12 +148,14 @@ void DrawItem(HPS hps, const MenuItemRecord& r, const RECTL& rect, bool bar, con
             DrawArrow(hps, rect, foreground);
     }
     if (mi.afStyle & MIS_BITMAP) {
-        // Bitmap items show their frame until bitmaps can be drawn here.
-        GpiSetColor(hps, foreground);
-        POINTL a{rect.xLeft + 2, rect.yBottom + 2};
-        POINTL b{rect.xRight - 3, rect.yTop - 3};
-        GpiMove(hps, &a);
-        GpiBox(hps, DRO_OUTLINE, &b, 0, 0);
+        // The picture centred in its cell (bars) or in the text column.
+        LONG cx = 0, cy = 0;
+        BitmapSize(mi, rect.yTop - rect.yBottom, cx, cy);
+        LONG left = bar ? rect.xLeft : text.xLeft;
+        LONG width = bar ? rect.xRight - rect.xLeft : cx + 2 * kBitmapPadding;
+        POINTL at{left + (width - cx) / 2, rect.yBottom + (rect.yTop - rect.yBottom - cy) / 2};
+        WinDrawBitmap(hps, mi.hItem, nullptr, &at, foreground, background,
+                      disabled ? DBM_HALFTONE : DBM_NORMAL);
         return;
     }
     std::string left = r.text;
@@ -186,13 +216,13 @@ MenuLayout LayOutMenu(HWND hwnd, const Menu& menu) {
     LONG height = 0;
     for (const MenuItemRecord& r : menu.items) {
         textWidth = std::max(textWidth, ItemWidth(r, fm, rowHeight));
-        height += (r.item.afStyle & MIS_SEPARATOR) ? kSeparatorHeight : rowHeight;
+        height += RowHeightOf(r, rowHeight);
     }
     out.cx = 2 * kBorder + kCheckArea + textWidth + kArrowArea;
     out.cy = 2 * kBorder + height;
     LONG top = out.cy - kBorder;
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
-        LONG h = (menu.items[i].item.afStyle & MIS_SEPARATOR) ? kSeparatorHeight : rowHeight;
+        LONG h = RowHeightOf(menu.items[i], rowHeight);
         out.rects[i] = RECTL{kBorder, top - h, out.cx - kBorder, top};
         top -= h;
     }

@@ -4,6 +4,7 @@
 // subclasses that see mouse moves first, menu bars, and what is drawn.
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/presparams.h"
 #include "platform/pm/resources.h"
 #include "platform/pm/testdesk.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -438,13 +440,22 @@ TEST_F(MenuPopupTest, MenuBarIsAChildWindowWithDropDowns) {
                                owner, HWND_TOP, 3110, nullptr, nullptr);
     ASSERT_NE(bar, NULLHANDLE);
     HWND options = WinLoadMenu(NULLHANDLE, NULLHANDLE, 500); // any menu serves as a drop-down
-    MENUITEM drive{MIT_END, MIS_BITMAP, 0, 3, 0, 0};
+    // A drive button: a 20 by 20 green bitmap.
+    static const std::vector<std::uint32_t> green(20 * 20, 0xFF00FF00u);
+    PmRegisterBitmap(3, 20, 20, green.data());
+    HBITMAP letter = GpiLoadBitmap(NULLHANDLE, NULLHANDLE, 3, 0, 0);
+    ASSERT_NE(letter, 0u);
+    MENUITEM drive{MIT_END, MIS_BITMAP, 0, 3, 0, letter};
     MENUITEM more{MIT_END, MIS_TEXT | MIS_SUBMENU | MIS_BUTTONSEPARATOR, 0, 3111, options, 0};
     WinSendMsg(bar, MM_INSERTITEM, &drive, nullptr);
     WinSendMsg(bar, MM_INSERTITEM, &more, MPFROMP("~Options"));
     RECTL r;
     ASSERT_TRUE(WinSendMsg(bar, MM_QUERYITEMRECT, MPFROM2SHORT(3111, FALSE), &r));
     EXPECT_EQ(r.xRight, 300); // after a button separator: at the right end
+    ASSERT_TRUE(WinSendMsg(bar, MM_QUERYITEMRECT, MPFROM2SHORT(3, FALSE), &r));
+    EXPECT_EQ(r.xLeft, 0);
+    EXPECT_EQ(r.xRight - r.xLeft, 24); // the picture and its margins
+    EXPECT_EQ(TestWindowPixel(bar, 12, 15), 0x00FF00);
 
     ASSERT_TRUE(TestPickMenuItem(bar, 515)); // "~Options", then an item of its drop-down
     TestPump();
@@ -469,6 +480,7 @@ TEST_F(MenuPopupTest, MenuBarIsAChildWindowWithDropDowns) {
     WinDestroyWindow(frame);
     EXPECT_FALSE(WinIsWindow(hab, loaded));
     WinDestroyWindow(options);
+    GpiDeleteBitmap(letter);
 }
 
 } // namespace
