@@ -192,11 +192,16 @@ void BeginSession(HWND root, Menu& m, ULONG options) {
     m.options = options;
     m.tracking = (options & PU_MOUSEBUTTON3DOWN) != 0;
     ClearHilite(m);
-    // Keys go to the focus window: the menu has it while it runs.
-    HWND focus = WinQueryFocus(HWND_DESKTOP);
-    m.restoreFocus = focus == root ? m.restoreFocus : focus;
-    WinSetFocus(HWND_DESKTOP, root);
     WatchOutsideClicks();
+}
+
+// Keys go to the focus window: the menu has it while it runs, from after
+// WM_INITMENU (the owner may still look at its own focus then).
+void TakeFocus(HWND root, Menu& m) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    if (focus != root)
+        m.restoreFocus = focus;
+    WinSetFocus(HWND_DESKTOP, root);
 }
 
 void OpenSubmenu(HWND hwnd, Menu& m, int index) {
@@ -428,6 +433,7 @@ MRESULT Menu_Mouse(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
             m.shown = true;
             WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_INITMENU, MPFROMSHORT(IdOf(hwnd)),
                        MPFROMHWND(hwnd));
+            TakeFocus(hwnd, m);
         } else if (bar && hwnd == root && index >= 0 && m.openSubmenu &&
                    m.items[static_cast<std::size_t>(index)].item.hwndSubMenu == m.openSubmenu) {
             EndSession(hwnd); // a second click on an open drop-down's item closes it
@@ -737,6 +743,7 @@ MRESULT Menu_Messages(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
             m.shown = true;
             WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_INITMENU, MPFROMSHORT(IdOf(hwnd)),
                        MPFROMHWND(hwnd));
+            TakeFocus(hwnd, m);
             if (SHORT1FROMMP(mp1))
                 EnterSubmenu(hwnd, m, Step(m, -1, 1));
             else
@@ -872,6 +879,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
                MPFROMHWND(menu));
     if (!WinIsWindow(0, menu) || t_sessionRoot != menu)
         return FALSE;
+    TakeFocus(menu, *m);
     POINTL at{x, y};
     if (parent != HWND_DESKTOP)
         WinMapWindowPoints(parent, HWND_DESKTOP, &at, 1);

@@ -285,6 +285,12 @@ TEST_F(MenuPopupTest, KeysMoveSelectOpenAndChoose) {
     TestPump();
     EXPECT_EQ(Commands().size(), 2u);
     EXPECT_EQ(TestOpenMenu(), menu);
+    // PU_SELECTITEM starts on the item given: Enter chooses it.
+    ASSERT_TRUE(Open(kPopup | PU_SELECTITEM, 514));
+    EXPECT_EQ(Selected(menu), 514);
+    TestMenuPressKey(VK_ENTER);
+    TestPump();
+    EXPECT_EQ(Commands().back(), (Got{WM_COMMAND, 514, true}));
 }
 
 PFNWP g_menuProc = nullptr;
