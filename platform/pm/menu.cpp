@@ -144,7 +144,6 @@ void EndSession(HWND root) {
     CloseSubmenu(root, *m);
     ClearHilite(*m);
     m->shown = false;
-    m->session = false;
     m->tracking = false;
     if (t_sessionRoot == root)
         t_sessionRoot = 0;
@@ -188,7 +187,6 @@ void BeginSession(HWND root, Menu& m, ULONG options) {
     if (t_sessionRoot && t_sessionRoot != root)
         EndSession(t_sessionRoot);
     t_sessionRoot = root;
-    m.session = true;
     m.options = options;
     m.tracking = (options & PU_MOUSEBUTTON3DOWN) != 0;
     ClearHilite(m);
@@ -798,7 +796,6 @@ MRESULT PopupTask(void* context) {
 MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) {
         auto m = std::make_shared<Menu>();
-        m->hwnd = hwnd;
         SetControl(hwnd, m);
         return MRFROMLONG(FALSE);
     }

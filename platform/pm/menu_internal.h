@@ -16,13 +16,11 @@ struct MenuItemRecord {
 // The control record of a WC_MENU window. A menu session is one pop-up (or
 // a menu bar with a drop-down) and the chain of submenus open below it.
 struct Menu : ControlData {
-    HWND hwnd{0};
     std::vector<MenuItemRecord> items;
     HWND parentMenu{0};  // the menu whose item opens this one, or none
     HWND openSubmenu{0}; // the submenu shown from this menu now
     bool shown{false};   // shown as a pop-up or drop-down, or a bar in menu mode
     // Root of a session only.
-    bool session{false};
     ULONG options{0};     // PU_ flags of the pop-up
     bool tracking{false}; // a mouse button that drives the menu is held
     HWND restoreFocus{0}; // the focus window before the session
