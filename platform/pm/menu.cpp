@@ -1,175 +1,605 @@
-// The menu window class: items asked and changed with MM_ messages, pop-up
-// menus shown with WinPopupMenu, menu bars as plain child windows, submenus
-// opening beside their items, the mouse and keys turned into selection and
-// choice, and the owner told with WM_INITMENU, WM_MENUSELECT, WM_MENUEND
-// and a posted WM_COMMAND. Menu templates are tables found by resource id.
-#include "platform/pm/menu_internal.h"
+// Menus: items in a vector of the menu window, submenus as menu windows of
+// their own, drawn by the layer. One chain of menus is open at a time (menu
+// mode): hovering selects, a click or Enter chooses, Escape or a click
+// outside ends it.
+#include "platform/pm/menu.h"
 
+#include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/pm_internal.h"
 #include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/resources.h"
+#include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <mutex>
+#include <string>
+#include <vector>
+
+// The test desktop's log of commands menus post (testdesk_menu.cpp).
+void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer);
 
 namespace {
 
-constexpr int kMaxDepth = 16; // submenu nesting followed at most
-constexpr LONG kSubmenuOverlap = 2;
+constexpr LONG kSeparatorHeight = 7;
+constexpr LONG kCheckWidth = 18;
+constexpr LONG kArrowWidth = 16;
+constexpr LONG kBitmapMargin = 2;
 
-// The root of the calling thread's menu session, or none.
-thread_local HWND t_sessionRoot = 0;
+struct MenuEntry {
+    USHORT id{0};
+    USHORT style{MIS_TEXT};
+    USHORT attribute{0};
+    std::string text;
+    HWND submenu{0};
+    ULONG handle{0};
+};
+
+struct Menu : ControlData {
+    std::vector<MenuEntry> items;
+    LONG selected{-1};
+    bool bar{false};
+};
+
+// The open chain, root first (Qt thread only).
+struct MenuMode {
+    std::vector<HWND> open;
+    HWND restoreFocus{0};
+    ULONG options{0}; // PU_ flags of the pop-up; a bar's chain: button 1 and keys
+};
+MenuMode g_mode;
 
 std::shared_ptr<Menu> MenuOf(HWND hwnd) {
     return ControlOf<Menu>(hwnd);
 }
 
-USHORT IdOf(HWND hwnd) {
-    return WinQueryWindowUShort(hwnd, QWS_ID);
+bool Selectable(const MenuEntry& e) {
+    return !(e.style & (MIS_SEPARATOR | MIS_STATIC)) && !(e.attribute & MIA_DISABLED);
 }
 
-bool Selectable(const MENUITEM& mi) {
-    return !(mi.afStyle & (MIS_SEPARATOR | MIS_STATIC));
+// The window the menu's messages are for: the first owner that is no menu.
+HWND ChainOwner(HWND menu) {
+    HWND owner = WinQueryWindow(menu, QW_OWNER);
+    for (int i = 0; i < 16 && owner && MenuOf(owner); ++i)
+        owner = WinQueryWindow(owner, QW_OWNER);
+    return owner;
 }
 
-int HilitedIndex(const Menu& m) {
+LONG RowHeight(HWND menu) {
+    return QFontMetrics(WindowFont(menu)).height() + 4;
+}
+
+std::string Label(const std::string& text) {
+    return text.substr(0, text.find('\t'));
+}
+
+LONG TextWidth(HWND menu, const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '~')
+            shown += text[i];
+    return QFontMetrics(WindowFont(menu)).horizontalAdvance(TextToQString(shown));
+}
+
+// The size of a bitmap item's picture: its bitmap's, else a square.
+void BitmapSize(const MenuEntry& e, LONG row, LONG& cx, LONG& cy) {
+    BITMAPINFOHEADER info;
+    if (e.handle && GpiQueryBitmapParameters(e.handle, &info)) {
+        cx = info.cx;
+        cy = info.cy;
+    } else {
+        cx = cy = row - 2 * kBitmapMargin;
+    }
+}
+
+LONG ItemHeight(const MenuEntry& e, LONG row) {
+    if (e.style & MIS_SEPARATOR)
+        return kSeparatorHeight;
+    if (!(e.style & MIS_BITMAP))
+        return row;
+    LONG cx = 0, cy = 0;
+    BitmapSize(e, row, cx, cy);
+    return std::max(row, cy + 2 * kBitmapMargin);
+}
+
+// The width of an item's picture or text (a bar adds its padding).
+LONG ContentWidth(HWND hwnd, const MenuEntry& e, LONG row) {
+    if (!(e.style & MIS_BITMAP))
+        return TextWidth(hwnd, Label(e.text));
+    LONG cx = 0, cy = 0;
+    BitmapSize(e, row, cx, cy);
+    return cx + 2 * kBitmapMargin;
+}
+
+// Item rectangles in the menu's coordinates, and the menu's size.
+std::vector<RECTL> LayOutItems(HWND hwnd, const Menu& m, LONG& cx, LONG& cy) {
+    std::vector<RECTL> rects(m.items.size());
+    LONG row = RowHeight(hwnd);
+    if (m.bar) {
+        auto width = [&](const MenuEntry& e) {
+            return ContentWidth(hwnd, e, row) + ((e.style & MIS_BITMAP) ? 0 : 16);
+        };
+        // From a button separator on, the items stand at the bar's right end.
+        std::size_t split = 0;
+        while (split < m.items.size() && !(m.items[split].style & MIS_BUTTONSEPARATOR))
+            ++split;
+        LONG x = 0, rest = 0;
+        for (std::size_t i = 0; i < m.items.size(); ++i) {
+            LONG w = width(m.items[i]);
+            if (i < split) {
+                rects[i] = RECTL{x, 0, x + w, row};
+                x += w;
+            } else {
+                rest += w;
+            }
+        }
+        RECTL window;
+        WinQueryWindowRect(hwnd, &window);
+        LONG right = std::max(window.xRight, x + rest);
+        for (std::size_t i = m.items.size(); i-- > split;) {
+            LONG w = width(m.items[i]);
+            rects[i] = RECTL{right - w, 0, right, row};
+            right -= w;
+        }
+        cx = x + rest;
+        cy = row;
+        return rects;
+    }
+    LONG width = 60, tab = 0;
+    for (const MenuEntry& e : m.items) {
+        std::size_t t = e.text.find('\t');
+        width = std::max(width, (e.style & MIS_BITMAP) ? ContentWidth(hwnd, e, row)
+                                                       : TextWidth(hwnd, e.text.substr(0, t)));
+        if (t != std::string::npos && !(e.style & MIS_BITMAP))
+            tab = std::max(tab, TextWidth(hwnd, e.text.substr(t + 1)) + 16);
+    }
+    cx = kCheckWidth + width + tab + kArrowWidth + 4;
+    LONG total = 4;
+    for (const MenuEntry& e : m.items)
+        total += ItemHeight(e, row);
+    cy = total;
+    LONG top = cy - 2;
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+        LONG h = ItemHeight(m.items[i], row);
+        rects[i] = RECTL{2, top - h, cx - 2, top};
+        top -= h;
+    }
+    return rects;
+}
+
+std::vector<RECTL> Rects(HWND hwnd, const Menu& m) {
+    LONG cx = 0, cy = 0;
+    return LayOutItems(hwnd, m, cx, cy);
+}
+
+LONG PositionOf(const Menu& m, USHORT id) {
     for (std::size_t i = 0; i < m.items.size(); ++i)
-        if (m.items[i].item.afAttribute & MIA_HILITED)
-            return static_cast<int>(i);
+        if (m.items[i].id == id)
+            return static_cast<LONG>(i);
     return -1;
 }
 
-int IndexOf(const Menu& m, USHORT id) {
-    for (std::size_t i = 0; i < m.items.size(); ++i)
-        if (m.items[i].item.id == id)
-            return static_cast<int>(i);
-    return -1;
+// Finds id in the menu or, with `deep`, its submenus.
+bool FindItem(HWND menu, USHORT id, bool deep, HWND& where, LONG& position) {
+    auto m = MenuOf(menu);
+    if (!m)
+        return false;
+    LONG p = PositionOf(*m, id);
+    if (p >= 0) {
+        where = menu;
+        position = p;
+        return true;
+    }
+    if (deep)
+        for (const MenuEntry& e : m->items)
+            if (e.submenu && FindItem(e.submenu, id, true, where, position))
+                return true;
+    return false;
 }
 
-struct Found {
-    HWND menu{0};
-    std::shared_ptr<Menu> record;
-    int index{-1};
-    explicit operator bool() const { return record && index >= 0; }
-};
-
-// The item with id in this menu, then (deep) in its submenus, depth first.
-Found FindItem(HWND hwnd, const std::shared_ptr<Menu>& m, USHORT id, bool deep, int depth = 0) {
-    if (!m || depth > kMaxDepth)
-        return {};
-    if (int i = IndexOf(*m, id); i >= 0)
-        return {hwnd, m, i};
-    if (!deep)
-        return {};
+void Paint(HWND hwnd) {
+    auto m = MenuOf(hwnd);
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+    if (!hps || !m) {
+        WinEndPaint(hps);
+        return;
+    }
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    RECTL all;
+    WinQueryWindowRect(hwnd, &all);
+    LONG back =
+        WindowColor(hwnd, PP_MENUBACKGROUNDCOLOR, WindowColor(hwnd, PP_BACKGROUNDCOLOR, 0xCCCCCC));
+    LONG fore =
+        WindowColor(hwnd, PP_MENUFOREGROUNDCOLOR, WindowColor(hwnd, PP_FOREGROUNDCOLOR, 0x000000));
+    LONG hiliteBack = WindowColor(hwnd, PP_MENUHILITEBGNDCOLOR, 0x000080);
+    LONG hiliteFore = WindowColor(hwnd, PP_MENUHILITEFGNDCOLOR, 0xFFFFFF);
+    LONG disabledBack = WindowColor(hwnd, PP_MENUDISABLEDBGNDCOLOR, back);
+    LONG disabledFore = WindowColor(hwnd, PP_MENUDISABLEDFGNDCOLOR, 0xFF0000);
+    WinFillRect(hps, &all, back);
+    if (!m->bar) {
+        POINTL a{0, 0}, b{all.xRight - 1, all.yTop - 1};
+        GpiSetColor(hps, 0x808080);
+        GpiMove(hps, &a);
+        GpiBox(hps, DRO_OUTLINE, &b, 0, 0);
+    }
+    std::vector<RECTL> rects = Rects(hwnd, *m);
     for (std::size_t i = 0; i < m->items.size(); ++i) {
-        HWND sub = m->items[i].item.hwndSubMenu;
-        if (!(m->items[i].item.afStyle & MIS_SUBMENU) || !sub)
+        const MenuEntry& e = m->items[i];
+        RECTL r = rects[i];
+        if (e.style & MIS_SEPARATOR) {
+            LONG y = (r.yBottom + r.yTop) / 2;
+            GpiSetColor(hps, 0x808080);
+            POINTL a{r.xLeft + 2, y}, b{r.xRight - 3, y};
+            GpiMove(hps, &a);
+            GpiLine(hps, &b);
             continue;
-        if (Found f = FindItem(sub, MenuOf(sub), id, true, depth + 1))
-            return f;
+        }
+        bool hilite = static_cast<LONG>(i) == m->selected || (e.attribute & MIA_HILITED);
+        bool disabled = e.attribute & MIA_DISABLED;
+        // Disabled items keep their own colours, selected or not.
+        LONG f = disabled ? disabledFore : hilite ? hiliteFore : fore;
+        LONG bk = hilite ? hiliteBack : disabled ? disabledBack : back;
+        if (bk != back)
+            WinFillRect(hps, &r, bk);
+        ULONG flags = DT_VCENTER | DT_MNEMONIC;
+        RECTL text = r;
+        if (e.style & MIS_BITMAP) {
+            LONG cx = 0, cy = 0;
+            BitmapSize(e, r.yTop - r.yBottom, cx, cy);
+            LONG left = m->bar ? r.xLeft + (r.xRight - r.xLeft - cx) / 2
+                               : r.xLeft + kCheckWidth + kBitmapMargin;
+            POINTL at{left, r.yBottom + (r.yTop - r.yBottom - cy) / 2};
+            WinDrawBitmap(hps, e.handle, nullptr, &at, f, bk, disabled ? DBM_HALFTONE : DBM_NORMAL);
+            continue;
+        }
+        if (m->bar) {
+            WinDrawText(hps, -1, e.text.c_str(), &text, f, bk, flags | DT_CENTER);
+            continue;
+        }
+        if (e.attribute & MIA_CHECKED) {
+            GpiSetColor(hps, f);
+            LONG y = (r.yBottom + r.yTop) / 2;
+            POINTL a{r.xLeft + 4, y}, b{r.xLeft + 7, y - 3}, c{r.xLeft + 13, y + 4};
+            GpiMove(hps, &a);
+            GpiLine(hps, &b);
+            GpiLine(hps, &c);
+        }
+        text.xLeft += kCheckWidth;
+        text.xRight -= kArrowWidth;
+        std::size_t tab = e.text.find('\t');
+        WinDrawText(hps, -1, e.text.substr(0, tab).c_str(), &text, f, bk, flags);
+        if (tab != std::string::npos)
+            WinDrawText(hps, -1, e.text.substr(tab + 1).c_str(), &text, f, bk, flags | DT_RIGHT);
+        if (e.submenu) {
+            RECTL arrow{r.xRight - kArrowWidth, r.yBottom, r.xRight, r.yTop};
+            WinDrawText(hps, -1, ">", &arrow, f, bk, DT_CENTER | DT_VCENTER);
+        }
     }
-    return {};
+    WinEndPaint(hps);
 }
 
-HWND RootOf(HWND hwnd) {
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        std::shared_ptr<Menu> m = MenuOf(hwnd);
-        if (!m || !m->parentMenu || !WinIsWindow(0, m->parentMenu))
-            return hwnd;
-        hwnd = m->parentMenu;
-    }
-    return hwnd;
-}
-
-// The window told about the menu: the owner of its outermost menu.
-HWND NotifyTarget(HWND hwnd) {
-    return WinQueryWindow(RootOf(hwnd), QW_OWNER);
-}
-
-void ScreenSize(LONG& cx, LONG& cy) {
-    DesktopSize(cx, cy);
-}
-
-// Resizes a shown pop-up to its items, keeping its top edge, and repaints.
-void Changed(HWND hwnd, const Menu& m) {
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-    if (!m.shown || IsMenuBar(hwnd))
+void ShowAt(HWND menu, LONG x, LONG y) {
+    auto m = MenuOf(menu);
+    if (!m)
         return;
-    MenuLayout layout = LayOutMenu(hwnd, m);
+    LONG cx = 0, cy = 0;
+    LayOutItems(menu, *m, cx, cy);
+    if (WinQueryWindow(menu, QW_PARENT) != HWND_DESKTOP)
+        WinSetParent(menu, HWND_DESKTOP, FALSE);
+    WinSetWindowPos(menu, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+    WinInvalidateRect(menu, nullptr, FALSE);
+}
+
+// A shown pop-up grows and shrinks with its items, keeping its top edge.
+void Refit(HWND menu) {
+    WinInvalidateRect(menu, nullptr, FALSE);
+    auto m = MenuOf(menu);
+    if (!m || m->bar || !WinIsWindowVisible(menu))
+        return;
+    LONG cx = 0, cy = 0;
+    LayOutItems(menu, *m, cx, cy);
+    m.reset();
     SWP swp;
-    WinQueryWindowPos(hwnd, &swp);
-    if (swp.cx != layout.cx || swp.cy != layout.cy)
-        WinSetWindowPos(hwnd, NULLHANDLE, swp.x, swp.y + swp.cy - layout.cy, layout.cx, layout.cy,
-                        SWP_MOVE | SWP_SIZE);
+    WinQueryWindowPos(menu, &swp);
+    if (swp.cx != cx || swp.cy != cy)
+        WinSetWindowPos(menu, NULLHANDLE, swp.x, swp.y + swp.cy - cy, cx, cy, SWP_MOVE | SWP_SIZE);
 }
 
-// Shows the menu as a top-level pop-up window at (x, y) on the screen.
-void ShowPopup(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
-    if (WinQueryWindow(hwnd, QW_PARENT) != HWND_DESKTOP)
-        WinSetParent(hwnd, HWND_DESKTOP, FALSE);
-    WinSetWindowPos(hwnd, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_SHOW);
-    WinInvalidateRect(hwnd, nullptr, FALSE);
-}
-
-void ClearHilite(Menu& m) {
-    for (MenuItemRecord& r : m.items)
-        r.item.afAttribute &= ~MIA_HILITED;
-}
-
-void CloseSubmenu(HWND hwnd, Menu& m) {
-    HWND sub = std::exchange(m.openSubmenu, 0);
-    if (!sub)
-        return;
-    if (std::shared_ptr<Menu> s = MenuOf(sub)) {
-        CloseSubmenu(sub, *s);
-        ClearHilite(*s);
-        s->shown = false;
+void Hide(HWND menu) {
+    if (auto m = MenuOf(menu)) {
+        m->selected = -1;
+        for (MenuEntry& e : m->items)
+            e.attribute &= ~MIA_HILITED;
     }
-    WinShowWindow(sub, FALSE);
-    WinSendMsg(NotifyTarget(hwnd), WM_MENUEND, MPFROMSHORT(IdOf(sub)), MPFROMHWND(sub));
-}
-
-void EndSession(HWND root) {
-    std::shared_ptr<Menu> m = MenuOf(root);
-    if (!m || !m->shown)
-        return;
-    CloseSubmenu(root, *m);
-    ClearHilite(*m);
-    m->shown = false;
-    m->tracking = false;
-    if (t_sessionRoot == root)
-        t_sessionRoot = 0;
-    HWND focus = std::exchange(m->restoreFocus, 0);
-    if (WinIsWindow(0, focus) && WinQueryFocus(HWND_DESKTOP) == root)
-        WinSetFocus(HWND_DESKTOP, focus);
-    if (IsMenuBar(root))
-        WinInvalidateRect(root, nullptr, FALSE);
+    if (!MenuOf(menu) || !MenuOf(menu)->bar)
+        WinShowWindow(menu, FALSE);
     else
-        WinShowWindow(root, FALSE);
-    WinSendMsg(WinQueryWindow(root, QW_OWNER), WM_MENUEND, MPFROMSHORT(IdOf(root)),
-               MPFROMHWND(root));
+        WinInvalidateRect(menu, nullptr, FALSE);
+    USHORT id = WinQueryWindowUShort(menu, QWS_ID);
+    WinSendMsg(ChainOwner(menu), WM_MENUEND, MPFROMSHORT(id), MPFROMHWND(menu));
 }
 
-// Ends the session on a press on any window that is no menu; the press is
-// used up. Menus handle presses outside themselves (the mouse is theirs
-// while they run where the window system grabs it).
+// Closes the open menus after `keep` (an index into the chain).
+void CloseAfter(std::size_t keep) {
+    while (g_mode.open.size() > keep + 1) {
+        HWND last = g_mode.open.back();
+        g_mode.open.pop_back();
+        Hide(last);
+    }
+}
+
+void EndMenuMode() {
+    if (g_mode.open.empty())
+        return;
+    CloseAfter(0);
+    HWND root = g_mode.open.front();
+    g_mode.open.clear();
+    Hide(root);
+    HWND focus = std::exchange(g_mode.restoreFocus, 0);
+    if (WinIsWindow(0, focus))
+        WinSetFocus(HWND_DESKTOP, focus);
+}
+
+bool InChain(HWND hwnd) {
+    return std::find(g_mode.open.begin(), g_mode.open.end(), hwnd) != g_mode.open.end();
+}
+
+void Select(HWND menu, LONG position, bool open = true);
+LONG NextSelectable(const Menu& m, LONG from, LONG step);
+
+// Opens the submenu of the item at position beside (or, for a bar, below) it.
+void OpenSubmenu(HWND menu, LONG position) {
+    auto m = MenuOf(menu);
+    if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
+        return;
+    HWND sub = m->items[static_cast<std::size_t>(position)].submenu;
+    if (!sub || InChain(sub))
+        return;
+    auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
+    if (it != g_mode.open.end())
+        CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
+    RECTL r = Rects(menu, *m)[static_cast<std::size_t>(position)];
+    POINTL corner = m->bar ? POINTL{r.xLeft, r.yBottom} : POINTL{r.xRight, r.yTop};
+    WinMapWindowPoints(menu, HWND_DESKTOP, &corner, 1);
+    WinSetOwner(sub, menu);
+    WinSendMsg(ChainOwner(menu), WM_INITMENU,
+               MPFROMSHORT(m->items[static_cast<std::size_t>(position)].id), MPFROMHWND(sub));
+    auto s = MenuOf(sub);
+    LONG cx = 0, cy = 0;
+    if (s)
+        LayOutItems(sub, *s, cx, cy);
+    s.reset();
+    // Beside the item, else on its other side (below a bar item, else
+    // above it), and on the screen.
+    LONG x = corner.x, y = corner.y - cy;
+    LONG dx = 0, dy = 0;
+    DesktopSize(dx, dy);
+    POINTL other{r.xLeft, r.yTop};
+    WinMapWindowPoints(menu, HWND_DESKTOP, &other, 1);
+    if (!m->bar && x + cx > dx)
+        x = other.x - cx;
+    if (m->bar && y < 0)
+        y = other.y;
+    x = std::clamp<LONG>(x, 0, std::max<LONG>(dx - cx, 0));
+    y = std::clamp<LONG>(y, 0, std::max<LONG>(dy - cy, 0));
+    ShowAt(sub, x, y);
+    g_mode.open.push_back(sub);
+}
+
+// Selects the item at position; with `open` (the pointer, MM_SELECTITEM)
+// an item of an open menu that has a submenu opens it, keys do not.
+void Select(HWND menu, LONG position, bool open) {
+    auto m = MenuOf(menu);
+    if (!m)
+        return;
+    bool changed = m->selected != position;
+    m->selected = position;
+    if (position < 0 || position >= static_cast<LONG>(m->items.size())) {
+        WinInvalidateRect(menu, nullptr, FALSE);
+        return;
+    }
+    const MenuEntry e = m->items[static_cast<std::size_t>(position)];
+    m.reset();
+    if (changed) {
+        WinInvalidateRect(menu, nullptr, FALSE);
+        auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
+        if (it != g_mode.open.end())
+            CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
+        WinSendMsg(ChainOwner(menu), WM_MENUSELECT, MPFROM2SHORT(e.id, FALSE), MPFROMHWND(menu));
+    }
+    if (open && e.submenu && Selectable(e) && InChain(menu))
+        OpenSubmenu(menu, position);
+}
+
+void Choose(HWND menu, LONG position, bool pointer = true) {
+    auto m = MenuOf(menu);
+    if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
+        return;
+    const MenuEntry e = m->items[static_cast<std::size_t>(position)];
+    m.reset();
+    if (!Selectable(e))
+        return;
+    if (e.submenu) {
+        if (g_mode.open.empty())
+            g_mode.open.push_back(menu);
+        Select(menu, position);
+        OpenSubmenu(menu, position);
+        return;
+    }
+    HWND owner = ChainOwner(menu);
+    bool post =
+        LONGFROMMR(WinSendMsg(owner, WM_MENUSELECT, MPFROM2SHORT(e.id, TRUE), MPFROMHWND(menu)));
+    if (!(e.attribute & MIA_NODISMISS))
+        EndMenuMode();
+    if (!post)
+        return;
+    ULONG msg = (e.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                : (e.style & MIS_HELP)     ? WM_HELP
+                                           : WM_COMMAND;
+    WinPostMsg(owner, msg, MPFROMSHORT(e.id),
+               MPFROM2SHORT(CMDSRC_MENU, static_cast<USHORT>(pointer ? TRUE : FALSE)));
+    RecordMenuCommand(owner, msg, e.id, pointer);
+}
+
+// Opens the submenu of the item at position with its first item selected,
+// as the keys do.
+void EnterSubmenu(HWND menu, LONG position) {
+    Select(menu, position);
+    OpenSubmenu(menu, position);
+    if (g_mode.open.empty() || g_mode.open.back() == menu)
+        return;
+    HWND sub = g_mode.open.back();
+    auto s = MenuOf(sub);
+    if (s && s->selected < 0) {
+        LONG first = NextSelectable(*s, -1, 1);
+        s.reset();
+        Select(sub, first);
+    }
+}
+
+// Whether a mouse button or the keys drive the open menus.
+bool ButtonDrives(int button) {
+    if (button == 1 || g_mode.open.empty())
+        return true;
+    auto root = MenuOf(g_mode.open.front());
+    if (!root || root->bar)
+        return false;
+    ULONG held = (g_mode.options & PU_MOUSEBUTTON3DOWN) >> 3;
+    ULONG flag = button == 2 ? PU_MOUSEBUTTON2 : PU_MOUSEBUTTON3;
+    return (g_mode.options & flag) || held == static_cast<ULONG>(button);
+}
+
+bool KeysDrive() {
+    return g_mode.open.empty() || (g_mode.options & PU_KEYBOARD);
+}
+
+LONG ItemAt(HWND menu, LONG x, LONG y) {
+    auto m = MenuOf(menu);
+    if (!m)
+        return -1;
+    std::vector<RECTL> rects = Rects(menu, *m);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (x >= rects[i].xLeft && x < rects[i].xRight && y >= rects[i].yBottom &&
+            y < rects[i].yTop)
+            return static_cast<LONG>(i);
+    return -1;
+}
+
+// The next selectable position from `from` in direction step, wrapping.
+LONG NextSelectable(const Menu& m, LONG from, LONG step) {
+    LONG n = static_cast<LONG>(m.items.size());
+    for (LONG k = 1; k <= n; ++k) {
+        LONG p = ((from + step * k) % n + n) % n;
+        if (Selectable(m.items[static_cast<std::size_t>(p)]))
+            return p;
+    }
+    return -1;
+}
+
+MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    USHORT flags = SHORT1FROMMP(mp1);
+    if (flags & KC_KEYUP)
+        return MRFROMLONG(TRUE);
+    // Keys go to the deepest open menu.
+    HWND menu = g_mode.open.empty() ? hwnd : g_mode.open.back();
+    auto m = MenuOf(menu);
+    if (!m)
+        return MRFROMLONG(FALSE);
+    if (!KeysDrive())
+        return MRFROMLONG(TRUE);
+    USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+    bool vertical = !m->bar;
+    switch (vk) {
+    case VK_ESC:
+        if (g_mode.open.size() > 1)
+            CloseAfter(g_mode.open.size() - 2);
+        else
+            EndMenuMode();
+        return MRFROMLONG(TRUE);
+    case VK_UP:
+    case VK_DOWN:
+        if (vertical) {
+            Select(menu,
+                   NextSelectable(*m, m->selected < 0 && vk == VK_DOWN ? -1 : m->selected,
+                                  vk == VK_DOWN ? 1 : -1),
+                   false);
+            return MRFROMLONG(TRUE);
+        }
+        if (vk == VK_DOWN && m->selected >= 0) {
+            LONG selected = m->selected;
+            m.reset();
+            EnterSubmenu(menu, selected);
+        }
+        return MRFROMLONG(TRUE);
+    case VK_RIGHT:
+        if (vertical && m->selected >= 0 &&
+            m->items[static_cast<std::size_t>(m->selected)].submenu) {
+            LONG selected = m->selected;
+            m.reset();
+            EnterSubmenu(menu, selected);
+        } else if (!vertical) {
+            Select(menu, NextSelectable(*m, m->selected, 1), false);
+        }
+        return MRFROMLONG(TRUE);
+    case VK_LEFT:
+        if (!vertical)
+            Select(menu, NextSelectable(*m, m->selected, -1), false);
+        else if (g_mode.open.size() > 1)
+            CloseAfter(g_mode.open.size() - 2);
+        return MRFROMLONG(TRUE);
+    case VK_NEWLINE:
+    case VK_ENTER: {
+        LONG selected = m->selected;
+        bool submenu = selected >= 0 && m->items[static_cast<std::size_t>(selected)].submenu;
+        m.reset();
+        if (submenu)
+            EnterSubmenu(menu, selected);
+        else
+            Choose(menu, selected, false);
+        return MRFROMLONG(TRUE);
+    }
+    default: break;
+    }
+    if (flags & KC_CHAR) {
+        int c = std::tolower(SHORT1FROMMP(mp2) & 0xFF);
+        for (std::size_t i = 0; i < m->items.size(); ++i) {
+            const std::string& t = m->items[i].text;
+            std::size_t tilde = t.find('~');
+            if (tilde != std::string::npos && tilde + 1 < t.size() &&
+                std::tolower(static_cast<unsigned char>(t[tilde + 1])) == c) {
+                bool submenu = m->items[i].submenu && Selectable(m->items[i]);
+                m.reset();
+                if (submenu)
+                    EnterSubmenu(menu, static_cast<LONG>(i));
+                else
+                    Choose(menu, static_cast<LONG>(i), false);
+                return MRFROMLONG(TRUE);
+            }
+        }
+    }
+    return MRFROMLONG(TRUE);
+}
+
+// Ends menu mode on a press outside the open menus; the press is used up.
 class OutsideClick : public QObject {
   public:
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress || !t_sessionRoot)
+        if (event->type() != QEvent::MouseButtonPress || g_mode.open.empty())
             return false;
         auto* widget = dynamic_cast<PmWidget*>(target);
-        if (widget && MenuOf(widget->Hwnd()))
+        if (widget && InChain(widget->Hwnd()))
             return false;
-        EndSession(t_sessionRoot);
+        if (widget && MenuOf(widget->Hwnd()))
+            return false; // another menu, a bar: it handles the press itself
+        EndMenuMode();
         return true;
     }
 };
@@ -182,602 +612,81 @@ void WatchOutsideClicks() {
     }
 }
 
-// Makes `root` the thread's one menu session, ending any other first.
-void BeginSession(HWND root, Menu& m, ULONG options) {
-    if (t_sessionRoot && t_sessionRoot != root)
-        EndSession(t_sessionRoot);
-    t_sessionRoot = root;
-    m.options = options;
-    m.tracking = (options & PU_MOUSEBUTTON3DOWN) != 0;
-    ClearHilite(m);
-    WatchOutsideClicks();
-}
-
-// Keys go to the focus window: the menu has it while it runs, from after
-// WM_INITMENU (the owner may still look at its own focus then).
-void TakeFocus(HWND root, Menu& m) {
-    HWND focus = WinQueryFocus(HWND_DESKTOP);
-    if (focus != root)
-        m.restoreFocus = focus;
-    WinSetFocus(HWND_DESKTOP, root);
-}
-
-void OpenSubmenu(HWND hwnd, Menu& m, int index) {
-    if (index < 0 || index >= static_cast<int>(m.items.size()))
-        return;
-    const MENUITEM item = m.items[static_cast<std::size_t>(index)].item;
-    HWND sub = item.hwndSubMenu;
-    if (!(item.afStyle & MIS_SUBMENU) || !sub || (item.afAttribute & MIA_DISABLED) ||
-        m.openSubmenu == sub)
-        return;
-    CloseSubmenu(hwnd, m);
-    std::shared_ptr<Menu> s = MenuOf(sub);
-    if (!s)
-        return;
-    s->parentMenu = hwnd;
-    WinSendMsg(NotifyTarget(hwnd), WM_INITMENU, MPFROMSHORT(IdOf(sub)), MPFROMHWND(sub));
-    // The owner may have changed either menu meanwhile.
-    index = IndexOf(m, item.id);
-    if (index < 0 || !m.shown || !WinIsWindow(0, sub) || s->items.empty())
-        return;
-    MenuLayout mine = LayOutMenu(hwnd, m);
-    MenuLayout theirs = LayOutMenu(sub, *s);
-    RECTL r = mine.rects[static_cast<std::size_t>(index)];
-    POINTL corners[2] = {{r.xLeft, r.yBottom}, {r.xRight, r.yTop}};
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, corners, 2);
-    LONG screenCx = 0, screenCy = 0;
-    ScreenSize(screenCx, screenCy);
-    LONG x = 0, y = 0;
-    if (IsMenuBar(hwnd)) {
-        x = corners[0].x;
-        y = corners[0].y - theirs.cy;
-        if (y < 0)
-            y = corners[1].y;
-    } else {
-        x = corners[1].x - kSubmenuOverlap;
-        y = corners[1].y + 2 - theirs.cy;
-        if (x + theirs.cx > screenCx)
-            x = corners[0].x - theirs.cx + kSubmenuOverlap;
-    }
-    x = std::clamp<LONG>(x, 0, std::max<LONG>(0, screenCx - theirs.cx));
-    y = std::clamp<LONG>(y, 0, std::max<LONG>(0, screenCy - theirs.cy));
-    ClearHilite(*s);
-    s->shown = true;
-    m.openSubmenu = sub;
-    ShowPopup(sub, x, y, theirs.cx, theirs.cy);
-}
-
-// Selects item index (-1: none), closing a submenu of the item left; with
-// `open`, a submenu item of a shown menu opens its submenu.
-void Select(HWND hwnd, Menu& m, int index, bool open) {
-    int count = static_cast<int>(m.items.size());
-    if (index >= count ||
-        (index >= 0 && !Selectable(m.items[static_cast<std::size_t>(index)].item)))
-        return;
-    int old = HilitedIndex(m);
-    if (old != index) {
-        if (old >= 0)
-            m.items[static_cast<std::size_t>(old)].item.afAttribute &= ~MIA_HILITED;
-        if (m.openSubmenu &&
-            (index < 0 ||
-             m.items[static_cast<std::size_t>(index)].item.hwndSubMenu != m.openSubmenu))
-            CloseSubmenu(hwnd, m);
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        if (index < 0)
-            return;
-        MenuItemRecord& r = m.items[static_cast<std::size_t>(index)];
-        r.item.afAttribute |= MIA_HILITED;
-        USHORT id = r.item.id;
-        WinSendMsg(NotifyTarget(hwnd), WM_MENUSELECT, MPFROM2SHORT(id, FALSE), MPFROMHWND(hwnd));
-        index = IndexOf(m, id);
-    }
-    if (open && index >= 0 && m.shown)
-        OpenSubmenu(hwnd, m, index);
-}
-
-int Step(const Menu& m, int from, int direction) {
-    int count = static_cast<int>(m.items.size());
-    for (int n = 1; n <= count; ++n) {
-        int i = ((from < 0 ? (direction > 0 ? -1 : count) : from) + direction * n) % count;
-        if (i < 0)
-            i += count;
-        if (Selectable(m.items[static_cast<std::size_t>(i)].item))
-            return i;
-    }
-    return -1;
-}
-
-// Opens the submenu of item index and selects its first item (keyboard).
-void EnterSubmenu(HWND hwnd, Menu& m, int index) {
-    Select(hwnd, m, index, true);
-    if (!m.openSubmenu)
-        return;
-    HWND sub = m.openSubmenu;
-    if (std::shared_ptr<Menu> s = MenuOf(sub))
-        Select(sub, *s, Step(*s, -1, 1), false);
-}
-
-// The user chose item index: a submenu opens; a command ends the session
-// (unless MIA_NODISMISS) and is posted to the owner.
-bool Choose(HWND hwnd, Menu& m, int index, bool pointer) {
-    if (index < 0 || index >= static_cast<int>(m.items.size()))
-        return false;
-    const MENUITEM item = m.items[static_cast<std::size_t>(index)].item;
-    if (!Selectable(item) || (item.afAttribute & MIA_DISABLED))
-        return false;
-    if (item.afStyle & MIS_SUBMENU) {
-        if (pointer)
-            Select(hwnd, m, index, true);
-        else
-            EnterSubmenu(hwnd, m, index);
-        return true;
-    }
-    HWND owner = NotifyTarget(hwnd);
-    bool post =
-        LONGFROMMR(WinSendMsg(owner, WM_MENUSELECT, MPFROM2SHORT(item.id, TRUE), MPFROMHWND(hwnd)));
-    if (!(item.afAttribute & MIA_NODISMISS))
-        EndSession(RootOf(hwnd));
-    if (!post)
-        return true;
-    ULONG msg = (item.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
-                : (item.afStyle & MIS_HELP)     ? WM_HELP
-                                                : WM_COMMAND;
-    WinPostMsg(owner, msg, MPFROMSHORT(item.id),
-               MPFROM2SHORT(CMDSRC_MENU, static_cast<USHORT>(pointer ? TRUE : FALSE)));
-    RecordMenuCommand(owner, msg, item.id, pointer);
-    return true;
-}
-
-int HitIndex(HWND hwnd, const Menu& m, POINTL p) {
-    MenuLayout layout = LayOutMenu(hwnd, m);
-    for (std::size_t i = 0; i < layout.rects.size(); ++i) {
-        const RECTL& r = layout.rects[i];
-        if (p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool Inside(HWND hwnd, POINTL p) {
-    RECTL r;
-    WinQueryWindowRect(hwnd, &r);
-    return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
-}
-
-// The shown menu of the session under a point of hwnd's space, other than hwnd.
-HWND OtherMenuAt(HWND hwnd, POINTL p) {
-    POINTL screen = p;
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &screen, 1);
-    HWND menu = RootOf(hwnd);
-    for (int depth = 0; menu && depth < kMaxDepth; ++depth) {
-        std::shared_ptr<Menu> m = MenuOf(menu);
-        if (!m || !m->shown)
-            break;
-        POINTL local = screen;
-        WinMapWindowPoints(HWND_DESKTOP, menu, &local, 1);
-        if (menu != hwnd && Inside(menu, local))
-            return menu;
-        menu = m->openSubmenu;
-    }
-    return 0;
-}
-
-int ButtonOf(ULONG msg) {
-    switch (msg) {
-    case WM_BUTTON1DOWN:
-    case WM_BUTTON1UP:
-    case WM_BUTTON1DBLCLK: return 1;
-    case WM_BUTTON2DOWN:
-    case WM_BUTTON2UP:
-    case WM_BUTTON2DBLCLK: return 2;
-    case WM_BUTTON3DOWN:
-    case WM_BUTTON3UP:
-    case WM_BUTTON3DBLCLK: return 3;
-    default: return 0;
-    }
-}
-
-bool ButtonDrives(const Menu& root, bool bar, int button) {
-    if (button == 1 || bar)
-        return button == 1;
-    ULONG held = (root.options & PU_MOUSEBUTTON3DOWN) >> 3;
-    ULONG flag = button == 2 ? PU_MOUSEBUTTON2 : PU_MOUSEBUTTON3;
-    return (root.options & flag) || held == static_cast<ULONG>(button);
-}
-
-MRESULT Menu_Mouse(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
-    HWND root = RootOf(hwnd);
-    std::shared_ptr<Menu> rm = root == hwnd ? nullptr : MenuOf(root);
-    Menu& r = rm ? *rm : m;
-    bool bar = IsMenuBar(root);
-    int button = ButtonOf(msg);
-    bool down = msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_BUTTON3DOWN ||
-                msg == WM_BUTTON1DBLCLK || msg == WM_BUTTON2DBLCLK || msg == WM_BUTTON3DBLCLK;
-    if (button && !ButtonDrives(r, bar, button))
-        return MRFROMLONG(TRUE);
-    if (!Inside(hwnd, p)) {
-        // A pop-up holds the mouse: points over another menu of the session
-        // belong to that one; a press anywhere else ends the session.
-        if (!r.shown)
-            return nullptr;
-        if (HWND other = OtherMenuAt(hwnd, p)) {
-            WinMapWindowPoints(hwnd, other, &p, 1);
-            return WinSendMsg(
-                other, msg, MPFROM2SHORT(static_cast<USHORT>(p.x), static_cast<USHORT>(p.y)), mp2);
-        }
-        if (down)
-            EndSession(root);
-        else if (button)
-            r.tracking = false;
-        return MRFROMLONG(TRUE);
-    }
-    int index = HitIndex(hwnd, m, p);
-    if (!button) {
-        // Only a held button makes the selection follow the pointer.
-        if (r.shown && r.tracking && index >= 0)
-            Select(hwnd, m, index, true);
-        // The menu asks its own chain for its pointer, so a subclass can
-        // show another over it.
-        HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
-        WinSetPointer(HWND_DESKTOP,
-                      LONGFROMMR(WinSendMsg(hwnd, WM_CONTROLPOINTER, MPFROMSHORT(IdOf(hwnd)),
-                                            MPFROMLONG(arrow))));
-        return MRFROMLONG(TRUE);
-    }
-    if (down) {
-        if (bar && hwnd == root && !m.shown) {
-            BeginSession(hwnd, m, PU_MOUSEBUTTON1 | PU_KEYBOARD);
-            m.shown = true;
-            WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_INITMENU, MPFROMSHORT(IdOf(hwnd)),
-                       MPFROMHWND(hwnd));
-            TakeFocus(hwnd, m);
-        } else if (bar && hwnd == root && index >= 0 && m.openSubmenu &&
-                   m.items[static_cast<std::size_t>(index)].item.hwndSubMenu == m.openSubmenu) {
-            EndSession(hwnd); // a second click on an open drop-down's item closes it
-            return MRFROMLONG(TRUE);
-        }
-        r.tracking = true;
-        if (index >= 0)
-            Select(hwnd, m, index, true);
-        return MRFROMLONG(TRUE);
-    }
-    r.tracking = false;
-    if (index >= 0 && m.shown)
-        Choose(hwnd, m, index, true);
-    return MRFROMLONG(TRUE);
-}
-
-// The mnemonic of an item: the character after its "~", lower case.
-int MnemonicOf(const std::string& text) {
-    std::size_t tilde = text.find('~');
-    if (tilde == std::string::npos || tilde + 1 >= text.size())
-        return -1;
-    return std::tolower(static_cast<unsigned char>(text[tilde + 1]));
-}
-
-MRESULT Menu_Char(HWND hwnd, Menu& m, MPARAM mp1, MPARAM mp2) {
-    USHORT flags = SHORT1FROMMP(mp1);
-    if (flags & KC_KEYUP)
-        return MRFROMLONG(TRUE);
-    // Keys belong to the innermost menu open.
-    if (m.openSubmenu)
-        if (std::shared_ptr<Menu> s = MenuOf(m.openSubmenu); s && s->shown)
-            return WinSendMsg(m.openSubmenu, WM_CHAR, mp1, mp2);
-    HWND root = RootOf(hwnd);
-    std::shared_ptr<Menu> rm = root == hwnd ? nullptr : MenuOf(root);
-    Menu& r = rm ? *rm : m;
-    if (!r.shown)
-        return MRFROMLONG(FALSE);
-    if (!IsMenuBar(root) && !(r.options & PU_KEYBOARD))
-        return MRFROMLONG(TRUE);
-    bool bar = IsMenuBar(hwnd);
-    USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
-    int current = HilitedIndex(m);
-    auto leave = [&] {
-        if (hwnd == root) {
-            EndSession(root);
-        } else if (std::shared_ptr<Menu> parent = MenuOf(m.parentMenu)) {
-            CloseSubmenu(m.parentMenu, *parent);
-        }
-    };
-    switch (vk) {
-    case VK_ESC: leave(); return MRFROMLONG(TRUE);
-    case VK_UP:
-        if (!bar)
-            Select(hwnd, m, Step(m, current, -1), false);
-        return MRFROMLONG(TRUE);
-    case VK_DOWN:
-        if (bar)
-            EnterSubmenu(hwnd, m, current);
-        else
-            Select(hwnd, m, Step(m, current, 1), false);
-        return MRFROMLONG(TRUE);
-    case VK_LEFT:
-        if (bar)
-            Select(hwnd, m, Step(m, current, -1), false);
-        else if (hwnd != root)
-            leave();
-        return MRFROMLONG(TRUE);
-    case VK_RIGHT:
-        if (bar)
-            Select(hwnd, m, Step(m, current, 1), false);
-        else if (current >= 0)
-            EnterSubmenu(hwnd, m, current);
-        return MRFROMLONG(TRUE);
-    case VK_ENTER:
-    case VK_NEWLINE:
-        if (current >= 0)
-            Choose(hwnd, m, current, false);
-        return MRFROMLONG(TRUE);
-    default: break;
-    }
-    if (!(flags & KC_CHAR))
-        return MRFROMLONG(TRUE);
-    int c = std::tolower(static_cast<unsigned char>(SHORT1FROMMP(mp2)));
-    for (std::size_t i = 0; i < m.items.size(); ++i) {
-        if (!Selectable(m.items[i].item) || MnemonicOf(m.items[i].text) != c)
-            continue;
-        Select(hwnd, m, static_cast<int>(i), false);
-        Choose(hwnd, m, static_cast<int>(i), false);
-        break;
-    }
-    return MRFROMLONG(TRUE);
-}
-
-void LinkSubmenu(HWND hwnd, const MENUITEM& item) {
-    if (!(item.afStyle & MIS_SUBMENU) || !item.hwndSubMenu)
-        return;
-    if (std::shared_ptr<Menu> s = MenuOf(item.hwndSubMenu)) {
-        s->parentMenu = hwnd;
-        WinSetOwner(item.hwndSubMenu, hwnd);
-    }
-}
-
-MRESULT Menu_Insert(HWND hwnd, Menu& m, const MENUITEM* mi, PCSZ text) {
-    if (!mi)
+MRESULT InsertItem(HWND hwnd, Menu& m, const MENUITEM* item, PCSZ text) {
+    if (!item)
         return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
-    auto count = static_cast<SHORT>(std::min<std::size_t>(m.items.size(), 0x7FFF));
-    SHORT position = mi->iPosition;
-    if (position < 0 || position > count)
-        position = count;
-    MenuItemRecord r{*mi, {}};
-    r.item.iPosition = position;
-    r.item.afAttribute &= ~MIA_HILITED;
-    if (text && !(mi->afStyle & (MIS_BITMAP | MIS_SEPARATOR | MIS_OWNERDRAW)))
-        r.text = text;
-    m.items.insert(m.items.begin() + position, std::move(r));
-    LinkSubmenu(hwnd, *mi);
-    Changed(hwnd, m);
-    return MRFROMSHORT(static_cast<USHORT>(position));
+    MenuEntry e;
+    e.id = item->id;
+    e.style = item->afStyle;
+    e.attribute = item->afAttribute;
+    e.submenu = item->hwndSubMenu;
+    e.handle = item->hItem;
+    if (e.submenu)
+        e.style |= MIS_SUBMENU;
+    if (text && !(e.style & MIS_SEPARATOR))
+        e.text = text;
+    LONG at = item->iPosition;
+    if (at < 0 || at > static_cast<LONG>(m.items.size()))
+        at = static_cast<LONG>(m.items.size());
+    m.items.insert(m.items.begin() + at, std::move(e));
+    if (item->hwndSubMenu)
+        WinSetOwner(item->hwndSubMenu, hwnd);
+    Refit(hwnd);
+    return MRFROMSHORT(static_cast<USHORT>(at));
 }
 
-MRESULT Menu_Delete(HWND hwnd, Menu& m, MPARAM mp1, bool destroy) {
-    Found f = FindItem(hwnd, MenuOf(hwnd), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
-    if (!f)
-        return MRFROMSHORT(static_cast<USHORT>(m.items.size()));
-    Menu& where = *f.record;
-    MENUITEM item = where.items[static_cast<std::size_t>(f.index)].item;
-    if (item.hwndSubMenu && where.openSubmenu == item.hwndSubMenu)
-        CloseSubmenu(f.menu, where);
-    where.items.erase(where.items.begin() + f.index);
-    if (item.hwndSubMenu && (item.afStyle & MIS_SUBMENU)) {
-        if (destroy)
-            WinDestroyWindow(item.hwndSubMenu);
-        else if (std::shared_ptr<Menu> s = MenuOf(item.hwndSubMenu))
-            s->parentMenu = 0;
-    }
-    Changed(f.menu, where);
-    return MRFROMSHORT(static_cast<USHORT>(where.items.size()));
+MRESULT RemoveItem(HWND hwnd, USHORT id, bool deep, bool destroy) {
+    HWND where = 0;
+    LONG position = -1;
+    if (!FindItem(hwnd, id, deep, where, position))
+        return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+    auto m = MenuOf(where);
+    HWND sub = m->items[static_cast<std::size_t>(position)].submenu;
+    m->items.erase(m->items.begin() + position);
+    if (m->selected >= static_cast<LONG>(m->items.size()))
+        m->selected = -1;
+    LONG left = static_cast<LONG>(m->items.size());
+    m.reset();
+    auto open = std::find(g_mode.open.begin(), g_mode.open.end(), sub);
+    if (sub && open != g_mode.open.end() && open != g_mode.open.begin())
+        CloseAfter(static_cast<std::size_t>(open - g_mode.open.begin()) - 1);
+    if (destroy && sub)
+        WinDestroyWindow(sub);
+    Refit(where);
+    return MRFROMSHORT(static_cast<USHORT>(left));
 }
 
-MRESULT Menu_SetAttr(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    Found f = FindItem(hwnd, MenuOf(hwnd), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
-    if (!f)
-        return MRFROMLONG(FALSE);
-    USHORT mask = SHORT1FROMMP(mp2);
-    USHORT values = SHORT2FROMMP(mp2);
-    MENUITEM& item = f.record->items[static_cast<std::size_t>(f.index)].item;
-    item.afAttribute = static_cast<USHORT>((item.afAttribute & ~(mask & ~MIA_HILITED)) |
-                                           (values & mask & ~MIA_HILITED));
-    if (mask & MIA_HILITED) {
-        if (values & MIA_HILITED)
-            Select(f.menu, *f.record, f.index, false);
-        else if (HilitedIndex(*f.record) == f.index)
-            Select(f.menu, *f.record, -1, false);
-    }
-    WinInvalidateRect(f.menu, nullptr, FALSE);
-    return MRFROMLONG(TRUE);
-}
-
-// Choosable: present, enabled, not a separator, and every item on the way
-// down to it enabled too.
-bool ItemValid(HWND hwnd, const Found& f) {
-    if (!f)
+// Choosable: found, enabled, and every submenu item on the way enabled too.
+bool ItemValid(HWND menu, USHORT id, bool deep, int depth = 0) {
+    auto m = MenuOf(menu);
+    if (!m || depth > 16)
         return false;
-    const MENUITEM& item = f.record->items[static_cast<std::size_t>(f.index)].item;
-    if (!Selectable(item) || (item.afAttribute & MIA_DISABLED))
+    LONG p = PositionOf(*m, id);
+    if (p >= 0)
+        return Selectable(m->items[static_cast<std::size_t>(p)]);
+    if (!deep)
         return false;
-    HWND child = f.menu;
-    for (int depth = 0; child != hwnd && depth < kMaxDepth; ++depth) {
-        std::shared_ptr<Menu> c = MenuOf(child);
-        HWND parent = c ? c->parentMenu : 0;
-        std::shared_ptr<Menu> p = MenuOf(parent);
-        if (!p)
-            return false;
-        for (const MenuItemRecord& r : p->items)
-            if (r.item.hwndSubMenu == child && (r.item.afAttribute & MIA_DISABLED))
-                return false;
-        child = parent;
+    for (const MenuEntry& e : m->items) {
+        HWND where = 0;
+        LONG position = -1;
+        if (e.submenu && FindItem(e.submenu, id, true, where, position))
+            return Selectable(e) && ItemValid(e.submenu, id, true, depth + 1);
     }
-    return true;
+    return false;
 }
 
-MRESULT Menu_QueryText(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    Found f = FindItem(hwnd, MenuOf(hwnd), SHORT1FROMMP(mp1), true);
-    USHORT size = SHORT2FROMMP(mp1);
-    auto* buffer = static_cast<char*>(mp2);
-    if (!f || !buffer || size == 0)
-        return MRFROMSHORT(0);
-    const std::string& text = f.record->items[static_cast<std::size_t>(f.index)].text;
-    std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return MRFROMSHORT(static_cast<USHORT>(n));
-}
-
-USHORT SelectedId(const Menu& m, bool deep, int depth = 0) {
-    int i = HilitedIndex(m);
-    if (i < 0)
+// The selected item of this menu, or with `deep` of the innermost open
+// menu below it that has one.
+USHORT SelectedId(HWND hwnd, bool deep) {
+    auto here = std::find(g_mode.open.begin(), g_mode.open.end(), hwnd);
+    if (deep && here != g_mode.open.end())
+        for (auto it = g_mode.open.end(); it-- != here;)
+            if (auto m = MenuOf(*it); m && m->selected >= 0)
+                return m->items[static_cast<std::size_t>(m->selected)].id;
+    auto m = MenuOf(hwnd);
+    if (!m || m->selected < 0)
         return static_cast<USHORT>(MIT_NONE);
-    if (deep && m.openSubmenu && depth < kMaxDepth)
-        if (std::shared_ptr<Menu> s = MenuOf(m.openSubmenu))
-            if (USHORT id = SelectedId(*s, true, depth + 1); id != static_cast<USHORT>(MIT_NONE))
-                return id;
-    return m.items[static_cast<std::size_t>(i)].item.id;
-}
-
-MRESULT Menu_Messages(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto find = [&](bool deep) { return FindItem(hwnd, MenuOf(hwnd), SHORT1FROMMP(mp1), deep); };
-    bool deep = SHORT2FROMMP(mp1) != 0;
-    switch (msg) {
-    case MM_INSERTITEM:
-        return Menu_Insert(hwnd, m, static_cast<const MENUITEM*>(mp1), static_cast<PCSZ>(mp2));
-    case MM_DELETEITEM: return Menu_Delete(hwnd, m, mp1, true);
-    case MM_REMOVEITEM: return Menu_Delete(hwnd, m, mp1, false);
-    case MM_QUERYITEM: {
-        Found f = find(deep);
-        auto* out = static_cast<MENUITEM*>(mp2);
-        if (!f || !out)
-            return MRFROMLONG(FALSE);
-        *out = f.record->items[static_cast<std::size_t>(f.index)].item;
-        out->iPosition = static_cast<SHORT>(f.index);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_SETITEM: {
-        const auto* in = static_cast<const MENUITEM*>(mp2);
-        if (!in)
-            return MRFROMLONG(FALSE);
-        Found f = FindItem(hwnd, MenuOf(hwnd), in->id, deep);
-        if (!f)
-            return MRFROMLONG(FALSE);
-        MENUITEM& item = f.record->items[static_cast<std::size_t>(f.index)].item;
-        USHORT hilite = item.afAttribute & MIA_HILITED;
-        item = *in;
-        item.iPosition = static_cast<SHORT>(f.index);
-        item.afAttribute = static_cast<USHORT>((in->afAttribute & ~MIA_HILITED) | hilite);
-        LinkSubmenu(f.menu, item);
-        Changed(f.menu, *f.record);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMCOUNT: return MRFROMSHORT(static_cast<USHORT>(m.items.size()));
-    case MM_ITEMIDFROMPOSITION: {
-        auto position = static_cast<SHORT>(SHORT1FROMMP(mp1));
-        if (position < 0 || position >= static_cast<int>(m.items.size()))
-            return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
-        return MRFROMSHORT(m.items[static_cast<std::size_t>(position)].item.id);
-    }
-    case MM_ITEMPOSITIONFROMID: {
-        Found f = find(deep);
-        return MRFROMSHORT(static_cast<USHORT>(f ? f.index : MIT_NONE));
-    }
-    case MM_QUERYITEMATTR: {
-        Found f = find(deep);
-        if (!f)
-            return MRFROMSHORT(0);
-        USHORT attr = f.record->items[static_cast<std::size_t>(f.index)].item.afAttribute;
-        return MRFROMSHORT(static_cast<USHORT>(attr & SHORT1FROMMP(mp2)));
-    }
-    case MM_SETITEMATTR: return Menu_SetAttr(hwnd, mp1, mp2);
-    case MM_SETITEMTEXT: {
-        Found f = find(true);
-        if (!f)
-            return MRFROMLONG(FALSE);
-        f.record->items[static_cast<std::size_t>(f.index)].text = mp2 ? static_cast<PCSZ>(mp2) : "";
-        Changed(f.menu, *f.record);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMTEXT: return Menu_QueryText(hwnd, mp1, mp2);
-    case MM_QUERYITEMTEXTLENGTH: {
-        Found f = find(true);
-        return MRFROMSHORT(static_cast<USHORT>(
-            f ? f.record->items[static_cast<std::size_t>(f.index)].text.size() : 0));
-    }
-    case MM_SETITEMHANDLE: {
-        Found f = find(true);
-        if (!f)
-            return MRFROMLONG(FALSE);
-        f.record->items[static_cast<std::size_t>(f.index)].item.hItem = LONGFROMMP(mp2);
-        WinInvalidateRect(f.menu, nullptr, FALSE);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMRECT: {
-        Found f = find(deep);
-        auto* out = static_cast<RECTL*>(mp2);
-        if (!f || !out)
-            return MRFROMLONG(FALSE);
-        *out = LayOutMenu(f.menu, *f.record).rects[static_cast<std::size_t>(f.index)];
-        return MRFROMLONG(TRUE);
-    }
-    case MM_ISITEMVALID: return MRFROMLONG(ItemValid(hwnd, find(deep)) ? TRUE : FALSE);
-    case MM_QUERYSELITEMID: return MRFROMSHORT(SelectedId(m, deep));
-    case MM_SELECTITEM: {
-        if (SHORT1FROMMP(mp1) == static_cast<USHORT>(MIT_NONE)) {
-            Select(hwnd, m, -1, false);
-            return MRFROMLONG(TRUE);
-        }
-        Found f = find(deep);
-        if (!f)
-            return MRFROMLONG(FALSE);
-        if (SHORT2FROMMP(mp2))
-            Choose(f.menu, *f.record, f.index, false);
-        else
-            Select(f.menu, *f.record, f.index, true);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_STARTMENUMODE:
-        if (IsMenuBar(hwnd) && !m.shown) {
-            BeginSession(hwnd, m, PU_MOUSEBUTTON1 | PU_KEYBOARD);
-            m.shown = true;
-            WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_INITMENU, MPFROMSHORT(IdOf(hwnd)),
-                       MPFROMHWND(hwnd));
-            TakeFocus(hwnd, m);
-            if (SHORT1FROMMP(mp1))
-                EnterSubmenu(hwnd, m, Step(m, -1, 1));
-            else
-                Select(hwnd, m, Step(m, -1, 1), false);
-        }
-        return MRFROMLONG(TRUE);
-    case MM_ENDMENUMODE: EndSession(RootOf(hwnd)); return MRFROMLONG(TRUE);
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
-
-HWND CreateMenuTree(HWND parent, HWND owner, ULONG style, ULONG id, const MenuTemplate& table,
-                    int depth) {
-    HWND menu = WinCreateWindow(parent, WC_MENU, "", style | table.style, 0, 0, 0, 0, owner,
-                                HWND_TOP, id, nullptr, nullptr);
-    if (!menu)
-        return NULLHANDLE;
-    for (ULONG i = 0; table.items && i < table.count; ++i) {
-        const MenuTemplateItem& t = table.items[i];
-        MENUITEM mi{MIT_END, t.style, t.attribute, t.id, 0, 0};
-        if (!(mi.afStyle & (MIS_TEXT | MIS_BITMAP | MIS_SEPARATOR | MIS_OWNERDRAW)))
-            mi.afStyle |= MIS_TEXT;
-        if (t.submenu) {
-            mi.afStyle |= MIS_SUBMENU;
-            if (depth < kMaxDepth)
-                mi.hwndSubMenu = CreateMenuTree(HWND_DESKTOP, menu, 0, t.id, *t.submenu, depth + 1);
-        }
-        WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(t.text ? t.text : ""));
-    }
-    return menu;
-}
-
-bool OnOwnThread(HWND hwnd) {
-    std::lock_guard guard(Pm().lock);
-    Window* w = FindWindow(hwnd);
-    return w && w->thread == Self();
+    return m->items[static_cast<std::size_t>(m->selected)].id;
 }
 
 struct PopupRequest {
@@ -791,112 +700,323 @@ MRESULT PopupTask(void* context) {
     return MRFROMLONG(WinPopupMenu(r.parent, r.owner, r.menu, r.x, r.y, r.idItem, r.options));
 }
 
+bool OnOwnThread(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    return w && w->thread == Self();
+}
+
+// A bar enters menu mode: its chain starts, its owner hears WM_INITMENU.
+void StartBarMode(HWND bar) {
+    WatchOutsideClicks();
+    EndMenuMode();
+    g_mode.open = {bar};
+    g_mode.options = PU_MOUSEBUTTON1 | PU_KEYBOARD;
+    g_mode.restoreFocus = WinQueryFocus(HWND_DESKTOP);
+    WinSendMsg(ChainOwner(bar), WM_INITMENU, MPFROMSHORT(WinQueryWindowUShort(bar, QWS_ID)),
+               MPFROMHWND(bar));
+}
+
+HWND BuildMenu(HWND parent, HWND owner, const MenuTemplate& t, ULONG id, ULONG style) {
+    HWND menu = WinCreateWindow(parent, WC_MENU, "", style | t.style, 0, 0, 0, 0, owner, HWND_TOP,
+                                id, nullptr, nullptr);
+    if (!menu)
+        return 0;
+    for (ULONG i = 0; i < t.count; ++i) {
+        const MenuTemplateItem& ti = t.items[i];
+        MENUITEM item;
+        item.iPosition = MIT_END;
+        item.afStyle = ti.style ? ti.style : MIS_TEXT;
+        item.afAttribute = ti.attribute;
+        item.id = ti.id;
+        if (ti.submenu)
+            item.hwndSubMenu = BuildMenu(HWND_OBJECT, menu, *ti.submenu, ti.id, 0);
+        WinSendMsg(menu, MM_INSERTITEM, &item, MPFROMP(ti.text ? ti.text : ""));
+    }
+    return menu;
+}
+
 } // namespace
 
-MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_CREATE) {
-        auto m = std::make_shared<Menu>();
-        SetControl(hwnd, m);
-        return MRFROMLONG(FALSE);
-    }
-    std::shared_ptr<Menu> m = MenuOf(hwnd);
-    if (!m)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    switch (msg) {
-    case WM_DESTROY:
-        if (t_sessionRoot == hwnd)
-            t_sessionRoot = 0;
-        for (const MenuItemRecord& r : m->items)
-            if ((r.item.afStyle & MIS_SUBMENU) && r.item.hwndSubMenu)
-                WinDestroyWindow(r.item.hwndSubMenu);
-        SetControl(hwnd, nullptr);
-        return nullptr;
-    case WM_PAINT: PaintMenu(hwnd, *m); return nullptr;
-    case WM_SIZE:
-    case WM_PRESPARAMCHANGED: WinInvalidateRect(hwnd, nullptr, FALSE); return nullptr;
-    case WM_CLOSE: EndSession(RootOf(hwnd)); return nullptr;
-    case WM_MOUSEMOVE:
-    case WM_BUTTON1DOWN:
-    case WM_BUTTON1UP:
-    case WM_BUTTON1DBLCLK:
-    case WM_BUTTON2DOWN:
-    case WM_BUTTON2UP:
-    case WM_BUTTON2DBLCLK:
-    case WM_BUTTON3DOWN:
-    case WM_BUTTON3UP:
-    case WM_BUTTON3DBLCLK: return Menu_Mouse(hwnd, *m, msg, mp1, mp2);
-    case WM_CHAR: return Menu_Char(hwnd, *m, mp1, mp2);
-    case WM_CONTEXTMENU: return MRFROMLONG(TRUE);
-    default:
-        if (msg >= MM_INSERTITEM && msg <= MM_QUERYITEMRECT)
-            return Menu_Messages(hwnd, *m, msg, mp1, mp2);
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
-
-HWND MenuSessionRoot() {
-    return WinIsWindow(0, t_sessionRoot) ? t_sessionRoot : NULLHANDLE;
-}
-
-HWND WinLoadMenu(HWND parent, HMODULE, ULONG id) {
-    const MenuTemplate* table = PmFindMenu(id);
-    if (!table)
-        return NULLHANDLE;
-    char className[16] = {};
-    bool frame = WinQueryClassName(parent, sizeof className, className) > 0 &&
-                 std::strcmp(className, WC_FRAME) == 0;
-    if (frame) {
-        HWND bar = CreateMenuTree(parent, parent, MS_ACTIONBAR | WS_VISIBLE, FID_MENU, *table, 0);
-        if (bar)
-            WinSendMsg(parent, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
-        return bar;
-    }
-    HWND owner = WinIsWindow(0, parent) ? parent : NULLHANDLE;
-    return CreateMenuTree(HWND_DESKTOP, owner, 0, id, *table, 0);
-}
-
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG options) {
-    std::shared_ptr<Menu> m = MenuOf(menu);
-    if (!m || IsMenuBar(menu))
-        return FALSE;
     if (!OnOwnThread(menu)) {
         PopupRequest request{parent, owner, menu, x, y, idItem, options};
         return LONGFROMMR(RunOnWindowThread(menu, PopupTask, &request)) ? TRUE : FALSE;
     }
-    if (m->shown)
-        EndSession(RootOf(menu));
-    if (std::shared_ptr<Menu> parentMenu = MenuOf(m->parentMenu))
-        if (parentMenu->openSubmenu == menu)
-            CloseSubmenu(m->parentMenu, *parentMenu);
-    m->parentMenu = 0;
-    if (owner)
-        WinSetOwner(menu, owner);
-    BeginSession(menu, *m, options);
-    WinSendMsg(WinQueryWindow(menu, QW_OWNER), WM_INITMENU, MPFROMSHORT(IdOf(menu)),
-               MPFROMHWND(menu));
-    if (!WinIsWindow(0, menu) || t_sessionRoot != menu)
+    auto m = MenuOf(menu);
+    if (!m)
         return FALSE;
-    TakeFocus(menu, *m);
+    m.reset();
+    WatchOutsideClicks();
+    EndMenuMode();
+    WinSetOwner(menu, owner);
+    WinSendMsg(owner, WM_INITMENU, MPFROMSHORT(WinQueryWindowUShort(menu, QWS_ID)),
+               MPFROMHWND(menu));
+    m = MenuOf(menu);
+    if (!m)
+        return FALSE;
+    LONG cx = 0, cy = 0;
+    std::vector<RECTL> rects = LayOutItems(menu, *m, cx, cy);
     POINTL at{x, y};
-    if (parent != HWND_DESKTOP)
-        WinMapWindowPoints(parent, HWND_DESKTOP, &at, 1);
-    MenuLayout layout = LayOutMenu(menu, *m);
-    LONG left = at.x, bottom = at.y;
-    int index = idItem >= 0 ? IndexOf(*m, static_cast<USHORT>(idItem)) : -1;
-    if ((options & PU_POSITIONONITEM) && index >= 0) {
-        const RECTL& r = layout.rects[static_cast<std::size_t>(index)];
-        left = at.x - (r.xLeft + std::min<LONG>(8, (r.xRight - r.xLeft) / 2));
-        bottom = at.y - (r.yBottom + r.yTop) / 2;
+    WinMapWindowPoints(parent, HWND_DESKTOP, &at, 1);
+    LONG position = PositionOf(*m, static_cast<USHORT>(idItem));
+    if ((options & PU_POSITIONONITEM) && position >= 0) {
+        const RECTL& r = rects[static_cast<std::size_t>(position)];
+        at.x -= r.xLeft + 4;
+        at.y -= (r.yBottom + r.yTop) / 2;
     }
-    LONG screenCx = 0, screenCy = 0;
-    ScreenSize(screenCx, screenCy);
+    LONG dx = 0, dy = 0;
+    DesktopSize(dx, dy);
     if (options & PU_HCONSTRAIN)
-        left = std::clamp<LONG>(left, 0, std::max<LONG>(0, screenCx - layout.cx));
+        at.x = std::clamp<LONG>(at.x, 0, std::max<LONG>(dx - cx, 0));
     if (options & PU_VCONSTRAIN)
-        bottom = std::clamp<LONG>(bottom, 0, std::max<LONG>(0, screenCy - layout.cy));
-    m->shown = true;
-    if ((options & PU_SELECTITEM) && index >= 0)
-        Select(menu, *m, index, false);
-    ShowPopup(menu, left, bottom, layout.cx, layout.cy);
+        at.y = std::clamp<LONG>(at.y, 0, std::max<LONG>(dy - cy, 0));
+    m.reset();
+    ShowAt(menu, at.x, at.y);
+    g_mode.open = {menu};
+    g_mode.options = options;
+    g_mode.restoreFocus = WinQueryFocus(HWND_DESKTOP);
+    WinSetFocus(HWND_DESKTOP, menu);
+    if ((options & PU_SELECTITEM) && position >= 0)
+        Select(menu, position);
     return TRUE;
+}
+
+HWND WinLoadMenu(HWND parent, HMODULE, ULONG id) {
+    const MenuTemplate* t = PmFindMenu(id);
+    if (!t)
+        return 0;
+    if (parent == NULLHANDLE)
+        parent = HWND_OBJECT; // no window: a pop-up menu of no one yet
+    char name[8] = {};
+    bool bar = parent != HWND_OBJECT && parent != HWND_DESKTOP &&
+               WinQueryClassName(parent, sizeof name, name) && std::strcmp(name, WC_FRAME) == 0;
+    HWND owner = WinIsWindow(0, parent) ? parent : NULLHANDLE;
+    HWND menu = BuildMenu(parent, owner, *t, bar ? FID_MENU : id, bar ? MS_ACTIONBAR : 0);
+    if (menu && bar)
+        WinSendMsg(parent, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+    return menu;
+}
+
+MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) {
+        auto m = std::make_shared<Menu>();
+        m->bar = (WinQueryWindowULong(hwnd, QWL_STYLE) & MS_ACTIONBAR) != 0;
+        SetControl(hwnd, m);
+        return MRFROMLONG(FALSE);
+    }
+    auto m = MenuOf(hwnd);
+    if (!m)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    USHORT id = SHORT1FROMMP(mp1);
+    bool deep = SHORT2FROMMP(mp1) != 0;
+    switch (msg) {
+    case WM_DESTROY: {
+        std::vector<HWND> subs;
+        for (const MenuEntry& e : m->items)
+            if (e.submenu)
+                subs.push_back(e.submenu);
+        m.reset();
+        if (InChain(hwnd))
+            EndMenuMode();
+        SetControl(hwnd, nullptr);
+        for (HWND sub : subs)
+            WinDestroyWindow(sub);
+        return nullptr;
+    }
+    case WM_PAINT:
+        m.reset();
+        Paint(hwnd);
+        return nullptr;
+    case WM_MOUSEMOVE: {
+        LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                        static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        bool bar = m->bar;
+        m.reset();
+        if (p >= 0 && (!bar || !g_mode.open.empty()) && (InChain(hwnd) || bar))
+            Select(hwnd, p);
+        // A menu asks its own chain for its pointer, so a subclass can show another.
+        HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+        WinSetPointer(HWND_DESKTOP,
+                      LONGFROMMR(WinSendMsg(hwnd, WM_CONTROLPOINTER,
+                                            MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                            MPFROMLONG(arrow))));
+        return MRFROMLONG(TRUE);
+    }
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON2DOWN:
+    case WM_BUTTON3DOWN: {
+        bool bar = m->bar;
+        if (msg != WM_BUTTON1DOWN && (bar || !ButtonDrives(msg == WM_BUTTON2DOWN ? 2 : 3)))
+            return MRFROMLONG(TRUE);
+        LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                        static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        m.reset();
+        if (bar && p >= 0) {
+            if (g_mode.open.empty() || g_mode.open.front() != hwnd)
+                StartBarMode(hwnd);
+            Choose(hwnd, p);
+        }
+        return MRFROMLONG(TRUE);
+    }
+    case WM_BUTTON1UP:
+    case WM_BUTTON2UP:
+    case WM_BUTTON3UP: {
+        bool bar = m->bar;
+        if (msg != WM_BUTTON1UP && (bar || !ButtonDrives(msg == WM_BUTTON2UP ? 2 : 3)))
+            return MRFROMLONG(TRUE);
+        LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                        static_cast<SHORT>(SHORT2FROMMP(mp1)));
+        m.reset();
+        if (!bar && p >= 0)
+            Choose(hwnd, p);
+        return MRFROMLONG(TRUE);
+    }
+    case WM_CHAR: m.reset(); return MenuChar(hwnd, mp1, mp2);
+    case MM_INSERTITEM:
+        return InsertItem(hwnd, *m, static_cast<const MENUITEM*>(mp1), static_cast<PCSZ>(mp2));
+    case MM_DELETEITEM: m.reset(); return RemoveItem(hwnd, id, deep, true);
+    case MM_REMOVEITEM: m.reset(); return RemoveItem(hwnd, id, deep, false);
+    case MM_QUERYITEMCOUNT: return MRFROMSHORT(static_cast<USHORT>(m->items.size()));
+    case MM_QUERYITEM:
+    case MM_SETITEM: {
+        auto* item = static_cast<MENUITEM*>(mp2);
+        HWND where = 0;
+        LONG p = -1;
+        USHORT wanted = msg == MM_SETITEM ? (item ? item->id : 0) : id;
+        if (!item || !FindItem(hwnd, wanted, deep, where, p))
+            return MRFROMLONG(FALSE);
+        auto w = MenuOf(where);
+        MenuEntry& e = w->items[static_cast<std::size_t>(p)];
+        if (msg == MM_QUERYITEM) {
+            *item =
+                MENUITEM{static_cast<SHORT>(p), e.style, e.attribute, e.id, e.submenu, e.handle};
+        } else {
+            e.style = item->afStyle;
+            e.attribute = item->afAttribute;
+            e.submenu = item->hwndSubMenu;
+            e.handle = item->hItem;
+            w.reset();
+            Refit(where);
+        }
+        return MRFROMLONG(TRUE);
+    }
+    case MM_QUERYITEMATTR:
+    case MM_SETITEMATTR:
+    case MM_ISITEMVALID: {
+        HWND where = 0;
+        LONG p = -1;
+        if (!FindItem(hwnd, id, deep, where, p))
+            return MRFROMLONG(0);
+        auto w = MenuOf(where);
+        MenuEntry& e = w->items[static_cast<std::size_t>(p)];
+        if (msg == MM_ISITEMVALID) {
+            w.reset();
+            return MRFROMLONG(ItemValid(hwnd, id, deep) ? TRUE : FALSE);
+        }
+        if (msg == MM_QUERYITEMATTR)
+            return MRFROMSHORT(static_cast<USHORT>(e.attribute & SHORT1FROMMP(mp2)));
+        USHORT mask = SHORT1FROMMP(mp2), data = SHORT2FROMMP(mp2);
+        e.attribute = static_cast<USHORT>((e.attribute & ~mask) | (data & mask));
+        WinInvalidateRect(where, nullptr, FALSE);
+        return MRFROMLONG(TRUE);
+    }
+    case MM_SETITEMTEXT:
+    case MM_QUERYITEMTEXT:
+    case MM_QUERYITEMTEXTLENGTH:
+    case MM_SETITEMHANDLE: {
+        HWND where = 0;
+        LONG p = -1;
+        if (!FindItem(hwnd, id, true, where, p))
+            return MRFROMLONG(0);
+        auto w = MenuOf(where);
+        MenuEntry& e = w->items[static_cast<std::size_t>(p)];
+        if (msg == MM_SETITEMTEXT) {
+            e.text = mp2 ? static_cast<PCSZ>(mp2) : "";
+            w.reset();
+            Refit(where);
+            return MRFROMLONG(TRUE);
+        }
+        if (msg == MM_SETITEMHANDLE) {
+            e.handle = LONGFROMMP(mp2);
+            return MRFROMLONG(TRUE);
+        }
+        if (msg == MM_QUERYITEMTEXTLENGTH)
+            return MRFROMSHORT(static_cast<USHORT>(e.text.size()));
+        auto* buffer = static_cast<char*>(mp2);
+        std::size_t size = SHORT2FROMMP(mp1);
+        if (!buffer || size == 0)
+            return MRFROMLONG(0);
+        std::size_t n = std::min(e.text.size(), size - 1);
+        std::memcpy(buffer, e.text.data(), n);
+        buffer[n] = '\0';
+        return MRFROMSHORT(static_cast<USHORT>(n));
+    }
+    case MM_ITEMPOSITIONFROMID: {
+        HWND where = 0;
+        LONG p = -1;
+        if (!FindItem(hwnd, id, deep, where, p))
+            return MRFROMSHORT(static_cast<USHORT>(MIT_NONE));
+        return MRFROMSHORT(static_cast<USHORT>(p));
+    }
+    case MM_ITEMIDFROMPOSITION: {
+        LONG p = static_cast<SHORT>(SHORT1FROMMP(mp1));
+        if (p < 0 || p >= static_cast<LONG>(m->items.size()))
+            return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+        return MRFROMSHORT(m->items[static_cast<std::size_t>(p)].id);
+    }
+    case MM_QUERYITEMRECT: {
+        auto* rect = static_cast<RECTL*>(mp2);
+        HWND where = 0;
+        LONG p = -1;
+        if (!rect || !FindItem(hwnd, id, deep, where, p))
+            return MRFROMLONG(FALSE);
+        auto w = MenuOf(where);
+        *rect = Rects(where, *w)[static_cast<std::size_t>(p)];
+        return MRFROMLONG(TRUE);
+    }
+    case MM_SELECTITEM: {
+        HWND where = hwnd;
+        LONG p = -1;
+        if (static_cast<SHORT>(id) != MIT_NONE && !FindItem(hwnd, id, deep, where, p))
+            return MRFROMLONG(FALSE);
+        m.reset();
+        Select(where, p);
+        if (SHORT2FROMMP(mp2) && p >= 0)
+            Choose(where, p, false);
+        return MRFROMLONG(TRUE);
+    }
+    case MM_QUERYSELITEMID: m.reset(); return MRFROMSHORT(SelectedId(hwnd, deep));
+    case MM_STARTMENUMODE:
+        if (m->bar && !m->items.empty()) {
+            m.reset();
+            StartBarMode(hwnd);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            Select(hwnd, 0);
+        }
+        return MRFROMLONG(TRUE);
+    case MM_ENDMENUMODE:
+        m.reset();
+        EndMenuMode();
+        return nullptr;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+std::vector<HWND> MenuModeChain() {
+    std::vector<HWND> open;
+    for (HWND menu : g_mode.open)
+        if (WinIsWindow(0, menu))
+            open.push_back(menu);
+    return open;
+}
+
+bool MenuItemAt(HWND menu, LONG position, MENUITEM& item, std::string& text) {
+    auto m = MenuOf(menu);
+    if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
+        return false;
+    const MenuEntry& e = m->items[static_cast<std::size_t>(position)];
+    item = MENUITEM{static_cast<SHORT>(position), e.style, e.attribute, e.id, e.submenu, e.handle};
+    text = e.text;
+    return true;
 }

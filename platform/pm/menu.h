@@ -1,10 +1,9 @@
 // Menus: pop-up menus and menu bars as windows of class WC_MENU, with the
-// MM_ messages, submenus, check marks, disabled items, bitmap items and "~"
-// mnemonics. Choosing an item sends WM_MENUSELECT (SHORT2 TRUE) to the owner
-// and, when it answers TRUE (the default), posts WM_COMMAND (MIS_SYSCOMMAND:
-// WM_SYSCOMMAND, MIS_HELP: WM_HELP) with CMDSRC_MENU. Showing a menu or one
-// of its submenus sends WM_INITMENU first; closing it, WM_MENUEND. Pop-ups
-// and bars share one procedure, so a subclass sees every message first.
+// MM_ messages, submenus, check marks, disabled items and "~" mnemonics.
+// Choosing an item sends WM_MENUSELECT (SHORT2 TRUE) to the owner and, when
+// it answers TRUE (the default), posts WM_COMMAND (MIS_SYSCOMMAND:
+// WM_SYSCOMMAND, MIS_HELP: WM_HELP) with CMDSRC_MENU. Showing a menu sends
+// WM_INITMENU, ending it WM_MENUEND.
 #pragma once
 
 #include "platform/pm/pmdef.h"
@@ -12,21 +11,18 @@
 inline constexpr ULONG MS_ACTIONBAR = 0x00000001;
 inline constexpr ULONG MS_TITLEBUTTON = 0x00000002;
 inline constexpr ULONG MS_VERTICALFLIP = 0x00000004;
-inline constexpr ULONG MS_CONDITIONALCASCADE = 0x00000040;
 
 inline constexpr USHORT MIS_TEXT = 0x0001;
 inline constexpr USHORT MIS_BITMAP = 0x0002;
 inline constexpr USHORT MIS_SEPARATOR = 0x0004;
 inline constexpr USHORT MIS_OWNERDRAW = 0x0008;
 inline constexpr USHORT MIS_SUBMENU = 0x0010;
-inline constexpr USHORT MIS_MULTMENU = 0x0020;
 inline constexpr USHORT MIS_SYSCOMMAND = 0x0040;
 inline constexpr USHORT MIS_HELP = 0x0080;
 inline constexpr USHORT MIS_STATIC = 0x0100;
-// In a bar: this item and the ones after it stand at the right end.
+// In a menu bar this item and the ones after it stand at the right end.
 inline constexpr USHORT MIS_BUTTONSEPARATOR = 0x0200;
 inline constexpr USHORT MIS_BREAK = 0x0400;
-inline constexpr USHORT MIS_BREAKSEPARATOR = 0x0800;
 
 inline constexpr USHORT MIA_NODISMISS = 0x0020;
 inline constexpr USHORT MIA_FRAMED = 0x1000;
@@ -58,7 +54,6 @@ inline constexpr ULONG MM_QUERYITEMRECT = 0x0194;      // mp1 (id, include), mp2
 inline constexpr SHORT MIT_END = -1;
 inline constexpr SHORT MIT_NONE = -1;
 inline constexpr SHORT MIT_ERROR = -1;
-inline constexpr SHORT MIT_MEMERROR = -1;
 inline constexpr SHORT MIT_FIRST = -2;
 inline constexpr SHORT MIT_LAST = -3;
 
@@ -86,7 +81,7 @@ inline constexpr ULONG PU_MOUSEBUTTON3 = 0x0100;
 inline constexpr ULONG PU_KEYBOARD = 0x0200;
 
 // Menu presentation parameters (0xRRGGBB). Unset, a menu is light grey
-// with black text and red disabled text.
+// (or its PP_BACKGROUNDCOLOR) with black text and red disabled text.
 inline constexpr ULONG PP_MENUFOREGROUNDCOLOR = 32;
 inline constexpr ULONG PP_MENUBACKGROUNDCOLOR = 34;
 inline constexpr ULONG PP_MENUHILITEFGNDCOLOR = 36;
@@ -95,19 +90,15 @@ inline constexpr ULONG PP_MENUDISABLEDFGNDCOLOR = 40;
 inline constexpr ULONG PP_MENUDISABLEDBGNDCOLOR = 42;
 
 // Shows a pop-up menu with its lower left corner at (x, y) of parent (or,
-// with PU_POSITIONONITEM, item idItem under that point), kept on the screen
-// with PU_HCONSTRAIN and PU_VCONSTRAIN. Returns at once; the thread's
-// message loop runs the menu. Mouse button 1 drives it, buttons 2 and 3 with
-// their PU_ flags, keys with PU_KEYBOARD; pointer movement selects while a
-// driving button is held (a hover subclass can select by MM_SELECTITEM).
-// The menu ends when an item is chosen, on Escape, or on a press elsewhere.
-// owner becomes the menu's owner. FALSE for a window that is no menu.
+// with PU_POSITIONONITEM, item idItem there), kept on the screen with
+// PU_HCONSTRAIN and PU_VCONSTRAIN. Returns at once; the menu ends when an
+// item is chosen, on Escape, or on a click elsewhere. Button 1 chooses,
+// buttons 2 and 3 with their PU_MOUSEBUTTON flags, keys with PU_KEYBOARD.
+// Called on another thread, it runs on the menu's thread.
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG options);
-// Makes a menu from the menu template `id` (see resources.h), each submenu
-// a menu window with the id of its item. A frame gets it as its menu bar
-// FID_MENU (MS_ACTIONBAR, visible); otherwise it is a hidden pop-up on the
-// desktop, owned by `parent` when that is a window, and outlives it.
-// NULLHANDLE when the template is unknown.
+// Makes a menu from the menu template `id` (see resources.h) under parent,
+// which owns it: a frame gets it as its menu bar FID_MENU, HWND_OBJECT (or
+// NULLHANDLE) as a pop-up menu. Each submenu is a menu window with the id of its item.
 HWND WinLoadMenu(HWND parent, HMODULE module, ULONG id);
 
 MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -2,14 +2,16 @@
 // acting on them with the ordinary mouse and key calls of the test desktop.
 #include "platform/pm/testdesk_menu.h"
 
-#include "platform/pm/menu_internal.h"
-#include "platform/pm/pmwidget.h"
+#include "platform/pm/menu.h"
+#include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-
 #include <mutex>
+#include <utility>
+
+// From menu.cpp: the open menus, outermost first, and an item by position.
+std::vector<HWND> MenuModeChain();
+bool MenuItemAt(HWND menu, LONG position, MENUITEM& item, std::string& text);
 
 namespace {
 
@@ -17,25 +19,28 @@ std::mutex g_logLock;
 std::vector<MenuCommandRecord> g_log;
 
 bool Shown(HWND menu) {
-    std::shared_ptr<Menu> m = ControlOf<Menu>(menu);
-    return m && m->shown;
+    for (HWND open : MenuModeChain())
+        if (open == menu)
+            return true;
+    return false;
 }
 
-// The items from menu down to id: (menu, id of the item to click) pairs.
+// The items to click from menu down to id: (menu, item id) pairs.
 bool PathTo(HWND menu, USHORT id, std::vector<std::pair<HWND, USHORT>>& path, int depth = 0) {
-    std::shared_ptr<Menu> m = ControlOf<Menu>(menu);
-    if (!m || depth > 16)
+    if (depth > 16)
         return false;
-    for (const MenuItemRecord& r : m->items)
-        if (r.item.id == id) {
+    MENUITEM item;
+    std::string text;
+    for (LONG i = 0; MenuItemAt(menu, i, item, text); ++i)
+        if (item.id == id) {
             path.emplace_back(menu, id);
             return true;
         }
-    for (const MenuItemRecord& r : m->items) {
-        if (!(r.item.afStyle & MIS_SUBMENU) || !r.item.hwndSubMenu)
+    for (LONG i = 0; MenuItemAt(menu, i, item, text); ++i) {
+        if (!item.hwndSubMenu)
             continue;
-        path.emplace_back(menu, r.item.id);
-        if (PathTo(r.item.hwndSubMenu, id, path, depth + 1))
+        path.emplace_back(menu, item.id);
+        if (PathTo(item.hwndSubMenu, id, path, depth + 1))
             return true;
         path.pop_back();
     }
@@ -49,29 +54,7 @@ bool ClickItem(HWND menu, USHORT id) {
     return TestClick(menu, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 1);
 }
 
-bool SendButton(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button) {
-    PmWidget* widget = WidgetOf(hwnd);
-    if (!widget)
-        return false;
-    Qt::MouseButton b = button == 2   ? Qt::RightButton
-                        : button == 3 ? Qt::MiddleButton
-                                      : Qt::LeftButton;
-    QPointF local(x, widget->height() - 1 - y);
-    Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(b) : Qt::NoButton;
-    QMouseEvent event(type, local, widget->mapToGlobal(local), b, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-    return true;
-}
-
 } // namespace
-
-bool TestMousePress(HWND hwnd, LONG x, LONG y, int button) {
-    return SendButton(hwnd, QEvent::MouseButtonPress, x, y, button);
-}
-
-bool TestMouseRelease(HWND hwnd, LONG x, LONG y, int button) {
-    return SendButton(hwnd, QEvent::MouseButtonRelease, x, y, button);
-}
 
 void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer) {
     std::lock_guard guard(g_logLock);
@@ -79,36 +62,26 @@ void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer) {
 }
 
 std::vector<HWND> TestOpenMenus() {
-    std::vector<HWND> open;
-    for (HWND menu = MenuSessionRoot(); menu && open.size() < 16;) {
-        std::shared_ptr<Menu> m = ControlOf<Menu>(menu);
-        if (!m || !m->shown)
-            break;
-        open.push_back(menu);
-        menu = m->openSubmenu;
-    }
-    return open;
+    return MenuModeChain();
 }
 
 HWND TestOpenMenu() {
-    std::vector<HWND> open = TestOpenMenus();
+    std::vector<HWND> open = MenuModeChain();
     return open.empty() ? NULLHANDLE : open.front();
 }
 
 std::vector<TestMenuItem> TestMenuItems(HWND menu) {
     std::vector<TestMenuItem> out;
-    std::shared_ptr<Menu> m = ControlOf<Menu>(menu);
-    if (!m)
-        return out;
-    for (const MenuItemRecord& r : m->items) {
+    MENUITEM item;
+    std::string text;
+    for (LONG i = 0; MenuItemAt(menu, i, item, text); ++i) {
         TestMenuItem t;
-        t.id = r.item.id;
-        t.text = r.text;
-        t.style = r.item.afStyle;
-        t.checked = r.item.afAttribute & MIA_CHECKED;
-        t.disabled = r.item.afAttribute & MIA_DISABLED;
-        t.hilited = r.item.afAttribute & MIA_HILITED;
-        t.submenu = (r.item.afStyle & MIS_SUBMENU) ? r.item.hwndSubMenu : NULLHANDLE;
+        t.id = item.id;
+        t.text = text;
+        t.style = item.afStyle;
+        t.checked = item.afAttribute & MIA_CHECKED;
+        t.disabled = item.afAttribute & MIA_DISABLED;
+        t.submenu = item.hwndSubMenu;
         out.push_back(std::move(t));
     }
     return out;
@@ -129,9 +102,7 @@ bool TestPickMenuItem(HWND menu, USHORT id) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         auto [holder, item] = path[i];
         // Each step but the first needs the submenu opened by the step before.
-        if (i > 0 && !Shown(holder))
-            return false;
-        if (!ClickItem(holder, item))
+        if ((i > 0 && !Shown(holder)) || !ClickItem(holder, item))
             return false;
     }
     return true;
@@ -146,12 +117,12 @@ bool TestHoverMenuItem(HWND menu, USHORT id) {
 }
 
 bool TestMenuPressKey(USHORT virtualKey) {
-    std::vector<HWND> open = TestOpenMenus();
+    std::vector<HWND> open = MenuModeChain();
     return !open.empty() && TestPressKey(open.back(), virtualKey);
 }
 
 bool TestMenuType(std::string_view text) {
-    std::vector<HWND> open = TestOpenMenus();
+    std::vector<HWND> open = MenuModeChain();
     return !open.empty() && TestType(open.back(), text);
 }
 

@@ -22,7 +22,6 @@ struct TestMenuItem {
     USHORT style{0};
     bool checked{false};
     bool disabled{false};
-    bool hilited{false};
     HWND submenu{0};
 };
 std::vector<TestMenuItem> TestMenuItems(HWND menu);
@@ -51,8 +50,3 @@ struct MenuCommandRecord {
 };
 std::vector<MenuCommandRecord> TestMenuCommandLog();
 void TestClearMenuCommandLog();
-
-// A press or a release of a mouse button alone, through the Qt input path,
-// in the window's coordinates (button 1, 2 or 3).
-bool TestMousePress(HWND hwnd, LONG x, LONG y, int button = 1);
-bool TestMouseRelease(HWND hwnd, LONG x, LONG y, int button = 1);

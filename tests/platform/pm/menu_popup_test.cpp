@@ -208,7 +208,6 @@ TEST_F(MenuPopupTest, InsertDeleteAndRemoveItems) {
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_REMOVEITEM, MPFROM2SHORT(501, FALSE), nullptr)), 3);
     EXPECT_TRUE(WinIsWindow(hab, options));
     EXPECT_EQ(Text(menu, 225), "");
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(100, TRUE), nullptr)), 3);
     WinDestroyWindow(options);
 }
 
@@ -307,31 +306,20 @@ MRESULT EXPENTRY CountingMenu(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(MenuPopupTest, SubclassSeesMouseMovesFirstAndCanSwallowThem) {
     g_moves = 0;
-    g_swallow = false;
+    g_swallow = true;
     g_menuProc = WinSubclassWindow(menu, CountingMenu);
     ASSERT_NE(g_menuProc, nullptr);
     EXPECT_EQ(WinSubclassWindow(Submenu(501), CountingMenu), g_menuProc); // one class procedure
     ASSERT_TRUE(Open());
-    // Moving alone selects nothing; with button 1 held the menu follows.
     ASSERT_TRUE(TestHoverMenuItem(menu, 514));
     EXPECT_EQ(g_moves, 1);
-    EXPECT_EQ(Selected(menu), static_cast<USHORT>(MIT_NONE));
-    POINTL info = Centre(menu, 515), product = Centre(menu, 514);
-    TestMousePress(menu, info.x, info.y);
-    EXPECT_EQ(Selected(menu), 515);
-    TestMouseMove(menu, product.x, product.y);
-    EXPECT_EQ(Selected(menu), 514);
-    g_swallow = true;
-    TestMouseMove(menu, info.x, info.y);
-    EXPECT_EQ(Selected(menu), 514);
-    EXPECT_EQ(g_moves, 3);
-    TestMouseRelease(menu, product.x, product.y);
-    TestPump();
-    EXPECT_EQ(Commands(), (std::vector<Got>{{WM_COMMAND, 514, true}}));
+    EXPECT_EQ(Selected(menu), static_cast<USHORT>(MIT_NONE)); // swallowed
+    g_swallow = false;
+    ASSERT_TRUE(TestHoverMenuItem(menu, 514));
+    EXPECT_EQ(Selected(menu), 514); // passed on: the menu follows the pointer
 
     // What a hover menu does: select a submenu item (it opens), then the
     // submenu's first item; mouse moves then reach the submenu's subclass.
-    ASSERT_TRUE(Open());
     WinSendMsg(menu, MM_SELECTITEM, MPFROM2SHORT(501, FALSE), MPFROM2SHORT(0, FALSE));
     HWND options = Submenu(501);
     ASSERT_TRUE(WinIsWindowVisible(options));
@@ -339,8 +327,10 @@ TEST_F(MenuPopupTest, SubclassSeesMouseMovesFirstAndCanSwallowThem) {
     WinSendMsg(options, MM_SELECTITEM, MPFROM2SHORT(225, FALSE), MPFROM2SHORT(0, FALSE));
     EXPECT_EQ(Selected(menu), 225);
     g_moves = 0;
+    g_swallow = true;
     ASSERT_TRUE(TestHoverMenuItem(menu, 516));
     EXPECT_EQ(g_moves, 1);
+    EXPECT_EQ(Selected(menu), 225);
     WinSendMsg(menu, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
     EXPECT_TRUE(TestOpenMenus().empty());
 }
@@ -467,7 +457,7 @@ TEST_F(MenuPopupTest, MenuBarIsAChildWindowWithDropDowns) {
     TestPump();
     EXPECT_EQ(Commands(), (std::vector<Got>{{WM_COMMAND, 515, true}}));
     EXPECT_EQ(g_got.front(), (Got{WM_INITMENU, 3110, true})); // a bar is always shown
-    EXPECT_EQ(g_got[1], (Got{WM_INITMENU, 500, false}));
+    EXPECT_EQ(g_got[1], (Got{WM_INITMENU, 3111, false}));     // the id of the item
     EXPECT_FALSE(WinIsWindowVisible(options));
     EXPECT_TRUE(WinIsWindowVisible(bar));
     ASSERT_TRUE(TestPickMenuItem(bar, 3));

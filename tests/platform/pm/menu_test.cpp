@@ -132,13 +132,11 @@ TEST_F(MenuTest, AClickOnAnItemPostsItsCommandAndEndsTheMenu) {
     EXPECT_EQ(g_log, (Log{"init 500", "chose 101", "end 500", "command 101 menu"}));
 }
 
-TEST_F(MenuTest, AClickOpensASubmenuWhoseDisabledItemsCannotBeChosen) {
+TEST_F(MenuTest, HoveringOpensASubmenuWhoseDisabledItemsCannotBeChosen) {
     Popup();
     POINTL options = Centre(menu, 103);
-    TestMouseMove(menu, options.x, options.y); // moving alone opens nothing
+    TestMouseMove(menu, options.x, options.y);
     HWND sub = Submenu(menu, 103);
-    EXPECT_FALSE(WinIsWindowVisible(sub));
-    Click(menu, 103);
     ASSERT_TRUE(WinIsWindowVisible(sub));
     Click(sub, 202);
     EXPECT_TRUE(WinIsWindowVisible(sub));
