@@ -32,7 +32,6 @@ std::vector<AlarmRecord> TestAlarmLog() {
 }
 
 void ClearMessageBoxLog();
-void ClearPointerLog();
 
 void TestClearLogs() {
     {
@@ -40,5 +39,4 @@ void TestClearLogs() {
         g_alarms.clear();
     }
     ClearMessageBoxLog();
-    ClearPointerLog();
 }

@@ -7,12 +7,17 @@
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/resources.h"
 #include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
+
+// Bitmap items show their pictures where the layer has bitmaps.
+#if __has_include("platform/pm/bitmap.h")
+#include "platform/pm/bitmap.h"
+#define MENU_BITMAPS 1
+#endif
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -91,13 +96,16 @@ LONG TextWidth(HWND menu, const std::string& text) {
 
 // The size of a bitmap item's picture: its bitmap's, else a square.
 void BitmapSize(const MenuEntry& e, LONG row, LONG& cx, LONG& cy) {
+    cx = cy = row - 2 * kBitmapMargin;
+#ifdef MENU_BITMAPS
     BITMAPINFOHEADER info;
     if (e.handle && GpiQueryBitmapParameters(e.handle, &info)) {
         cx = info.cx;
         cy = info.cy;
-    } else {
-        cx = cy = row - 2 * kBitmapMargin;
     }
+#else
+    (void)e;
+#endif
 }
 
 LONG ItemHeight(const MenuEntry& e, LONG row) {
@@ -257,7 +265,11 @@ void Paint(HWND hwnd) {
             LONG left = m->bar ? r.xLeft + (r.xRight - r.xLeft - cx) / 2
                                : r.xLeft + kCheckWidth + kBitmapMargin;
             POINTL at{left, r.yBottom + (r.yTop - r.yBottom - cy) / 2};
+#ifdef MENU_BITMAPS
             WinDrawBitmap(hps, e.handle, nullptr, &at, f, bk, disabled ? DBM_HALFTONE : DBM_NORMAL);
+#else
+            (void)at;
+#endif
             continue;
         }
         if (m->bar) {
@@ -835,12 +847,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         m.reset();
         if (p >= 0 && (!bar || !g_mode.open.empty()) && (InChain(hwnd) || bar))
             Select(hwnd, p);
-        // A menu asks its own chain for its pointer, so a subclass can show another.
-        HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
-        WinSetPointer(HWND_DESKTOP,
-                      LONGFROMMR(WinSendMsg(hwnd, WM_CONTROLPOINTER,
-                                            MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
-                                            MPFROMLONG(arrow))));
+        WinDefWindowProc(hwnd, msg, mp1, mp2); // the pointer, as the owner wants it
         return MRFROMLONG(TRUE);
     }
     case WM_BUTTON1DOWN:

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class PmWidget : public QWidget {
   public:
@@ -43,6 +44,10 @@ class PmWidget : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     HWND hwnd_;
@@ -55,3 +60,16 @@ class PmWidget : public QWidget {
 
 // The widget of a window of the calling thread, or nullptr.
 PmWidget* WidgetOf(HWND hwnd);
+
+// Drags (drag.cpp): files from Qt, and the drag DrgDrag runs, which takes
+// the pointer's moves and releases and Escape while it lasts.
+class QDragMoveEvent;
+class QDropEvent;
+void DragEnterOrMove(PmWidget* widget, QDragMoveEvent* event, bool enter);
+void DragLeave();
+void DragDrop(PmWidget* widget, QDropEvent* event);
+bool DragTrackingPointer(const POINTL& desktop, ULONG msg);
+bool DragTrackingKey(USHORT virtualKey);
+// The test desktop's pointer path for the next DrgDrag, and its result.
+void SetDragScript(std::vector<POINTL> path);
+HWND TakeLastDropTarget();

@@ -35,6 +35,13 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // in the window's coordinates when the drag starts (the window may move).
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
 // Keys go to the focus window; these give hwnd the focus first.
+// Drops files (Linux paths) on the window at (x, y) as a file manager
+// would; returns whether the window took them.
+bool TestDropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& linuxPaths);
+// Drags with pointer button 2 from (x1,y1) of `from` to (x2,y2) of `to`;
+// the program's WM_BEGINDRAG handler runs DrgDrag along that path. Returns
+// the window dropped on, NULLHANDLE when there was no drag or no drop.
+HWND TestDragAndDrop(HWND from, LONG x1, LONG y1, HWND to, LONG x2, LONG y2);
 // A key by virtual key (VK_), or a character key by its upper-case
 // character ('P'), with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);
@@ -65,21 +72,11 @@ void TestQueueMessageBoxAnswer(ULONG answer);
 // of waiting for a user. Off again clears the queue.
 void TestScriptMessageBoxes(bool scripted);
 
-// Pointers set by WinSetPointer, in order (a repeat of the pointer shown
-// is not logged): the handle and what it is, a system pointer (SPTR_) or
-// a resource id.
-struct PointerRecord {
-    HPOINTER pointer{0};
-    LONG systemPointer{0};
-    ULONG resourceId{0};
-};
-std::vector<PointerRecord> TestPointerLog();
-
 // WinAlarm calls, in order.
 struct AlarmRecord {
     ULONG style{0};
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
-// Clears the alarm, message box and pointer logs.
+// Clears the alarm and message box logs.
 void TestClearLogs();

@@ -11,6 +11,9 @@
 #include "platform/pm/texts.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,6 +71,7 @@ PmWidget::PmWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
 }
 
 PmWidget::~PmWidget() = default;
@@ -157,9 +161,29 @@ void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
     POINTL desktop = point;
     WinMapWindowPoints(widget->Hwnd(), HWND_DESKTOP, &desktop, 1);
     NotePointer(desktop);
-    if (msg != WM_BUTTON1DOWN && msg != WM_BUTTON2DOWN && msg != WM_BUTTON3DOWN &&
-        FrameTrackingPointer(desktop, msg))
+    bool press = msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_BUTTON3DOWN;
+    if (!press && (FrameTrackingPointer(desktop, msg) || DragTrackingPointer(desktop, msg)))
         return;
+    // Button 2 pressed and moved a few pixels: WM_BEGINDRAG, once.
+    static POINTL dragStart;
+    static bool dragArmed = false;
+    if (msg == WM_BUTTON2DOWN) {
+        dragStart = desktop;
+        dragArmed = true;
+    } else if (msg == WM_BUTTON2UP || !(event->buttons() & Qt::RightButton)) {
+        dragArmed = false;
+    } else if (msg == WM_MOUSEMOVE && dragArmed &&
+               std::abs(desktop.x - dragStart.x) + std::abs(desktop.y - dragStart.y) > 4) {
+        dragArmed = false;
+        POINTL start = dragStart;
+        WinMapWindowPoints(HWND_DESKTOP, widget->Hwnd(), &start, 1);
+        HWND source = HitTarget(widget->Hwnd(), start);
+        if (source)
+            WinSendMsg(source, WM_BEGINDRAG,
+                       MPFROM2SHORT(static_cast<USHORT>(start.x), static_cast<USHORT>(start.y)),
+                       MPFROMLONG(TRUE));
+        return;
+    }
     HWND target = HitTarget(widget->Hwnd(), point);
     if (!target)
         return;
@@ -237,6 +261,8 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
                        MPFROM2SHORT(static_cast<unsigned char>(byte), 0));
         return;
     }
+    if (!up && DragTrackingKey(key.virtualKey))
+        return;
     MPARAM mp2 = MPFROM2SHORT(character, key.virtualKey);
     if (!up && TranslateKeyForFocus(hwnd, mp1, mp2))
         return;
@@ -257,6 +283,22 @@ void PmWidget::keyPressEvent(QKeyEvent* event) {
 
 void PmWidget::keyReleaseEvent(QKeyEvent* event) {
     SendChar(KeyTarget(hwnd_), event, true);
+}
+
+void PmWidget::dragEnterEvent(QDragEnterEvent* event) {
+    DragEnterOrMove(this, event, true);
+}
+
+void PmWidget::dragMoveEvent(QDragMoveEvent* event) {
+    DragEnterOrMove(this, event, false);
+}
+
+void PmWidget::dragLeaveEvent(QDragLeaveEvent*) {
+    DragLeave();
+}
+
+void PmWidget::dropEvent(QDropEvent* event) {
+    DragDrop(this, event);
 }
 
 void PmWidget::closeEvent(QCloseEvent* event) {
