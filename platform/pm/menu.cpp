@@ -373,8 +373,8 @@ void OpenSubmenu(HWND menu, LONG position) {
     if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
         return;
     HWND sub = m->items[static_cast<std::size_t>(position)].submenu;
-    if (!sub || InChain(sub))
-        return;
+    if (!sub || InChain(sub) || !Selectable(m->items[static_cast<std::size_t>(position)]))
+        return; // a disabled submenu item opens nothing
     auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
     if (it != g_mode.open.end())
         CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));

@@ -257,6 +257,13 @@ TEST_F(MenuPopupTest, DisabledItemCannotBeChosenAndEscEndsWithoutCommand) {
     ASSERT_EQ(TestOpenMenus().size(), 2u);
     TestMenuPressKey(VK_ESC);
     EXPECT_EQ(TestOpenMenus(), std::vector<HWND>{menu});
+    // A disabled submenu item opens nothing, by selection or keys.
+    SetAttr(menu, 511, false, MIA_DISABLED, MIA_DISABLED);
+    WinSendMsg(menu, MM_SELECTITEM, MPFROM2SHORT(511, FALSE), MPFROM2SHORT(0, FALSE));
+    EXPECT_EQ(Selected(menu), 511);
+    TestMenuPressKey(VK_RIGHT);
+    TestMenuPressKey(VK_ENTER);
+    EXPECT_EQ(TestOpenMenus(), std::vector<HWND>{menu});
     TestMenuPressKey(VK_ESC);
     EXPECT_TRUE(TestOpenMenus().empty());
     EXPECT_FALSE(WinIsWindowVisible(menu));
