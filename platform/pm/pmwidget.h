@@ -33,6 +33,9 @@ class PmWidget : public QWidget {
     QPainter* BeginDraw();
     void EndDraw();
     const QImage& Surface() const { return surface_; }
+    // Places the widget as the window says, without reporting it back.
+    void Place(const QRect& rect);
+    void PlaceState(const QString& title, bool visible, bool minimized);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +47,9 @@ class PmWidget : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -56,6 +62,7 @@ class PmWidget : public QWidget {
     std::unique_ptr<QPainter> painter_;
     int drawers_{0};
     bool painting_{false};
+    bool placing_{false}; // inside Place: geometry changes are the layer's own
 };
 
 // The widget of a window of the calling thread, or nullptr.

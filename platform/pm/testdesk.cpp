@@ -160,6 +160,17 @@ bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath) {
     return !picture.isNull() && picture.save(QString::fromStdString(linuxPath), "PNG");
 }
 
+bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
+    PmWidget* widget = WidgetOf(hwnd);
+    if (!widget || !widget->isWindow())
+        return false;
+    SWP desktop;
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    widget->setGeometry(QRect(x, desktop.cy - (y + cy), cx, cy));
+    QCoreApplication::processEvents();
+    return true;
+}
+
 bool TestMouseMove(HWND hwnd, LONG x, LONG y) {
     return SendMouse(hwnd, QEvent::MouseMove, x, y, 0);
 }

@@ -27,6 +27,10 @@ LONG TestWindowPixel(HWND hwnd, LONG x, LONG y);
 // Saves what the window shows, its children included, as a PNG file.
 bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 
+// Moves and sizes a top-level window as a window manager would (PM
+// coordinates of the desktop), outside the program's own calls.
+bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy);
+
 // Mouse and keys, in the window's coordinates. button: 1, 2 or 3.
 bool TestMouseMove(HWND hwnd, LONG x, LONG y);
 bool TestClick(HWND hwnd, LONG x, LONG y, int button = 1);

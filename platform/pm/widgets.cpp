@@ -17,7 +17,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -301,6 +303,97 @@ void PmWidget::dropEvent(QDropEvent* event) {
     DragDrop(this, event);
 }
 
+void PmWidget::Place(const QRect& rect) {
+    placing_ = true;
+    setGeometry(rect);
+    placing_ = false;
+}
+
+void PmWidget::PlaceState(const QString& title, bool visible, bool minimized) {
+    placing_ = true;
+    if (isWindow()) {
+        setWindowTitle(title);
+        if (visible && minimized)
+            showMinimized();
+        else if (visible && isMinimized())
+            showNormal();
+        else
+            setVisible(visible);
+    } else {
+        setVisible(visible);
+    }
+    placing_ = false;
+}
+
+namespace {
+
+// A top-level window the window manager moved, sized, minimized or
+// restored: the window record follows, and the window hears of it as from
+// WinSetWindowPos.
+void TakeGeometryFromQt(PmWidget* widget) {
+    HWND hwnd = widget->Hwnd();
+    QRect g = widget->geometry();
+    LONG cx = 0, cy = 0;
+    DesktopSize(cx, cy);
+    SWP change[2];
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || w->parent != HWND_DESKTOP)
+            return;
+        LONG x = g.x(), y = cy - (g.y() + g.height());
+        ULONG minimized = widget->isMinimized() ? WS_MINIMIZED : 0;
+        ULONG done = 0;
+        if (x != w->x || y != w->y)
+            done |= SWP_MOVE;
+        if (!minimized && (g.width() != w->cx || g.height() != w->cy))
+            done |= SWP_SIZE;
+        if ((w->style & WS_MINIMIZED) != minimized)
+            done |= minimized ? SWP_MINIMIZE : SWP_RESTORE;
+        if (!done)
+            return;
+        change[1].x = w->x;
+        change[1].y = w->y;
+        change[1].cx = w->cx;
+        change[1].cy = w->cy;
+        change[1].hwnd = hwnd;
+        w->x = x;
+        w->y = y;
+        if (!minimized) {
+            w->cx = g.width();
+            w->cy = g.height();
+        }
+        w->style = (w->style & ~WS_MINIMIZED) | minimized;
+        change[0] = change[1];
+        change[0].fl = done;
+        change[0].x = w->x;
+        change[0].y = w->y;
+        change[0].cx = w->cx;
+        change[0].cy = w->cy;
+    }
+    if (change[0].fl & SWP_SIZE)
+        widget->EnsureSurface(change[0].cx, change[0].cy);
+    WinSendMsg(hwnd, WM_WINDOWPOSCHANGED, change, nullptr);
+}
+
+} // namespace
+
+void PmWidget::moveEvent(QMoveEvent*) {
+    if (!placing_ && isWindow())
+        TakeGeometryFromQt(this);
+}
+
+void PmWidget::resizeEvent(QResizeEvent*) {
+    if (!placing_ && isWindow())
+        TakeGeometryFromQt(this);
+}
+
+void PmWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !placing_ && isWindow())
+        TakeGeometryFromQt(this);
+    QWidget::changeEvent(event);
+}
+
 void PmWidget::closeEvent(QCloseEvent* event) {
     // The window manager asks; the window's procedure decides.
     event->ignore();
@@ -434,19 +527,12 @@ void SyncWidget(HWND hwnd) {
     // Qt places children from the top: a new height moves them all.
     bool heightChanged = widget->height() != rect.height();
     widget->EnsureSurface(rect.width(), rect.height());
-    widget->setGeometry(rect);
+    widget->Place(rect);
     widget->setEnabled(enabled);
     if (heightChanged)
         for (HWND child : children)
             SyncWidget(child);
-    if (widget->isWindow()) {
-        widget->setWindowTitle(title);
-        if (visible && minimized) {
-            widget->showMinimized();
-            return;
-        }
-    }
-    widget->setVisible(visible);
+    widget->PlaceState(title, visible, minimized);
 }
 
 void ReparentWidget(HWND hwnd) {
