@@ -120,11 +120,6 @@ class MenuPopupTest : public PmTest {
     bool Open(ULONG options = kPopup, LONG item = 515) {
         return WinPopupMenu(HWND_DESKTOP, owner, menu, 200, 300, item, options) != FALSE;
     }
-    POINTL Centre(HWND in, USHORT id) {
-        RECTL r{};
-        WinSendMsg(in, MM_QUERYITEMRECT, MPFROM2SHORT(id, FALSE), &r);
-        return POINTL{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
-    }
     HWND Submenu(USHORT id) {
         MENUITEM mi;
         WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, TRUE), &mi);
