@@ -13,6 +13,12 @@
 #include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
+// Bitmap items show their pictures where the layer has bitmaps.
+#if __has_include("platform/pm/bitmap.h")
+#include "platform/pm/bitmap.h"
+#define MENU_BITMAPS 1
+#endif
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -23,11 +29,15 @@
 #include <string>
 #include <vector>
 
+// The test desktop's log of commands menus post (testdesk_menu.cpp).
+void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer);
+
 namespace {
 
 constexpr LONG kSeparatorHeight = 7;
 constexpr LONG kCheckWidth = 18;
 constexpr LONG kArrowWidth = 16;
+constexpr LONG kBitmapMargin = 2;
 
 struct MenuEntry {
     USHORT id{0};
@@ -48,6 +58,7 @@ struct Menu : ControlData {
 struct MenuMode {
     std::vector<HWND> open;
     HWND restoreFocus{0};
+    ULONG options{0}; // PU_ flags of the pop-up; a bar's chain: button 1 and keys
 };
 MenuMode g_mode;
 
@@ -83,37 +94,90 @@ LONG TextWidth(HWND menu, const std::string& text) {
     return QFontMetrics(WindowFont(menu)).horizontalAdvance(TextToQString(shown));
 }
 
+// The size of a bitmap item's picture: its bitmap's, else a square.
+void BitmapSize(const MenuEntry& e, LONG row, LONG& cx, LONG& cy) {
+    cx = cy = row - 2 * kBitmapMargin;
+#ifdef MENU_BITMAPS
+    BITMAPINFOHEADER info;
+    if (e.handle && GpiQueryBitmapParameters(e.handle, &info)) {
+        cx = info.cx;
+        cy = info.cy;
+    }
+#else
+    (void)e;
+#endif
+}
+
+LONG ItemHeight(const MenuEntry& e, LONG row) {
+    if (e.style & MIS_SEPARATOR)
+        return kSeparatorHeight;
+    if (!(e.style & MIS_BITMAP))
+        return row;
+    LONG cx = 0, cy = 0;
+    BitmapSize(e, row, cx, cy);
+    return std::max(row, cy + 2 * kBitmapMargin);
+}
+
+// The width of an item's picture or text (a bar adds its padding).
+LONG ContentWidth(HWND hwnd, const MenuEntry& e, LONG row) {
+    if (!(e.style & MIS_BITMAP))
+        return TextWidth(hwnd, Label(e.text));
+    LONG cx = 0, cy = 0;
+    BitmapSize(e, row, cx, cy);
+    return cx + 2 * kBitmapMargin;
+}
+
 // Item rectangles in the menu's coordinates, and the menu's size.
 std::vector<RECTL> LayOutItems(HWND hwnd, const Menu& m, LONG& cx, LONG& cy) {
-    std::vector<RECTL> rects;
+    std::vector<RECTL> rects(m.items.size());
     LONG row = RowHeight(hwnd);
     if (m.bar) {
-        LONG x = 0;
-        for (const MenuEntry& e : m.items) {
-            LONG w = TextWidth(hwnd, Label(e.text)) + 16;
-            rects.push_back(RECTL{x, 0, x + w, row});
-            x += w;
+        auto width = [&](const MenuEntry& e) {
+            return ContentWidth(hwnd, e, row) + ((e.style & MIS_BITMAP) ? 0 : 16);
+        };
+        // From a button separator on, the items stand at the bar's right end.
+        std::size_t split = 0;
+        while (split < m.items.size() && !(m.items[split].style & MIS_BUTTONSEPARATOR))
+            ++split;
+        LONG x = 0, rest = 0;
+        for (std::size_t i = 0; i < m.items.size(); ++i) {
+            LONG w = width(m.items[i]);
+            if (i < split) {
+                rects[i] = RECTL{x, 0, x + w, row};
+                x += w;
+            } else {
+                rest += w;
+            }
         }
-        cx = x;
+        RECTL window;
+        WinQueryWindowRect(hwnd, &window);
+        LONG right = std::max(window.xRight, x + rest);
+        for (std::size_t i = m.items.size(); i-- > split;) {
+            LONG w = width(m.items[i]);
+            rects[i] = RECTL{right - w, 0, right, row};
+            right -= w;
+        }
+        cx = x + rest;
         cy = row;
         return rects;
     }
     LONG width = 60, tab = 0;
     for (const MenuEntry& e : m.items) {
         std::size_t t = e.text.find('\t');
-        width = std::max(width, TextWidth(hwnd, e.text.substr(0, t)));
-        if (t != std::string::npos)
+        width = std::max(width, (e.style & MIS_BITMAP) ? ContentWidth(hwnd, e, row)
+                                                       : TextWidth(hwnd, e.text.substr(0, t)));
+        if (t != std::string::npos && !(e.style & MIS_BITMAP))
             tab = std::max(tab, TextWidth(hwnd, e.text.substr(t + 1)) + 16);
     }
     cx = kCheckWidth + width + tab + kArrowWidth + 4;
     LONG total = 4;
     for (const MenuEntry& e : m.items)
-        total += (e.style & MIS_SEPARATOR) ? kSeparatorHeight : row;
+        total += ItemHeight(e, row);
     cy = total;
     LONG top = cy - 2;
-    for (const MenuEntry& e : m.items) {
-        LONG h = (e.style & MIS_SEPARATOR) ? kSeparatorHeight : row;
-        rects.push_back(RECTL{2, top - h, cx - 2, top});
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+        LONG h = ItemHeight(m.items[i], row);
+        rects[i] = RECTL{2, top - h, cx - 2, top};
         top -= h;
     }
     return rects;
@@ -159,8 +223,14 @@ void Paint(HWND hwnd) {
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
     RECTL all;
     WinQueryWindowRect(hwnd, &all);
-    LONG back = WindowColor(hwnd, PP_BACKGROUNDCOLOR, 0xCCCCCC);
-    LONG fore = WindowColor(hwnd, PP_FOREGROUNDCOLOR, 0x000000);
+    LONG back =
+        WindowColor(hwnd, PP_MENUBACKGROUNDCOLOR, WindowColor(hwnd, PP_BACKGROUNDCOLOR, 0xCCCCCC));
+    LONG fore =
+        WindowColor(hwnd, PP_MENUFOREGROUNDCOLOR, WindowColor(hwnd, PP_FOREGROUNDCOLOR, 0x000000));
+    LONG hiliteBack = WindowColor(hwnd, PP_MENUHILITEBGNDCOLOR, 0x000080);
+    LONG hiliteFore = WindowColor(hwnd, PP_MENUHILITEFGNDCOLOR, 0xFFFFFF);
+    LONG disabledBack = WindowColor(hwnd, PP_MENUDISABLEDBGNDCOLOR, back);
+    LONG disabledFore = WindowColor(hwnd, PP_MENUDISABLEDFGNDCOLOR, 0xFF0000);
     WinFillRect(hps, &all, back);
     if (!m->bar) {
         POINTL a{0, 0}, b{all.xRight - 1, all.yTop - 1};
@@ -181,11 +251,27 @@ void Paint(HWND hwnd) {
             continue;
         }
         bool hilite = static_cast<LONG>(i) == m->selected || (e.attribute & MIA_HILITED);
-        LONG f = hilite ? 0xFFFFFF : fore, bk = hilite ? 0x000080 : back;
-        if (hilite)
+        bool disabled = e.attribute & MIA_DISABLED;
+        // Disabled items keep their own colours, selected or not.
+        LONG f = disabled ? disabledFore : hilite ? hiliteFore : fore;
+        LONG bk = hilite ? hiliteBack : disabled ? disabledBack : back;
+        if (bk != back)
             WinFillRect(hps, &r, bk);
-        ULONG flags = DT_VCENTER | DT_MNEMONIC | ((e.attribute & MIA_DISABLED) ? DT_HALFTONE : 0);
+        ULONG flags = DT_VCENTER | DT_MNEMONIC;
         RECTL text = r;
+        if (e.style & MIS_BITMAP) {
+            LONG cx = 0, cy = 0;
+            BitmapSize(e, r.yTop - r.yBottom, cx, cy);
+            LONG left = m->bar ? r.xLeft + (r.xRight - r.xLeft - cx) / 2
+                               : r.xLeft + kCheckWidth + kBitmapMargin;
+            POINTL at{left, r.yBottom + (r.yTop - r.yBottom - cy) / 2};
+#ifdef MENU_BITMAPS
+            WinDrawBitmap(hps, e.handle, nullptr, &at, f, bk, disabled ? DBM_HALFTONE : DBM_NORMAL);
+#else
+            (void)at;
+#endif
+            continue;
+        }
         if (m->bar) {
             WinDrawText(hps, -1, e.text.c_str(), &text, f, bk, flags | DT_CENTER);
             continue;
@@ -222,6 +308,21 @@ void ShowAt(HWND menu, LONG x, LONG y) {
         WinSetParent(menu, HWND_DESKTOP, FALSE);
     WinSetWindowPos(menu, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
     WinInvalidateRect(menu, nullptr, FALSE);
+}
+
+// A shown pop-up grows and shrinks with its items, keeping its top edge.
+void Refit(HWND menu) {
+    WinInvalidateRect(menu, nullptr, FALSE);
+    auto m = MenuOf(menu);
+    if (!m || m->bar || !WinIsWindowVisible(menu))
+        return;
+    LONG cx = 0, cy = 0;
+    LayOutItems(menu, *m, cx, cy);
+    m.reset();
+    SWP swp;
+    WinQueryWindowPos(menu, &swp);
+    if (swp.cx != cx || swp.cy != cy)
+        WinSetWindowPos(menu, NULLHANDLE, swp.x, swp.y + swp.cy - cy, cx, cy, SWP_MOVE | SWP_SIZE);
 }
 
 void Hide(HWND menu) {
@@ -263,7 +364,8 @@ bool InChain(HWND hwnd) {
     return std::find(g_mode.open.begin(), g_mode.open.end(), hwnd) != g_mode.open.end();
 }
 
-void Select(HWND menu, LONG position);
+void Select(HWND menu, LONG position, bool open = true);
+LONG NextSelectable(const Menu& m, LONG from, LONG step);
 
 // Opens the submenu of the item at position beside (or, for a bar, below) it.
 void OpenSubmenu(HWND menu, LONG position) {
@@ -271,8 +373,8 @@ void OpenSubmenu(HWND menu, LONG position) {
     if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
         return;
     HWND sub = m->items[static_cast<std::size_t>(position)].submenu;
-    if (!sub || InChain(sub))
-        return;
+    if (!sub || InChain(sub) || !Selectable(m->items[static_cast<std::size_t>(position)]))
+        return; // a disabled submenu item opens nothing
     auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
     if (it != g_mode.open.end())
         CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
@@ -286,28 +388,50 @@ void OpenSubmenu(HWND menu, LONG position) {
     LONG cx = 0, cy = 0;
     if (s)
         LayOutItems(sub, *s, cx, cy);
-    ShowAt(sub, corner.x, corner.y - cy);
+    s.reset();
+    // Beside the item, else on its other side (below a bar item, else
+    // above it), and on the screen.
+    LONG x = corner.x, y = corner.y - cy;
+    LONG dx = 0, dy = 0;
+    DesktopSize(dx, dy);
+    POINTL other{r.xLeft, r.yTop};
+    WinMapWindowPoints(menu, HWND_DESKTOP, &other, 1);
+    if (!m->bar && x + cx > dx)
+        x = other.x - cx;
+    if (m->bar && y < 0)
+        y = other.y;
+    x = std::clamp<LONG>(x, 0, std::max<LONG>(dx - cx, 0));
+    y = std::clamp<LONG>(y, 0, std::max<LONG>(dy - cy, 0));
+    ShowAt(sub, x, y);
     g_mode.open.push_back(sub);
 }
 
-void Select(HWND menu, LONG position) {
+// Selects the item at position; with `open` (the pointer, MM_SELECTITEM)
+// an item of an open menu that has a submenu opens it, keys do not.
+void Select(HWND menu, LONG position, bool open) {
     auto m = MenuOf(menu);
-    if (!m || m->selected == position)
+    if (!m)
         return;
+    bool changed = m->selected != position;
     m->selected = position;
-    WinInvalidateRect(menu, nullptr, FALSE);
-    if (position < 0 || position >= static_cast<LONG>(m->items.size()))
+    if (position < 0 || position >= static_cast<LONG>(m->items.size())) {
+        WinInvalidateRect(menu, nullptr, FALSE);
         return;
+    }
     const MenuEntry e = m->items[static_cast<std::size_t>(position)];
-    auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
-    if (it != g_mode.open.end())
-        CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
-    WinSendMsg(ChainOwner(menu), WM_MENUSELECT, MPFROM2SHORT(e.id, FALSE), MPFROMHWND(menu));
-    if (e.submenu && Selectable(e) && InChain(menu))
+    m.reset();
+    if (changed) {
+        WinInvalidateRect(menu, nullptr, FALSE);
+        auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
+        if (it != g_mode.open.end())
+            CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
+        WinSendMsg(ChainOwner(menu), WM_MENUSELECT, MPFROM2SHORT(e.id, FALSE), MPFROMHWND(menu));
+    }
+    if (open && e.submenu && Selectable(e) && InChain(menu))
         OpenSubmenu(menu, position);
 }
 
-void Choose(HWND menu, LONG position) {
+void Choose(HWND menu, LONG position, bool pointer = true) {
     auto m = MenuOf(menu);
     if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
         return;
@@ -332,7 +456,41 @@ void Choose(HWND menu, LONG position) {
     ULONG msg = (e.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
                 : (e.style & MIS_HELP)     ? WM_HELP
                                            : WM_COMMAND;
-    WinPostMsg(owner, msg, MPFROMSHORT(e.id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    WinPostMsg(owner, msg, MPFROMSHORT(e.id),
+               MPFROM2SHORT(CMDSRC_MENU, static_cast<USHORT>(pointer ? TRUE : FALSE)));
+    RecordMenuCommand(owner, msg, e.id, pointer);
+}
+
+// Opens the submenu of the item at position with its first item selected,
+// as the keys do.
+void EnterSubmenu(HWND menu, LONG position) {
+    Select(menu, position);
+    OpenSubmenu(menu, position);
+    if (g_mode.open.empty() || g_mode.open.back() == menu)
+        return;
+    HWND sub = g_mode.open.back();
+    auto s = MenuOf(sub);
+    if (s && s->selected < 0) {
+        LONG first = NextSelectable(*s, -1, 1);
+        s.reset();
+        Select(sub, first);
+    }
+}
+
+// Whether a mouse button or the keys drive the open menus.
+bool ButtonDrives(int button) {
+    if (button == 1 || g_mode.open.empty())
+        return true;
+    auto root = MenuOf(g_mode.open.front());
+    if (!root || root->bar)
+        return false;
+    ULONG held = (g_mode.options & PU_MOUSEBUTTON3DOWN) >> 3;
+    ULONG flag = button == 2 ? PU_MOUSEBUTTON2 : PU_MOUSEBUTTON3;
+    return (g_mode.options & flag) || held == static_cast<ULONG>(button);
+}
+
+bool KeysDrive() {
+    return g_mode.open.empty() || (g_mode.options & PU_KEYBOARD);
 }
 
 LONG ItemAt(HWND menu, LONG x, LONG y) {
@@ -367,6 +525,8 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     auto m = MenuOf(menu);
     if (!m)
         return MRFROMLONG(FALSE);
+    if (!KeysDrive())
+        return MRFROMLONG(TRUE);
     USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
     bool vertical = !m->bar;
     switch (vk) {
@@ -379,21 +539,45 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case VK_UP:
     case VK_DOWN:
         if (vertical) {
-            Select(menu, NextSelectable(*m, m->selected < 0 && vk == VK_DOWN ? -1 : m->selected,
-                                        vk == VK_DOWN ? 1 : -1));
+            Select(menu,
+                   NextSelectable(*m, m->selected < 0 && vk == VK_DOWN ? -1 : m->selected,
+                                  vk == VK_DOWN ? 1 : -1),
+                   false);
             return MRFROMLONG(TRUE);
         }
-        break;
+        if (vk == VK_DOWN && m->selected >= 0) {
+            LONG selected = m->selected;
+            m.reset();
+            EnterSubmenu(menu, selected);
+        }
+        return MRFROMLONG(TRUE);
     case VK_RIGHT:
-        if (vertical && m->selected >= 0 && m->items[static_cast<std::size_t>(m->selected)].submenu)
-            OpenSubmenu(menu, m->selected);
+        if (vertical && m->selected >= 0 &&
+            m->items[static_cast<std::size_t>(m->selected)].submenu) {
+            LONG selected = m->selected;
+            m.reset();
+            EnterSubmenu(menu, selected);
+        } else if (!vertical) {
+            Select(menu, NextSelectable(*m, m->selected, 1), false);
+        }
         return MRFROMLONG(TRUE);
     case VK_LEFT:
-        if (g_mode.open.size() > 1)
+        if (!vertical)
+            Select(menu, NextSelectable(*m, m->selected, -1), false);
+        else if (g_mode.open.size() > 1)
             CloseAfter(g_mode.open.size() - 2);
         return MRFROMLONG(TRUE);
     case VK_NEWLINE:
-    case VK_ENTER: Choose(menu, m->selected); return MRFROMLONG(TRUE);
+    case VK_ENTER: {
+        LONG selected = m->selected;
+        bool submenu = selected >= 0 && m->items[static_cast<std::size_t>(selected)].submenu;
+        m.reset();
+        if (submenu)
+            EnterSubmenu(menu, selected);
+        else
+            Choose(menu, selected, false);
+        return MRFROMLONG(TRUE);
+    }
     default: break;
     }
     if (flags & KC_CHAR) {
@@ -403,7 +587,12 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             std::size_t tilde = t.find('~');
             if (tilde != std::string::npos && tilde + 1 < t.size() &&
                 std::tolower(static_cast<unsigned char>(t[tilde + 1])) == c) {
-                Choose(menu, static_cast<LONG>(i));
+                bool submenu = m->items[i].submenu && Selectable(m->items[i]);
+                m.reset();
+                if (submenu)
+                    EnterSubmenu(menu, static_cast<LONG>(i));
+                else
+                    Choose(menu, static_cast<LONG>(i), false);
                 return MRFROMLONG(TRUE);
             }
         }
@@ -454,7 +643,7 @@ MRESULT InsertItem(HWND hwnd, Menu& m, const MENUITEM* item, PCSZ text) {
     m.items.insert(m.items.begin() + at, std::move(e));
     if (item->hwndSubMenu)
         WinSetOwner(item->hwndSubMenu, hwnd);
-    WinInvalidateRect(hwnd, nullptr, FALSE);
+    Refit(hwnd);
     return MRFROMSHORT(static_cast<USHORT>(at));
 }
 
@@ -470,10 +659,68 @@ MRESULT RemoveItem(HWND hwnd, USHORT id, bool deep, bool destroy) {
         m->selected = -1;
     LONG left = static_cast<LONG>(m->items.size());
     m.reset();
+    auto open = std::find(g_mode.open.begin(), g_mode.open.end(), sub);
+    if (sub && open != g_mode.open.end() && open != g_mode.open.begin())
+        CloseAfter(static_cast<std::size_t>(open - g_mode.open.begin()) - 1);
     if (destroy && sub)
         WinDestroyWindow(sub);
-    WinInvalidateRect(where, nullptr, FALSE);
+    Refit(where);
     return MRFROMSHORT(static_cast<USHORT>(left));
+}
+
+// Choosable: found, enabled, and every submenu item on the way enabled too.
+bool ItemValid(HWND menu, USHORT id, bool deep, int depth = 0) {
+    auto m = MenuOf(menu);
+    if (!m || depth > 16)
+        return false;
+    LONG p = PositionOf(*m, id);
+    if (p >= 0)
+        return Selectable(m->items[static_cast<std::size_t>(p)]);
+    if (!deep)
+        return false;
+    for (const MenuEntry& e : m->items) {
+        HWND where = 0;
+        LONG position = -1;
+        if (e.submenu && FindItem(e.submenu, id, true, where, position))
+            return Selectable(e) && ItemValid(e.submenu, id, true, depth + 1);
+    }
+    return false;
+}
+
+// The selected item of this menu, or with `deep` of the innermost open
+// menu below it that has one.
+USHORT SelectedId(HWND hwnd, bool deep) {
+    auto here = std::find(g_mode.open.begin(), g_mode.open.end(), hwnd);
+    if (deep && here != g_mode.open.end())
+        for (auto it = g_mode.open.end(); it-- != here;)
+            if (auto m = MenuOf(*it); m && m->selected >= 0)
+                return m->items[static_cast<std::size_t>(m->selected)].id;
+    auto m = MenuOf(hwnd);
+    if (!m || m->selected < 0)
+        return static_cast<USHORT>(MIT_NONE);
+    return m->items[static_cast<std::size_t>(m->selected)].id;
+}
+
+struct PopupRequest {
+    HWND parent, owner, menu;
+    LONG x, y, idItem;
+    ULONG options;
+};
+
+MRESULT PopupTask(void* context) {
+    const auto& r = *static_cast<PopupRequest*>(context);
+    return MRFROMLONG(WinPopupMenu(r.parent, r.owner, r.menu, r.x, r.y, r.idItem, r.options));
+}
+
+// A bar enters menu mode: its chain starts, its owner hears WM_INITMENU.
+void StartBarMode(HWND bar) {
+    WatchOutsideClicks();
+    EndMenuMode();
+    g_mode.open = {bar};
+    g_mode.options = PU_MOUSEBUTTON1 | PU_KEYBOARD;
+    g_mode.restoreFocus = WinQueryFocus(HWND_DESKTOP);
+    WinSendMsg(ChainOwner(bar), WM_INITMENU, MPFROMSHORT(WinQueryWindowUShort(bar, QWS_ID)),
+               MPFROMHWND(bar));
 }
 
 HWND BuildMenu(HWND parent, HWND owner, const MenuTemplate& t, ULONG id, ULONG style) {
@@ -493,22 +740,6 @@ HWND BuildMenu(HWND parent, HWND owner, const MenuTemplate& t, ULONG id, ULONG s
         WinSendMsg(menu, MM_INSERTITEM, &item, MPFROMP(ti.text ? ti.text : ""));
     }
     return menu;
-}
-
-} // namespace
-
-namespace {
-
-struct PopupRequest {
-    HWND parent, owner, menu;
-    LONG x, y, idItem;
-    ULONG options;
-};
-
-MRESULT PopupTask(void* context) {
-    auto* r = static_cast<PopupRequest*>(context);
-    return MRFROMLONG(
-        WinPopupMenu(r->parent, r->owner, r->menu, r->x, r->y, r->idItem, r->options));
 }
 
 } // namespace
@@ -551,6 +782,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
     m.reset();
     ShowAt(menu, at.x, at.y);
     g_mode.open = {menu};
+    g_mode.options = options;
     g_mode.restoreFocus = WinQueryFocus(HWND_DESKTOP);
     WinSetFocus(HWND_DESKTOP, menu);
     if ((options & PU_SELECTITEM) && position >= 0)
@@ -562,11 +794,13 @@ HWND WinLoadMenu(HWND parent, HMODULE, ULONG id) {
     const MenuTemplate* t = PmFindMenu(id);
     if (!t)
         return 0;
+    if (parent == NULLHANDLE)
+        parent = HWND_OBJECT; // no window: a pop-up menu of no one yet
     char name[8] = {};
     bool bar = parent != HWND_OBJECT && parent != HWND_DESKTOP &&
                WinQueryClassName(parent, sizeof name, name) && std::strcmp(name, WC_FRAME) == 0;
-    HWND menu = BuildMenu(parent, bar ? parent : NULLHANDLE, *t, bar ? FID_MENU : id,
-                          bar ? MS_ACTIONBAR : 0);
+    HWND owner = WinIsWindow(0, parent) ? parent : NULLHANDLE;
+    HWND menu = BuildMenu(parent, owner, *t, bar ? FID_MENU : id, bar ? MS_ACTIONBAR : 0);
     if (menu && bar)
         WinSendMsg(parent, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
     return menu;
@@ -609,28 +843,31 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         m.reset();
         if (p >= 0 && (!bar || !g_mode.open.empty()) && (InChain(hwnd) || bar))
             Select(hwnd, p);
+        WinDefWindowProc(hwnd, msg, mp1, mp2); // the pointer, as the owner wants it
         return MRFROMLONG(TRUE);
     }
     case WM_BUTTON1DOWN:
-    case WM_BUTTON2DOWN: {
+    case WM_BUTTON2DOWN:
+    case WM_BUTTON3DOWN: {
         bool bar = m->bar;
+        if (msg != WM_BUTTON1DOWN && (bar || !ButtonDrives(msg == WM_BUTTON2DOWN ? 2 : 3)))
+            return MRFROMLONG(TRUE);
         LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
                         static_cast<SHORT>(SHORT2FROMMP(mp1)));
         m.reset();
         if (bar && p >= 0) {
-            WatchOutsideClicks();
-            if (g_mode.open.empty() || g_mode.open.front() != hwnd) {
-                EndMenuMode();
-                g_mode.open = {hwnd};
-                g_mode.restoreFocus = WinQueryFocus(HWND_DESKTOP);
-            }
+            if (g_mode.open.empty() || g_mode.open.front() != hwnd)
+                StartBarMode(hwnd);
             Choose(hwnd, p);
         }
         return MRFROMLONG(TRUE);
     }
     case WM_BUTTON1UP:
-    case WM_BUTTON2UP: {
+    case WM_BUTTON2UP:
+    case WM_BUTTON3UP: {
         bool bar = m->bar;
+        if (msg != WM_BUTTON1UP && (bar || !ButtonDrives(msg == WM_BUTTON2UP ? 2 : 3)))
+            return MRFROMLONG(TRUE);
         LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
                         static_cast<SHORT>(SHORT2FROMMP(mp1)));
         m.reset();
@@ -662,7 +899,8 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             e.attribute = item->afAttribute;
             e.submenu = item->hwndSubMenu;
             e.handle = item->hItem;
-            WinInvalidateRect(where, nullptr, FALSE);
+            w.reset();
+            Refit(where);
         }
         return MRFROMLONG(TRUE);
     }
@@ -675,8 +913,10 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(0);
         auto w = MenuOf(where);
         MenuEntry& e = w->items[static_cast<std::size_t>(p)];
-        if (msg == MM_ISITEMVALID)
-            return MRFROMLONG(Selectable(e) ? TRUE : FALSE);
+        if (msg == MM_ISITEMVALID) {
+            w.reset();
+            return MRFROMLONG(ItemValid(hwnd, id, deep) ? TRUE : FALSE);
+        }
         if (msg == MM_QUERYITEMATTR)
             return MRFROMSHORT(static_cast<USHORT>(e.attribute & SHORT1FROMMP(mp2)));
         USHORT mask = SHORT1FROMMP(mp2), data = SHORT2FROMMP(mp2);
@@ -696,7 +936,8 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         MenuEntry& e = w->items[static_cast<std::size_t>(p)];
         if (msg == MM_SETITEMTEXT) {
             e.text = mp2 ? static_cast<PCSZ>(mp2) : "";
-            WinInvalidateRect(where, nullptr, FALSE);
+            w.reset();
+            Refit(where);
             return MRFROMLONG(TRUE);
         }
         if (msg == MM_SETITEMHANDLE) {
@@ -715,8 +956,11 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(static_cast<USHORT>(n));
     }
     case MM_ITEMPOSITIONFROMID: {
-        LONG p = PositionOf(*m, id);
-        return MRFROMSHORT(static_cast<USHORT>(p < 0 ? MIT_NONE : p));
+        HWND where = 0;
+        LONG p = -1;
+        if (!FindItem(hwnd, id, deep, where, p))
+            return MRFROMSHORT(static_cast<USHORT>(MIT_NONE));
+        return MRFROMSHORT(static_cast<USHORT>(p));
     }
     case MM_ITEMIDFROMPOSITION: {
         LONG p = static_cast<SHORT>(SHORT1FROMMP(mp1));
@@ -742,19 +986,14 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         m.reset();
         Select(where, p);
         if (SHORT2FROMMP(mp2) && p >= 0)
-            Choose(where, p);
+            Choose(where, p, false);
         return MRFROMLONG(TRUE);
     }
-    case MM_QUERYSELITEMID:
-        return MRFROMSHORT(m->selected >= 0 ? m->items[static_cast<std::size_t>(m->selected)].id
-                                            : static_cast<USHORT>(MIT_NONE));
+    case MM_QUERYSELITEMID: m.reset(); return MRFROMSHORT(SelectedId(hwnd, deep));
     case MM_STARTMENUMODE:
         if (m->bar && !m->items.empty()) {
             m.reset();
-            WatchOutsideClicks();
-            EndMenuMode();
-            g_mode.open = {hwnd};
-            g_mode.restoreFocus = WinQueryFocus(HWND_DESKTOP);
+            StartBarMode(hwnd);
             WinSetFocus(HWND_DESKTOP, hwnd);
             Select(hwnd, 0);
         }
@@ -765,4 +1004,22 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+std::vector<HWND> MenuModeChain() {
+    std::vector<HWND> open;
+    for (HWND menu : g_mode.open)
+        if (WinIsWindow(0, menu))
+            open.push_back(menu);
+    return open;
+}
+
+bool MenuItemAt(HWND menu, LONG position, MENUITEM& item, std::string& text) {
+    auto m = MenuOf(menu);
+    if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
+        return false;
+    const MenuEntry& e = m->items[static_cast<std::size_t>(position)];
+    item = MENUITEM{static_cast<SHORT>(position), e.style, e.attribute, e.id, e.submenu, e.handle};
+    text = e.text;
+    return true;
 }

@@ -20,6 +20,8 @@ inline constexpr USHORT MIS_SUBMENU = 0x0010;
 inline constexpr USHORT MIS_SYSCOMMAND = 0x0040;
 inline constexpr USHORT MIS_HELP = 0x0080;
 inline constexpr USHORT MIS_STATIC = 0x0100;
+// In a menu bar this item and the ones after it stand at the right end.
+inline constexpr USHORT MIS_BUTTONSEPARATOR = 0x0200;
 inline constexpr USHORT MIS_BREAK = 0x0400;
 
 inline constexpr USHORT MIA_NODISMISS = 0x0020;
@@ -71,18 +73,32 @@ inline constexpr ULONG PU_VCONSTRAIN = 0x0004;
 inline constexpr ULONG PU_NONE = 0x0000;
 inline constexpr ULONG PU_MOUSEBUTTON1DOWN = 0x0008;
 inline constexpr ULONG PU_MOUSEBUTTON2DOWN = 0x0010;
+inline constexpr ULONG PU_MOUSEBUTTON3DOWN = 0x0018;
 inline constexpr ULONG PU_SELECTITEM = 0x0020;
 inline constexpr ULONG PU_MOUSEBUTTON1 = 0x0040;
 inline constexpr ULONG PU_MOUSEBUTTON2 = 0x0080;
 inline constexpr ULONG PU_MOUSEBUTTON3 = 0x0100;
 inline constexpr ULONG PU_KEYBOARD = 0x0200;
 
-// Shows a pop-up menu with its upper left corner at (x, y) of parent (or,
-// with PU_POSITIONONITEM, item idItem there). Returns at once; the menu
-// ends when an item is chosen, on Escape, or on a click elsewhere.
+// Menu presentation parameters (0xRRGGBB). Unset, a menu is light grey
+// (or its PP_BACKGROUNDCOLOR) with black text and red disabled text.
+inline constexpr ULONG PP_MENUFOREGROUNDCOLOR = 32;
+inline constexpr ULONG PP_MENUBACKGROUNDCOLOR = 34;
+inline constexpr ULONG PP_MENUHILITEFGNDCOLOR = 36;
+inline constexpr ULONG PP_MENUHILITEBGNDCOLOR = 38;
+inline constexpr ULONG PP_MENUDISABLEDFGNDCOLOR = 40;
+inline constexpr ULONG PP_MENUDISABLEDBGNDCOLOR = 42;
+
+// Shows a pop-up menu with its lower left corner at (x, y) of parent (or,
+// with PU_POSITIONONITEM, item idItem there), kept on the screen with
+// PU_HCONSTRAIN and PU_VCONSTRAIN. Returns at once; the menu ends when an
+// item is chosen, on Escape, or on a click elsewhere. Button 1 chooses,
+// buttons 2 and 3 with their PU_MOUSEBUTTON flags, keys with PU_KEYBOARD.
+// Called on another thread, it runs on the menu's thread.
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG options);
-// Makes a menu from the menu template `id` (see resources.h) under parent:
-// a frame gets it as its menu bar FID_MENU, HWND_OBJECT as a pop-up menu.
+// Makes a menu from the menu template `id` (see resources.h) under parent,
+// which owns it: a frame gets it as its menu bar FID_MENU, HWND_OBJECT (or
+// NULLHANDLE) as a pop-up menu. Each submenu is a menu window with the id of its item.
 HWND WinLoadMenu(HWND parent, HMODULE module, ULONG id);
 
 MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

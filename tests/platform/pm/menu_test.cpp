@@ -87,7 +87,8 @@ class MenuTest : public PmTest {
         return item.hwndSubMenu;
     }
     void Popup() {
-        ASSERT_TRUE(WinPopupMenu(owner, owner, menu, 20, 20, 0, PU_HCONSTRAIN | PU_VCONSTRAIN));
+        ASSERT_TRUE(WinPopupMenu(owner, owner, menu, 20, 20, 0,
+                                 PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD));
     }
     HWND owner{NULLHANDLE};
     HWND menu{NULLHANDLE};
