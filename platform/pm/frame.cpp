@@ -5,6 +5,7 @@
 #include "platform/pm/frame.h"
 
 #include "platform/pm/fonts.h"
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
@@ -243,7 +244,7 @@ bool FrameTrackingPointer(const POINTL& desktop, ULONG msg) {
 }
 
 HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ clientClass,
-                        PCSZ title, ULONG clientStyle, HMODULE, ULONG id, HWND* client) {
+                        PCSZ title, ULONG clientStyle, HMODULE module, ULONG id, HWND* client) {
     if (client)
         *client = NULLHANDLE;
     FRAMECDATA data;
@@ -274,6 +275,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
             *client = c;
     }
     LayOut(frame);
+    StdWindowCreated(frame, data.flCreateFlags, module, id);
     if (frameStyle & WS_VISIBLE)
         WinShowWindow(frame, TRUE);
     return frame;
@@ -305,6 +307,8 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return result;
     }
+    case WM_SETICON: return FrameSetIcon(hwnd, LONGFROMMP(mp1));
+    case WM_QUERYICON: return FrameQueryIcon(hwnd);
     case WM_CLOSE: {
         // Closing goes to the client, whose default posts WM_QUIT.
         HWND client = WinWindowFromID(hwnd, FID_CLIENT);
@@ -375,7 +379,10 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(hwnd, WM_TRACKFRAME, MPFROMSHORT(static_cast<USHORT>(edges)), nullptr);
         return MRFROMLONG(TRUE);
     }
-    case WM_DESTROY: SetControl(hwnd, nullptr); return nullptr;
+    case WM_DESTROY:
+        FrameDestroyed(hwnd);
+        SetControl(hwnd, nullptr);
+        return nullptr;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
