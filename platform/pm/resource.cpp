@@ -1,10 +1,13 @@
-// The registry of the program's pictures: bitmap and pointer tables copied
-// at registration, checked, and turned into images when they are loaded.
+// Pictures of the program as palette tables: checked, turned into ARGB
+// pixels and registered in the layer's resource registry (resources.h),
+// and the registry's images as Qt images.
 #include "platform/pm/resource.h"
 
 #include "platform/pm/gfx_internal.h"
+#include "platform/pm/resources.h"
 
-#include <map>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,19 +16,10 @@ namespace {
 
 constexpr LONG kMaxSide = 1024;
 
-struct Picture {
-    LONG width{0};
-    LONG height{0};
-    std::vector<ULONG> palette;
-    std::vector<std::string> rows;
-    LONG xHotspot{0};
-    LONG yHotspot{0};
-    LONG transparent{-1};
-};
-
+// The registry refers to pixels: they live as long as the process, also
+// after their id is registered again.
 std::mutex g_lock;
-std::map<ULONG, Picture> g_bitmaps;
-std::map<ULONG, Picture> g_pointers;
+std::deque<std::vector<std::uint32_t>> g_pixels;
 
 int IndexOf(char c) {
     if (c >= '0' && c <= '9')
@@ -37,75 +31,68 @@ int IndexOf(char c) {
     return -1;
 }
 
-bool Copy(const BitmapResource& r, Picture& out) {
+// ARGB pixels of the table, rows from the top; nullptr when malformed.
+const std::uint32_t* Convert(const BitmapResource& r, LONG transparent) {
     if (r.width <= 0 || r.height <= 0 || r.width > kMaxSide || r.height > kMaxSide ||
         r.rows.size() != static_cast<std::size_t>(r.height) || r.palette.empty())
-        return false;
-    out.width = r.width;
-    out.height = r.height;
-    out.palette.assign(r.palette.begin(), r.palette.end());
+        return nullptr;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
     for (PCSZ row : r.rows) {
         if (!row)
-            return false;
-        std::string text(row);
+            return nullptr;
+        std::string_view text(row);
         if (text.size() != static_cast<std::size_t>(r.width))
-            return false;
+            return nullptr;
         for (char c : text) {
             int index = IndexOf(c);
-            if (index < 0 || static_cast<std::size_t>(index) >= out.palette.size())
-                return false;
+            if (index < 0 || static_cast<std::size_t>(index) >= r.palette.size())
+                return nullptr;
+            std::uint32_t rgb = r.palette[static_cast<std::size_t>(index)] & 0xFFFFFF;
+            pixels.push_back(index == transparent ? 0 : 0xFF000000u | rgb);
         }
-        out.rows.push_back(std::move(text));
     }
-    return true;
+    std::lock_guard guard(g_lock);
+    g_pixels.push_back(std::move(pixels));
+    return g_pixels.back().data();
 }
 
-QImage ToImage(const Picture& p) {
-    QImage image(p.width, p.height, QImage::Format_ARGB32);
-    for (LONG y = 0; y < p.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (LONG x = 0; x < p.width; ++x) {
-            int index = IndexOf(p.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
-            ULONG rgb = p.palette[static_cast<std::size_t>(index)];
-            line[x] = index == p.transparent ? qRgba(0, 0, 0, 0) : (0xFF000000u | (rgb & 0xFFFFFF));
-        }
-    }
+QImage ToImage(const ImageResource& r) {
+    QImage image(r.cx, r.cy, QImage::Format_ARGB32);
+    for (LONG y = 0; y < r.cy; ++y)
+        std::memcpy(image.scanLine(y), r.pixels + static_cast<std::size_t>(y) * r.cx,
+                    static_cast<std::size_t>(r.cx) * 4);
     return image;
 }
 
 } // namespace
 
 BOOL RegisterBitmapResource(ULONG id, const BitmapResource& resource) {
-    Picture p;
-    if (!Copy(resource, p))
+    const std::uint32_t* pixels = Convert(resource, -1);
+    if (!pixels)
         return FALSE;
-    std::lock_guard guard(g_lock);
-    g_bitmaps[id] = std::move(p);
+    PmRegisterBitmap(id, resource.width, resource.height, pixels);
     return TRUE;
 }
 
 BOOL RegisterPointerResource(ULONG id, const PointerResource& resource) {
-    Picture p;
-    if (!Copy(resource.picture, p) || resource.xHotspot < 0 || resource.yHotspot < 0 ||
-        resource.xHotspot >= p.width || resource.yHotspot >= p.height)
+    const BitmapResource& picture = resource.picture;
+    if (resource.xHotspot < 0 || resource.yHotspot < 0 || resource.xHotspot >= picture.width ||
+        resource.yHotspot >= picture.height)
         return FALSE;
-    p.xHotspot = resource.xHotspot;
-    p.yHotspot = resource.yHotspot;
-    p.transparent = resource.transparent;
-    std::lock_guard guard(g_lock);
-    g_pointers[id] = std::move(p);
+    const std::uint32_t* pixels = Convert(picture, resource.transparent);
+    if (!pixels)
+        return FALSE;
+    PmRegisterPointer(id, picture.width, picture.height, resource.xHotspot, resource.yHotspot,
+                      pixels);
     return TRUE;
 }
 
 QImage BitmapResourceImage(ULONG id, LONG cx, LONG cy) {
-    QImage image;
-    {
-        std::lock_guard guard(g_lock);
-        auto it = g_bitmaps.find(id);
-        if (it == g_bitmaps.end())
-            return QImage();
-        image = ToImage(it->second);
-    }
+    ImageResource r;
+    if (!PmFindBitmap(id, &r) || r.cx > kMaxSide * 4 || r.cy > kMaxSide * 4)
+        return QImage();
+    QImage image = ToImage(r);
     if (cx > 0 && cy > 0 && (cx != image.width() || cy != image.height()))
         image = image.scaled(std::min(cx, kMaxSide * 4), std::min(cy, kMaxSide * 4),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -113,13 +100,12 @@ QImage BitmapResourceImage(ULONG id, LONG cx, LONG cy) {
 }
 
 QImage PointerResourceImage(ULONG id, LONG* xHotspot, LONG* yHotspot) {
-    std::lock_guard guard(g_lock);
-    auto it = g_pointers.find(id);
-    if (it == g_pointers.end())
+    ImageResource r;
+    if (!PmFindPointer(id, &r) || r.cx > kMaxSide * 4 || r.cy > kMaxSide * 4)
         return QImage();
     if (xHotspot)
-        *xHotspot = it->second.xHotspot;
+        *xHotspot = r.xHotspot;
     if (yHotspot)
-        *yHotspot = it->second.yHotspot;
-    return ToImage(it->second);
+        *yHotspot = r.yHotspot;
+    return ToImage(r);
 }

@@ -1,6 +1,7 @@
 // Pictures as the program's resources define them: plain tables of palette
-// indices, one text row per line of pixels, registered by id at start-up.
-// The layer turns them into bitmaps, pointers and icons. No Qt here.
+// indices, one text row per line of pixels, registered by id at start-up in
+// the resource registry (resources.h), whose ARGB images they become. The
+// layer turns them into bitmaps, pointers and icons. No Qt here.
 #pragma once
 
 #include "platform/pm/pmdef.h"
@@ -28,7 +29,7 @@ struct PointerResource {
 };
 
 // Registers or replaces a resource of the program (module NULLHANDLE). The
-// table is copied. FALSE for a malformed table: a size of 0 or above 1024,
+// table is converted at once and need not outlive the call. FALSE for a malformed table: a size of 0 or above 1024,
 // a row missing or of another length, an index beyond the palette.
 BOOL RegisterBitmapResource(ULONG id, const BitmapResource& resource);
 // Pointers and icons share their ids, as pointer resources do.

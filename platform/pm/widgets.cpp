@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -226,6 +227,9 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
     } else if (key.virtualKey == VK_SPACE) {
         character = ' ';
         flags |= KC_CHAR;
+    } else if (!key.virtualKey && event->key() > 0x20 && event->key() < 0x7F) {
+        // Ctrl or Alt with a character key: the character, without KC_CHAR.
+        character = static_cast<USHORT>(std::tolower(event->key()));
     }
     MPARAM mp1 = MPFROMSH2CH(flags, 1, key.scanCode);
     if (text.size() > 1 && !up) {
@@ -234,7 +238,10 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
                        MPFROM2SHORT(static_cast<unsigned char>(byte), 0));
         return;
     }
-    WinSendMsg(hwnd, WM_CHAR, mp1, MPFROM2SHORT(character, key.virtualKey));
+    MPARAM mp2 = MPFROM2SHORT(character, key.virtualKey);
+    if (!up && TranslateKeyForFocus(hwnd, mp1, mp2))
+        return;
+    WinSendMsg(hwnd, WM_CHAR, mp1, mp2);
 }
 
 // Keys go to the layer's focus window, which Qt's focus follows.
@@ -301,6 +308,18 @@ void DesktopSize(LONG& cx, LONG& cy) {
     cy = g_screenCy;
 }
 
+namespace {
+
+// Menus stand above everything and take no activation; other top-level
+// windows are frameless windows whose frame the layer draws.
+Qt::WindowFlags TopLevelFlags(const Window& w) {
+    if (w.windowClass->name == WC_MENU)
+        return Qt::ToolTip | Qt::FramelessWindowHint;
+    return Qt::Window | Qt::FramelessWindowHint;
+}
+
+} // namespace
+
 void AttachWidget(HWND hwnd) {
     const auto& self = Self();
     if (!self->qtThread || !QtAvailable())
@@ -316,7 +335,7 @@ void AttachWidget(HWND hwnd) {
             return;
         auto* widget = new PmWidget(hwnd, parentWidget);
         if (!parentWidget)
-            widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            widget->setWindowFlags(TopLevelFlags(*w));
         w->widget = widget;
     }
     SyncWidget(hwnd);
@@ -398,18 +417,30 @@ void ReparentWidget(HWND hwnd) {
     }
     QWidget* widget = nullptr;
     QWidget* parentWidget = nullptr;
+    Qt::WindowFlags flags;
+    bool attach = false;
     {
         std::lock_guard guard(Pm().lock);
         Window* w = FindWindow(hwnd);
-        if (!w || !w->widget || w->thread != Self())
+        if (!w || w->thread != Self())
             return;
-        LONG parentHeight = 0;
-        parentWidget = ParentWidgetOf(*w, parentHeight);
-        widget = w->widget;
+        if (!w->widget) {
+            attach = true;
+        } else {
+            LONG parentHeight = 0;
+            parentWidget = ParentWidgetOf(*w, parentHeight);
+            widget = w->widget;
+            flags = TopLevelFlags(*w);
+        }
+    }
+    if (attach) {
+        // An object window put on the desktop (a pop-up menu) gets its widget now.
+        AttachWidget(hwnd);
+        return;
     }
     widget->setParent(parentWidget);
     if (!parentWidget)
-        widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        widget->setWindowFlags(flags);
     SyncWidget(hwnd);
 }
 
