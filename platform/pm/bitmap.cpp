@@ -217,9 +217,9 @@ LONG GpiBitBlt(HPS target, HPS source, LONG count, const POINTL* points, LONG ro
     return Blit(target, image, from, to, rop) ? GPI_OK : GPI_ERROR;
 }
 
-bool DrawButtonImage(HPS hps, ULONG style, const std::string& text, const RECTL& face,
-                     bool pressed) {
-    if (!(style & (BS_BITMAP | BS_ICON)) || text.size() < 2 || text[0] != '#')
+bool DrawNamedImage(HPS hps, bool bitmap, const std::string& text, const RECTL& box, LONG offset,
+                    bool fit) {
+    if (text.size() < 2 || text[0] != '#')
         return false;
     ULONG id = 0;
     for (std::size_t i = 1; i < text.size(); ++i) {
@@ -227,13 +227,23 @@ bool DrawButtonImage(HPS hps, ULONG style, const std::string& text, const RECTL&
             return false;
         id = id * 10 + static_cast<ULONG>(text[i] - '0');
     }
-    QImage image = (style & BS_BITMAP) ? BitmapResourceImage(id) : PointerResourceImage(id);
+    QImage image = bitmap ? BitmapResourceImage(id) : PointerResourceImage(id);
     if (image.isNull())
         return false;
-    LONG x = face.xLeft + (face.xRight - face.xLeft - image.width()) / 2 + (pressed ? 1 : 0);
-    LONG y = face.yBottom + (face.yTop - face.yBottom - image.height()) / 2 - (pressed ? 1 : 0);
+    LONG cx = box.xRight - box.xLeft, cy = box.yTop - box.yBottom;
+    if (fit && cx > 0 && cy > 0 && (image.width() > cx || image.height() > cy))
+        image = image.scaled(cx, cy, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    LONG x = box.xLeft + (cx - image.width()) / 2 + offset;
+    LONG y = box.yBottom + (cy - image.height()) / 2 - offset;
     DrawOnSpace(hps, [&](QPainter& p, int height) {
         p.drawImage(QPoint(x, height - (y + image.height())), image);
     });
     return true;
+}
+
+bool DrawButtonImage(HPS hps, ULONG style, const std::string& text, const RECTL& face,
+                     bool pressed) {
+    if (!(style & (BS_BITMAP | BS_ICON)))
+        return false;
+    return DrawNamedImage(hps, (style & BS_BITMAP) != 0, text, face, pressed ? 1 : 0, false);
 }

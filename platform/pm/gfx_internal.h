@@ -26,6 +26,11 @@ QImage BitmapResourceImage(ULONG id, LONG cx = 0, LONG cy = 0);
 QImage PointerResourceImage(ULONG id, LONG* xHotspot = nullptr, LONG* yHotspot = nullptr);
 // The picture of a bitmap handle (null for a stale one).
 QImage BitmapImage(HBITMAP hbm);
+// Draws the bitmap (else the icon) that a text "#id" names, centred in box
+// and moved by offset right and down; fit shrinks a larger picture into
+// the box. False when the text names no picture.
+bool DrawNamedImage(HPS hps, bool bitmap, const std::string& text, const RECTL& box, LONG offset,
+                    bool fit);
 // Draws the face of a BS_BITMAP/BS_ICON button whose text is "#id" centred
 // in `face`; false when the button has no such face.
 bool DrawButtonImage(HPS hps, ULONG style, const std::string& text, const RECTL& face,

@@ -134,6 +134,22 @@ TEST_F(BitmapTest, ABitmapButtonShowsTheBitmapItsTextNames) {
     EXPECT_NE(TestWindowPixel(text, 30, 10), 0x000000);
 }
 
+TEST_F(BitmapTest, StaticIconsAndBitmapsShowThePictureTheirTextNames) {
+    constexpr std::array<PCSZ, 2> green = {"11", "11"};
+    ASSERT_TRUE(RegisterPointerResource(12, PointerResource{{2, 2, kColours, green}, 0, 0, -1}));
+    HWND icon = WinCreateWindow(owner, WC_STATIC, "#12", WS_VISIBLE | SS_ICON, 10, 50, 20, 16,
+                                owner, HWND_TOP, 12, nullptr, nullptr);
+    HWND bitmap = WinCreateWindow(owner, WC_STATIC, "#900", WS_VISIBLE | SS_BITMAP, 40, 50, 2, 2,
+                                  owner, HWND_TOP, 13, nullptr, nullptr);
+    HWND none = WinCreateWindow(owner, WC_STATIC, "#77", WS_VISIBLE | SS_ICON, 60, 50, 20, 16,
+                                owner, HWND_TOP, 14, nullptr, nullptr);
+    EXPECT_EQ(TestWindowPixel(icon, 10, 8), static_cast<LONG>(kGreen)); // centred
+    EXPECT_EQ(TestWindowPixel(icon, 2, 2), 0xCCCCCC);
+    // A picture larger than the control is shrunk into it.
+    EXPECT_NE(TestWindowPixel(bitmap, 0, 1), 0xCCCCCC);
+    EXPECT_EQ(TestWindowPixel(none, 10, 8), 0xCCCCCC);
+}
+
 TEST_F(BitmapTest, APointerSetIsLoggedAndTheNextMouseMoveSetsTheWindowsOwn) {
     constexpr std::array<PCSZ, 3> rows = {"0110", "1221", "0110"};
     ASSERT_TRUE(RegisterPointerResource(18, PointerResource{{4, 3, kColours, rows}, 1, 1, 0}));
