@@ -324,6 +324,7 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (HWND title = WinWindowFromID(hwnd, FID_TITLEBAR))
                 WinSendMsg(title, msg, mp1, mp2);
             SyncWidget(hwnd);
+            FrameTextChanged(hwnd);
         }
         return result;
     }

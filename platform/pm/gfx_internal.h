@@ -50,6 +50,9 @@ QImage PointerImage(HPOINTER pointer);
 // belongs to it goes.
 void StdWindowCreated(HWND frame, ULONG createFlags, HMODULE module, ULONG id);
 void FrameDestroyed(HWND frame);
+// The frame's text changed: other processes see the new title (unless the
+// window-list entry gives another).
+void FrameTextChanged(HWND frame);
 
 // switchlist.cpp: the title task bars show for a top-level window: its
 // window-list entry's title when it has one.

@@ -4,6 +4,7 @@
 // outside ends it.
 #include "platform/pm/menu.h"
 
+#include "platform/pm/bitmap.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
@@ -83,6 +84,22 @@ LONG TextWidth(HWND menu, const std::string& text) {
     return QFontMetrics(WindowFont(menu)).horizontalAdvance(TextToQString(shown));
 }
 
+// MIS_BITMAP items show the bitmap of their handle; its width, 0 for none.
+LONG BitmapWidth(const MenuEntry& e) {
+    BITMAPINFOHEADER header;
+    return (e.style & MIS_BITMAP) && GpiQueryBitmapParameters(e.handle, &header) ? header.cx : 0;
+}
+
+void DrawItemBitmap(HPS hps, const MenuEntry& e, const RECTL& r) {
+    BITMAPINFOHEADER header;
+    if (!GpiQueryBitmapParameters(e.handle, &header))
+        return;
+    POINTL at{r.xLeft + (r.xRight - r.xLeft - header.cx) / 2,
+              r.yBottom + (r.yTop - r.yBottom - header.cy) / 2};
+    WinDrawBitmap(hps, e.handle, nullptr, &at, 0, 0,
+                  (e.attribute & MIA_DISABLED) ? DBM_HALFTONE : DBM_NORMAL);
+}
+
 // Item rectangles in the menu's coordinates, and the menu's size.
 std::vector<RECTL> LayOutItems(HWND hwnd, const Menu& m, LONG& cx, LONG& cy) {
     std::vector<RECTL> rects;
@@ -90,7 +107,8 @@ std::vector<RECTL> LayOutItems(HWND hwnd, const Menu& m, LONG& cx, LONG& cy) {
     if (m.bar) {
         LONG x = 0;
         for (const MenuEntry& e : m.items) {
-            LONG w = TextWidth(hwnd, Label(e.text)) + 16;
+            LONG w =
+                (e.style & MIS_BITMAP) ? BitmapWidth(e) + 4 : TextWidth(hwnd, Label(e.text)) + 16;
             rects.push_back(RECTL{x, 0, x + w, row});
             x += w;
         }
@@ -101,7 +119,7 @@ std::vector<RECTL> LayOutItems(HWND hwnd, const Menu& m, LONG& cx, LONG& cy) {
     LONG width = 60, tab = 0;
     for (const MenuEntry& e : m.items) {
         std::size_t t = e.text.find('\t');
-        width = std::max(width, TextWidth(hwnd, e.text.substr(0, t)));
+        width = std::max({width, TextWidth(hwnd, e.text.substr(0, t)), BitmapWidth(e)});
         if (t != std::string::npos)
             tab = std::max(tab, TextWidth(hwnd, e.text.substr(t + 1)) + 16);
     }
@@ -186,6 +204,10 @@ void Paint(HWND hwnd) {
             WinFillRect(hps, &r, bk);
         ULONG flags = DT_VCENTER | DT_MNEMONIC | ((e.attribute & MIA_DISABLED) ? DT_HALFTONE : 0);
         RECTL text = r;
+        if (e.style & MIS_BITMAP) {
+            DrawItemBitmap(hps, e, r);
+            continue;
+        }
         if (m->bar) {
             WinDrawText(hps, -1, e.text.c_str(), &text, f, bk, flags | DT_CENTER);
             continue;

@@ -391,6 +391,10 @@ void StdWindowCreated(HWND frame, ULONG createFlags, HMODULE, ULONG id) {
     }
 }
 
+void FrameTextChanged(HWND frame) {
+    UpdateRegistry(frame);
+}
+
 void FrameDestroyed(HWND frame) {
     DropFrameIcon(frame);
     bool registered = false;

@@ -5,8 +5,10 @@
 #include "platform/pm/bitmap.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pointer.h"
 #include "platform/pm/resource.h"
+#include "platform/pm/resources.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_gfx.h"
 #include "tests/platform/pm/pm_fixture.h"
@@ -150,6 +152,39 @@ TEST_F(BitmapTest, StaticIconsAndBitmapsShowThePictureTheirTextNames) {
     EXPECT_EQ(TestWindowPixel(none, 10, 8), 0xCCCCCC);
 }
 
+TEST_F(BitmapTest, AMenuBarShowsBitmapItems) {
+    static const MenuTemplateItem kItems[] = {{6205, ""}};
+    static const MenuTemplate kBar{kItems, 1, MS_ACTIONBAR};
+    PmRegisterMenu(6204, &kBar);
+    std::vector<std::string> rows(8, std::string(8, '1'));
+    std::vector<PCSZ> texts;
+    for (const std::string& r : rows)
+        texts.push_back(r.c_str());
+    ASSERT_TRUE(RegisterBitmapResource(3, BitmapResource{8, 8, kColours, texts}));
+    ULONG flags = FCF_MENU | FCF_SIZEBORDER;
+    HWND client = NULLHANDLE;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "BitmapOwner", "", 0, NULLHANDLE, 6204,
+                                    &client);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    HWND bar = WinWindowFromID(frame, FID_MENU);
+    ASSERT_NE(bar, NULLHANDLE);
+    SWP pos;
+    WinQueryWindowPos(bar, &pos);
+    HPS hps = WinGetPS(bar);
+    MENUITEM item;
+    item.afStyle = MIS_BITMAP;
+    item.id = 3;
+    item.hItem = GpiLoadBitmap(hps, NULLHANDLE, 3, pos.cy, pos.cy);
+    WinReleasePS(hps);
+    ASSERT_NE(item.hItem, 0u);
+    WinSendMsg(bar, MM_INSERTITEM, &item, nullptr);
+    // The empty text item is 16 wide; the bitmap follows it.
+    EXPECT_EQ(TestWindowPixel(bar, 16 + 2 + pos.cy / 2, pos.cy / 2), static_cast<LONG>(kGreen));
+    EXPECT_NE(TestWindowPixel(bar, 8, pos.cy / 2), static_cast<LONG>(kGreen));
+    WinDestroyWindow(frame);
+    GpiDeleteBitmap(item.hItem);
+}
+
 TEST_F(BitmapTest, APointerSetIsLoggedAndTheNextMouseMoveSetsTheWindowsOwn) {
     constexpr std::array<PCSZ, 3> rows = {"0110", "1221", "0110"};
     ASSERT_TRUE(RegisterPointerResource(18, PointerResource{{4, 3, kColours, rows}, 1, 1, 0}));
@@ -196,6 +231,17 @@ TEST_F(BitmapTest, APointerSetIsLoggedAndTheNextMouseMoveSetsTheWindowsOwn) {
     EXPECT_FALSE(WinDestroyPointer(refuse));
     EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, refuse));
     WinDestroyPointer(hand);
+}
+
+TEST_F(BitmapTest, APointerSetByAnotherThreadIsShownByTheQtThread) {
+    TestMouseMove(owner, 5, 5);
+    HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    LoopThread worker([&] { WinSetPointer(HWND_DESKTOP, wait); });
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), wait);
+    EXPECT_EQ(TestPointerLog().back().systemId, SPTR_WAIT);
+    TestPump();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 TEST_F(BitmapTest, AFrameTakesTheIconOfItsResourceId) {

@@ -208,6 +208,13 @@ TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
         WriteLine(out, "none");
     });
     EXPECT_EQ(child.ReadLine(), std::to_string(frame) + " Tarvine");
+    WinSetWindowText(frame, "renamed");
+    Child renamed([&](int out) {
+        for (const TopWindowEntry& e : QueryTopWindows())
+            if (e.hwnd == frame)
+                WriteLine(out, e.title);
+    });
+    EXPECT_EQ(renamed.ReadLine(), "renamed");
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (WinQueryActiveWindow(HWND_DESKTOP) != frame && std::chrono::steady_clock::now() < until)
         TestPump();
