@@ -186,12 +186,23 @@ MRESULT QueryTrackInfo(HWND frame, ULONG flags, TRACKINFO* info) {
 }
 
 MRESULT TrackFrame(HWND frame, ULONG flags) {
+    Tracking t;
+    t.frame = frame;
+    t.flags = flags;
+    WinQueryPointerPos(HWND_DESKTOP, &t.start);
+    if (!LONGFROMMR(WinSendMsg(frame, WM_QUERYTRACKINFO, MPFROMLONG(flags), &t.info)))
+        return MRFROMLONG(FALSE);
+    t.startRect = t.info.rclTrack;
     if (PmWidget* widget = WidgetOf(frame)) {
-        QWindow* window = widget->window()->windowHandle();
+        QWidget* top = widget->window();
+        QWindow* window = top->windowHandle();
         bool system = false;
-        if (window && (flags & TF_MOVE) == TF_MOVE)
+        if (window && (flags & TF_MOVE) == TF_MOVE) {
             system = window->startSystemMove();
-        else if (window) {
+        } else if (window) {
+            // The window manager sizes within the limits the frame gave.
+            top->setMinimumSize(t.info.ptlMinTrackSize.x, t.info.ptlMinTrackSize.y);
+            top->setMaximumSize(t.info.ptlMaxTrackSize.x, t.info.ptlMaxTrackSize.y);
             Qt::Edges edges;
             if (flags & TF_LEFT)
                 edges |= Qt::LeftEdge;
@@ -207,13 +218,6 @@ MRESULT TrackFrame(HWND frame, ULONG flags) {
             return MRFROMLONG(TRUE);
     }
     // No window manager to ask: follow the pointer until the button is up.
-    Tracking t;
-    t.frame = frame;
-    t.flags = flags;
-    WinQueryPointerPos(HWND_DESKTOP, &t.start);
-    if (!LONGFROMMR(WinSendMsg(frame, WM_QUERYTRACKINFO, MPFROMLONG(flags), &t.info)))
-        return MRFROMLONG(FALSE);
-    t.startRect = t.info.rclTrack;
     g_tracking = t;
     return MRFROMLONG(TRUE);
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class PmWidget : public QWidget {
   public:
@@ -32,6 +33,9 @@ class PmWidget : public QWidget {
     QPainter* BeginDraw();
     void EndDraw();
     const QImage& Surface() const { return surface_; }
+    // Places the widget as the window says, without reporting it back.
+    void Place(const QRect& rect);
+    void PlaceState(const QString& title, bool visible, bool minimized);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +47,13 @@ class PmWidget : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     HWND hwnd_;
@@ -51,7 +62,21 @@ class PmWidget : public QWidget {
     std::unique_ptr<QPainter> painter_;
     int drawers_{0};
     bool painting_{false};
+    bool placing_{false}; // inside Place: geometry changes are the layer's own
 };
 
 // The widget of a window of the calling thread, or nullptr.
 PmWidget* WidgetOf(HWND hwnd);
+
+// Drags (drag.cpp): files from Qt, and the drag DrgDrag runs, which takes
+// the pointer's moves and releases and Escape while it lasts.
+class QDragMoveEvent;
+class QDropEvent;
+void DragEnterOrMove(PmWidget* widget, QDragMoveEvent* event, bool enter);
+void DragLeave();
+void DragDrop(PmWidget* widget, QDropEvent* event);
+bool DragTrackingPointer(const POINTL& desktop, ULONG msg);
+bool DragTrackingKey(USHORT virtualKey);
+// The test desktop's pointer path for the next DrgDrag, and its result.
+void SetDragScript(std::vector<POINTL> path);
+HWND TakeLastDropTarget();

@@ -70,6 +70,9 @@ BOOL WinEnableWindow(HWND hwnd, BOOL enable);
 BOOL WinIsWindowEnabled(HWND hwnd);
 // Maps points from one window's space to another's (HWND_DESKTOP = screen).
 BOOL WinMapWindowPoints(HWND from, HWND to, PPOINTL points, LONG count);
+// The topmost visible child of parent under the point (parent's
+// coordinates), with `children` the deepest descendant; NULLHANDLE if none.
+HWND WinWindowFromPoint(HWND parent, const POINTL* point, BOOL children);
 
 // Messages. WinSendMsg calls the procedure on the window's own thread and
 // waits for its result; 0 when the window is gone. WinPostMsg queues (to the

@@ -9,8 +9,14 @@
 #include "platform/pm/texts.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 namespace {
 
@@ -68,9 +74,11 @@ bool SendMouse(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button) {
     if (!widget)
         return false;
     QPointF local(x, widget->height() - 1 - y);
-    Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : QtButton(button);
-    Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
-                                ? Qt::NoButton
+    // A move carries the button held during a drag (button 0: none).
+    Qt::MouseButton b = type == QEvent::MouseMove || button == 0 ? Qt::NoButton : QtButton(button);
+    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
+                            : type == QEvent::MouseMove && button
+                                ? Qt::MouseButtons(QtButton(button))
                                 : Qt::MouseButtons(b);
     QMouseEvent event(type, local, widget->mapToGlobal(local), b, held, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
@@ -152,6 +160,17 @@ bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath) {
     return !picture.isNull() && picture.save(QString::fromStdString(linuxPath), "PNG");
 }
 
+bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
+    PmWidget* widget = WidgetOf(hwnd);
+    if (!widget || !widget->isWindow())
+        return false;
+    SWP desktop;
+    WinQueryWindowPos(HWND_DESKTOP, &desktop);
+    widget->setGeometry(QRect(x, desktop.cy - (y + cy), cx, cy));
+    QCoreApplication::processEvents();
+    return true;
+}
+
 bool TestMouseMove(HWND hwnd, LONG x, LONG y) {
     return SendMouse(hwnd, QEvent::MouseMove, x, y, 0);
 }
@@ -172,6 +191,48 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button) {
     if (WinIsWindow(0, hwnd))
         SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, button);
     return true;
+}
+
+bool TestDropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& linuxPaths) {
+    PmWidget* widget = WidgetOf(hwnd);
+    if (!widget)
+        return false;
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& path : linuxPaths)
+        urls.append(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+    mime.setUrls(urls);
+    QPoint at(x, widget->height() - 1 - y);
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+    if (!move.isAccepted()) {
+        // The user gives up where the window refuses: the pointer leaves.
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(widget, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+HWND TestDragAndDrop(HWND from, LONG x1, LONG y1, HWND to, LONG x2, LONG y2) {
+    POINTL target{x2, y2};
+    if (!WinMapWindowPoints(to, HWND_DESKTOP, &target, 1))
+        return NULLHANDLE;
+    SetDragScript({target});
+    if (SendMouse(from, QEvent::MouseButtonPress, x1, y1, 2)) {
+        SendMouse(from, QEvent::MouseMove, x1 + 8, y1, 2);
+        if (WinIsWindow(0, from))
+            SendMouse(from, QEvent::MouseButtonRelease, x1 + 8, y1, 2);
+    }
+    SetDragScript({});
+    return TakeLastDropTarget();
 }
 
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button) {

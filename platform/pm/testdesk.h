@@ -27,6 +27,10 @@ LONG TestWindowPixel(HWND hwnd, LONG x, LONG y);
 // Saves what the window shows, its children included, as a PNG file.
 bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 
+// Moves and sizes a top-level window as a window manager would (PM
+// coordinates of the desktop), outside the program's own calls.
+bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy);
+
 // Mouse and keys, in the window's coordinates. button: 1, 2 or 3.
 bool TestMouseMove(HWND hwnd, LONG x, LONG y);
 bool TestClick(HWND hwnd, LONG x, LONG y, int button = 1);
@@ -35,6 +39,13 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // in the window's coordinates when the drag starts (the window may move).
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
 // Keys go to the focus window; these give hwnd the focus first.
+// Drops files (Linux paths) on the window at (x, y) as a file manager
+// would; returns whether the window took them.
+bool TestDropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& linuxPaths);
+// Drags with pointer button 2 from (x1,y1) of `from` to (x2,y2) of `to`;
+// the program's WM_BEGINDRAG handler runs DrgDrag along that path. Returns
+// the window dropped on, NULLHANDLE when there was no drag or no drop.
+HWND TestDragAndDrop(HWND from, LONG x1, LONG y1, HWND to, LONG x2, LONG y2);
 // A key by virtual key (VK_), or a character key by its upper-case
 // character ('P'), with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);

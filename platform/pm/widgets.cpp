@@ -12,10 +12,15 @@
 #include "platform/pm/texts.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -69,6 +74,7 @@ PmWidget::PmWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
 }
 
 PmWidget::~PmWidget() = default;
@@ -158,9 +164,29 @@ void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
     POINTL desktop = point;
     WinMapWindowPoints(widget->Hwnd(), HWND_DESKTOP, &desktop, 1);
     NotePointer(desktop);
-    if (msg != WM_BUTTON1DOWN && msg != WM_BUTTON2DOWN && msg != WM_BUTTON3DOWN &&
-        FrameTrackingPointer(desktop, msg))
+    bool press = msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_BUTTON3DOWN;
+    if (!press && (FrameTrackingPointer(desktop, msg) || DragTrackingPointer(desktop, msg)))
         return;
+    // Button 2 pressed and moved a few pixels: WM_BEGINDRAG, once.
+    static POINTL dragStart;
+    static bool dragArmed = false;
+    if (msg == WM_BUTTON2DOWN) {
+        dragStart = desktop;
+        dragArmed = true;
+    } else if (msg == WM_BUTTON2UP || !(event->buttons() & Qt::RightButton)) {
+        dragArmed = false;
+    } else if (msg == WM_MOUSEMOVE && dragArmed &&
+               std::abs(desktop.x - dragStart.x) + std::abs(desktop.y - dragStart.y) > 4) {
+        dragArmed = false;
+        POINTL start = dragStart;
+        WinMapWindowPoints(HWND_DESKTOP, widget->Hwnd(), &start, 1);
+        HWND source = HitTarget(widget->Hwnd(), start);
+        if (source)
+            WinSendMsg(source, WM_BEGINDRAG,
+                       MPFROM2SHORT(static_cast<USHORT>(start.x), static_cast<USHORT>(start.y)),
+                       MPFROMLONG(TRUE));
+        return;
+    }
     HWND target = HitTarget(widget->Hwnd(), point);
     if (!target)
         return;
@@ -238,6 +264,8 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
                        MPFROM2SHORT(static_cast<unsigned char>(byte), 0));
         return;
     }
+    if (!up && DragTrackingKey(key.virtualKey))
+        return;
     MPARAM mp2 = MPFROM2SHORT(character, key.virtualKey);
     if (!up && TranslateKeyForFocus(hwnd, mp1, mp2))
         return;
@@ -258,6 +286,113 @@ void PmWidget::keyPressEvent(QKeyEvent* event) {
 
 void PmWidget::keyReleaseEvent(QKeyEvent* event) {
     SendChar(KeyTarget(hwnd_), event, true);
+}
+
+void PmWidget::dragEnterEvent(QDragEnterEvent* event) {
+    DragEnterOrMove(this, event, true);
+}
+
+void PmWidget::dragMoveEvent(QDragMoveEvent* event) {
+    DragEnterOrMove(this, event, false);
+}
+
+void PmWidget::dragLeaveEvent(QDragLeaveEvent*) {
+    DragLeave();
+}
+
+void PmWidget::dropEvent(QDropEvent* event) {
+    DragDrop(this, event);
+}
+
+void PmWidget::Place(const QRect& rect) {
+    placing_ = true;
+    setGeometry(rect);
+    placing_ = false;
+}
+
+void PmWidget::PlaceState(const QString& title, bool visible, bool minimized) {
+    placing_ = true;
+    if (isWindow()) {
+        setWindowTitle(title);
+        if (visible && minimized)
+            showMinimized();
+        else if (visible && isMinimized())
+            showNormal();
+        else
+            setVisible(visible);
+    } else {
+        setVisible(visible);
+    }
+    placing_ = false;
+}
+
+namespace {
+
+// A top-level window the window manager moved, sized, minimized or
+// restored: the window record follows, and the window hears of it as from
+// WinSetWindowPos.
+void TakeGeometryFromQt(PmWidget* widget) {
+    HWND hwnd = widget->Hwnd();
+    QRect g = widget->geometry();
+    LONG cx = 0, cy = 0;
+    DesktopSize(cx, cy);
+    SWP change[2];
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || w->parent != HWND_DESKTOP)
+            return;
+        LONG x = g.x(), y = cy - (g.y() + g.height());
+        ULONG minimized = widget->isMinimized() ? WS_MINIMIZED : 0;
+        ULONG done = 0;
+        if (x != w->x || y != w->y)
+            done |= SWP_MOVE;
+        if (!minimized && (g.width() != w->cx || g.height() != w->cy))
+            done |= SWP_SIZE;
+        if ((w->style & WS_MINIMIZED) != minimized)
+            done |= minimized ? SWP_MINIMIZE : SWP_RESTORE;
+        if (!done)
+            return;
+        change[1].x = w->x;
+        change[1].y = w->y;
+        change[1].cx = w->cx;
+        change[1].cy = w->cy;
+        change[1].hwnd = hwnd;
+        w->x = x;
+        w->y = y;
+        if (!minimized) {
+            w->cx = g.width();
+            w->cy = g.height();
+        }
+        w->style = (w->style & ~WS_MINIMIZED) | minimized;
+        change[0] = change[1];
+        change[0].fl = done;
+        change[0].x = w->x;
+        change[0].y = w->y;
+        change[0].cx = w->cx;
+        change[0].cy = w->cy;
+    }
+    if (change[0].fl & SWP_SIZE)
+        widget->EnsureSurface(change[0].cx, change[0].cy);
+    WinSendMsg(hwnd, WM_WINDOWPOSCHANGED, change, nullptr);
+}
+
+} // namespace
+
+void PmWidget::moveEvent(QMoveEvent*) {
+    if (!placing_ && isWindow())
+        TakeGeometryFromQt(this);
+}
+
+void PmWidget::resizeEvent(QResizeEvent*) {
+    if (!placing_ && isWindow())
+        TakeGeometryFromQt(this);
+}
+
+void PmWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !placing_ && isWindow())
+        TakeGeometryFromQt(this);
+    QWidget::changeEvent(event);
 }
 
 void PmWidget::closeEvent(QCloseEvent* event) {
@@ -395,19 +530,12 @@ void SyncWidget(HWND hwnd) {
     // Qt places children from the top: a new height moves them all.
     bool heightChanged = widget->height() != rect.height();
     widget->EnsureSurface(rect.width(), rect.height());
-    widget->setGeometry(rect);
+    widget->Place(rect);
     widget->setEnabled(enabled);
     if (heightChanged)
         for (HWND child : children)
             SyncWidget(child);
-    if (widget->isWindow()) {
-        widget->setWindowTitle(title);
-        if (visible && minimized) {
-            widget->showMinimized();
-            return;
-        }
-    }
-    widget->setVisible(visible);
+    widget->PlaceState(title, visible, minimized);
 }
 
 void ReparentWidget(HWND hwnd) {

@@ -190,6 +190,34 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
     return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
+namespace {
+
+HWND ChildAt(HWND parent, POINTL p, bool deep) {
+    std::vector<HWND>* children = ChildListOf(parent);
+    if (!children)
+        return 0;
+    for (HWND child : *children) {
+        Window* c = FindWindow(child);
+        if (!c || !(c->style & WS_VISIBLE) || p.x < c->x || p.y < c->y || p.x >= c->x + c->cx ||
+            p.y >= c->y + c->cy)
+            continue;
+        if (!deep)
+            return child;
+        HWND inner = ChildAt(child, POINTL{p.x - c->x, p.y - c->y}, true);
+        return inner ? inner : child;
+    }
+    return 0;
+}
+
+} // namespace
+
+HWND WinWindowFromPoint(HWND parent, const POINTL* point, BOOL children) {
+    if (!point)
+        return 0;
+    std::lock_guard guard(Pm().lock);
+    return ChildAt(parent, *point, children != FALSE);
+}
+
 BOOL WinMapWindowPoints(HWND from, HWND to, PPOINTL points, LONG count) {
     if (count < 0 || (count > 0 && !points))
         return FALSE;

@@ -169,4 +169,38 @@ TEST_F(FrameTest, AcceleratorKeysBecomeCommandsForTheClient) {
     EXPECT_EQ(WinQueryAccelTable(hab, f), 0u);
 }
 
+MRESULT EXPENTRY DraggedByClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    // Moving the frame by dragging the client, as the player bar does.
+    if (msg == WM_BUTTON1DOWN) {
+        WinSendMsg(WinQueryWindow(hwnd, QW_PARENT), WM_TRACKFRAME, MPFROMSHORT(TF_MOVE), nullptr);
+        return MRFROMLONG(TRUE);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(FrameTest, AClientCanMoveItsFrameByTrackFrame) {
+    ASSERT_TRUE(WinRegisterClass(hab, "Dragged", DraggedByClient, 0, 0));
+    ULONG flags = FCF_BORDER;
+    HWND body = NULLHANDLE;
+    HWND bar = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Dragged", "", 0, 0, 20, &body);
+    WinSetWindowPos(bar, HWND_TOP, 10, 10, 200, 40, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    ASSERT_TRUE(TestDrag(body, 50, 10, 80, 30));
+    SWP p = Pos(bar);
+    EXPECT_EQ(p.x, 40);
+    EXPECT_EQ(p.y, 30);
+    EXPECT_EQ(p.cx, 200);
+    WinDestroyWindow(bar);
+}
+
+TEST_F(FrameTest, TheWindowManagersMovesReachTheWindowRecord) {
+    ASSERT_TRUE(TestMoveByWindowManager(frame, 70, 80, 320, 220));
+    SWP p = Pos(frame);
+    EXPECT_EQ(p.x, 70);
+    EXPECT_EQ(p.y, 80);
+    EXPECT_EQ(p.cx, 320);
+    EXPECT_EQ(p.cy, 220);
+    // The frame heard of it and laid its controls out again.
+    EXPECT_EQ(Pos(client).cx, 320 - 8);
+}
+
 } // namespace
