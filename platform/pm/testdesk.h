@@ -82,5 +82,5 @@ struct AlarmRecord {
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
-// Clears the alarm and message box logs.
+// Clears the alarm, message box and pointer logs.
 void TestClearLogs();

@@ -202,7 +202,7 @@ TEST_F(BitmapTest, APointerSetIsLoggedAndTheNextMouseMoveSetsTheWindowsOwn) {
     EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, 999, FALSE), 0u);
 
     TestMouseMove(owner, 5, 5);
-    TestClearPointerLog();
+    TestClearLogs();
     std::uint64_t t0 = ClockNowMs();
     EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, refuse));
     EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, refuse)); // no change, no entry
