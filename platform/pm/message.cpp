@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 constexpr auto kSpin = std::chrono::microseconds(50);
-constexpr auto kQtPumpInterval = std::chrono::milliseconds(2);
+// Qt (input, painting) runs at least this often while sent messages keep
+// the loop busy: about a frame, so a burst is not spent redrawing.
+constexpr auto kQtPumpInterval = std::chrono::milliseconds(16);
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

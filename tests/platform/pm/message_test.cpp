@@ -4,6 +4,7 @@
 #include "tests/platform/pm/pm_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,79 @@ TEST_F(MessageTest, PeekTakesOnlyWhatTheFilterAsksFor) {
     EXPECT_FALSE(WinPeekMsg(hab, &qmsg, window, 0, 0, PM_REMOVE));
     ASSERT_TRUE(WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_REMOVE));
     EXPECT_EQ(qmsg.hwnd, other);
+}
+
+MRESULT EXPENTRY SelfDestroying(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_USER) {
+        WinDestroyWindow(hwnd);
+        // The handle is stale from here on, inside the procedure too.
+        return MRFROMLONG(WinIsWindow(0, hwnd) ? 1 : 2);
+    }
+    if (msg == WM_USER + 1) {
+        WinDestroyWindow(WinQueryWindow(hwnd, QW_PARENT));
+        return MRFROMLONG(3);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(MessageTest, AProcedureMayDestroyItsOwnWindowOrItsParent) {
+    ASSERT_TRUE(WinRegisterClass(hab, "SelfDestroying", SelfDestroying, 0, 0));
+    HWND a = WinCreateWindow(HWND_OBJECT, "SelfDestroying", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(a, WM_USER, nullptr, nullptr)), 2u);
+    EXPECT_EQ(WinSendMsg(a, WM_USER, nullptr, nullptr), nullptr);
+    HWND parent = MakeTestWindow();
+    HWND child = WinCreateWindow(parent, "SelfDestroying", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2,
+                                 nullptr, nullptr);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(child, WM_USER + 1, nullptr, nullptr)), 3u);
+    EXPECT_FALSE(WinIsWindow(hab, parent));
+    EXPECT_FALSE(WinIsWindow(hab, child));
+}
+
+TEST_F(MessageTest, ASendToAThreadThatEndsWithoutServingItReturnsZero) {
+    std::atomic<HWND> remote{NULLHANDLE};
+    std::atomic<bool> sent{false};
+    std::thread worker([&] {
+        HAB wHab = WinInitialize(0);
+        WinCreateMsgQueue(wHab, 0);
+        remote = MakeTestWindow();
+        while (!sent)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Ends without a loop and without destroying its queue.
+    });
+    while (!remote.load())
+        std::this_thread::yield();
+    std::thread sender([&] {
+        sent = true;
+        EXPECT_EQ(WinSendMsg(remote, WM_ADD, MPFROMLONG(1), MPFROMLONG(1)), nullptr);
+    });
+    sender.join();
+    worker.join();
+}
+
+TEST_F(MessageTest, AFullQueueRefusesPostsInsteadOfGrowing) {
+    ULONG accepted = 0;
+    while (accepted < 200000 && WinPostMsg(window, WM_RECORD, MPFROMLONG(accepted), nullptr))
+        ++accepted;
+    EXPECT_EQ(accepted, 65536u);
+    Pump();
+    EXPECT_EQ(g_received.size(), 65536u);
+    EXPECT_TRUE(WinPostMsg(window, WM_RECORD, nullptr, nullptr));
+    Pump();
+}
+
+TEST_F(MessageTest, DestroyingAParentTakesAnotherThreadsChildWithIt) {
+    std::atomic<HWND> child{NULLHANDLE};
+    HWND parent = MakeTestWindow();
+    LoopThread loop([&] {
+        child = WinCreateWindow(parent, "MessageTest", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 9, nullptr,
+                                nullptr);
+    });
+    ASSERT_TRUE(WinIsWindow(hab, child));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(child, WM_WHERE, nullptr, nullptr)), 0u); // not this thread
+    EXPECT_TRUE(WinDestroyWindow(parent));
+    EXPECT_FALSE(WinIsWindow(hab, child));
 }
 
 } // namespace
