@@ -29,8 +29,9 @@ struct PointerResource {
 };
 
 // Registers or replaces a resource of the program (module NULLHANDLE). The
-// table is converted at once and need not outlive the call. FALSE for a malformed table: a size of 0 or above 1024,
-// a row missing or of another length, an index beyond the palette.
+// table is converted at once and need not outlive the call. FALSE for a
+// malformed table: a size of 0 or above 1024, a row missing or of another
+// length, an index beyond the palette.
 BOOL RegisterBitmapResource(ULONG id, const BitmapResource& resource);
 // Pointers and icons share their ids, as pointer resources do.
 BOOL RegisterPointerResource(ULONG id, const PointerResource& resource);
