@@ -87,6 +87,9 @@ void ApplyCurrent() {
         QGuiApplication::changeOverrideCursor(cursor);
     else
         QGuiApplication::setOverrideCursor(cursor);
+    // The caller often waits next (a refused command shows its pointer for
+    // half a second): the window system shows it now, not after the wait.
+    QGuiApplication::sync();
 }
 
 HPOINTER SystemPointerLocked(LONG id) {

@@ -6,6 +6,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/pmwidget.h"
 #include "platform/pm/pointer.h"
 #include "platform/pm/resource.h"
 #include "platform/pm/resources.h"
@@ -255,6 +256,8 @@ TEST_F(BitmapTest, AFrameTakesTheIconOfItsResourceId) {
     ASSERT_NE(frame, NULLHANDLE);
     auto icon = static_cast<HPOINTER>(LONGFROMMR(WinSendMsg(frame, WM_QUERYICON, 0, 0)));
     ASSERT_NE(icon, 0u);
+    EXPECT_FALSE(WidgetOf(frame)->windowIcon().isNull()); // what task bars show
+    EXPECT_TRUE(WidgetOf(plain)->windowIcon().isNull());
     RECTL box{0, 0, 4, 3};
     HPS hps = WinGetPS(owner);
     EXPECT_TRUE(WinDrawPointer(hps, 0, 0, icon, DP_NORMAL));
