@@ -245,6 +245,25 @@ TEST_F(BitmapTest, APointerSetByAnotherThreadIsShownByTheQtThread) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
+TEST_F(BitmapTest, TheSizingBorderShowsWhichWayItSizes) {
+    ULONG flags = FCF_SIZEBORDER;
+    HWND client = NULLHANDLE;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "BitmapOwner", "", 0,
+                                    NULLHANDLE, 20, &client);
+    WinSetWindowPos(frame, HWND_TOP, 100, 100, 200, 100, SWP_MOVE | SWP_SIZE);
+    auto shown = [&](LONG x, LONG y) {
+        TestMouseMove(frame, x, y);
+        return WinQueryPointer(HWND_DESKTOP);
+    };
+    auto sys = [](LONG id) { return WinQuerySysPointer(HWND_DESKTOP, id, FALSE); };
+    EXPECT_EQ(shown(1, 50), sys(SPTR_SIZEWE));
+    EXPECT_EQ(shown(100, 98), sys(SPTR_SIZENS));
+    EXPECT_EQ(shown(198, 1), sys(SPTR_SIZENWSE));
+    EXPECT_EQ(shown(1, 1), sys(SPTR_SIZENESW));
+    EXPECT_EQ(shown(100, 50), sys(SPTR_ARROW)); // off the border
+    WinDestroyWindow(frame);
+}
+
 TEST_F(BitmapTest, AFrameTakesTheIconOfItsResourceId) {
     ASSERT_TRUE(RegisterPointerResource(10, PointerResource{{4, 3, kColours, kRows}, 0, 0, -1}));
     ULONG flags = FCF_SIZEBORDER | FCF_ICON;
