@@ -144,6 +144,32 @@ TEST_F(SwitchListTest, TheEntrysTitleIsTheWindowTitleAndFollowsChanges) {
     WinDestroyWindow(frame);
 }
 
+TEST_F(SwitchListTest, APlaybackThreadChangesTheTitleWhileTheLoopRuns) {
+    HWND frame = MakeFrame("Tarvine", "frame text");
+    SWCNTRL entry;
+    entry.hwnd = frame;
+    std::strcpy(entry.szSwtitle, "Tarvine");
+    HSWITCH hswitch = WinAddSwitchEntry(&entry);
+    std::atomic<bool> done{false};
+    std::thread playback([&] {
+        HAB threadHab = WinInitialize(0);
+        HMQ threadHmq = WinCreateMsgQueue(threadHab, 0);
+        SWCNTRL change;
+        WinQuerySwitchEntry(hswitch, &change);
+        std::strcpy(change.szSwtitle, "Song Title");
+        WinChangeSwitchEntry(hswitch, &change);
+        WinDestroyMsgQueue(threadHmq);
+        WinTerminate(threadHab);
+        done = true;
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < until)
+        TestPump();
+    playback.join();
+    EXPECT_EQ(QtTitle(frame), "Song Title");
+    WinDestroyWindow(frame);
+}
+
 TEST_F(SwitchListTest, AnotherProcesssFrameIsFoundByItsClassAndAskedToRaiseAndClose) {
     constexpr HWND kRemote = 0x30010007;
     Child child([&](int out) {
