@@ -128,18 +128,7 @@ std::vector<std::string> SplitTypes(const std::string& types) {
 // The window a drag over a desktop point talks to: the window under it,
 // passed up while it answers WM_HITTEST with HT_TRANSPARENT.
 HWND DropTarget(POINTL desktop) {
-    HWND hwnd = WinWindowFromPoint(HWND_DESKTOP, &desktop, TRUE);
-    for (int depth = 0; hwnd && depth < 64; ++depth) {
-        POINTL local = desktop;
-        WinMapWindowPoints(HWND_DESKTOP, hwnd, &local, 1);
-        MPARAM where = MPFROM2SHORT(static_cast<USHORT>(local.x), static_cast<USHORT>(local.y));
-        if (static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST, where, nullptr))) !=
-            HT_TRANSPARENT)
-            return hwnd;
-        HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-        hwnd = WinIsWindow(0, parent) ? parent : 0;
-    }
-    return 0;
+    return PointerTarget(WinWindowFromPoint(HWND_DESKTOP, &desktop, TRUE), desktop);
 }
 
 // One conversation: the block, the window spoken to and its last answer.
@@ -398,6 +387,9 @@ BOOL DrgVerifyTrueType(PDRAGITEM item, PCSZ type) {
 }
 
 HWND DrgDrag(HWND source, PDRAGINFO info, PDRAGIMAGE, ULONG, LONG, PVOID) {
+    // The pointer is the Qt thread's; a drag runs only there.
+    if (!Self()->qtThread)
+        return 0;
     {
         std::lock_guard guard(g_lock);
         Block* b = BlockOf(info);

@@ -256,6 +256,10 @@ bool FrameTrackingPointer(const POINTL& desktop, ULONG msg) {
     }
     const Tracking& t = g_tracking;
     LONG dx = desktop.x - t.start.x, dy = desktop.y - t.start.y;
+    if ((t.info.fs & TF_GRID) && t.info.cxGrid > 1)
+        dx = dx / t.info.cxGrid * t.info.cxGrid;
+    if ((t.info.fs & TF_GRID) && t.info.cyGrid > 1)
+        dy = dy / t.info.cyGrid * t.info.cyGrid;
     RECTL r = t.startRect;
     if (t.flags & TF_LEFT)
         r.xLeft += dx;
@@ -271,6 +275,27 @@ bool FrameTrackingPointer(const POINTL& desktop, ULONG msg) {
         r.xLeft = r.xRight - cx;
     if (t.flags & TF_BOTTOM)
         r.yBottom = r.yTop - cy;
+    r.xRight = r.xLeft + cx;
+    r.yTop = r.yBottom + cy;
+    // Kept wholly inside the boundary when the frame asks for it.
+    if (t.info.fs & TF_ALLINBOUNDARY) {
+        const RECTL& b = t.info.rclBoundary;
+        LONG shiftX = r.xLeft < b.xLeft     ? b.xLeft - r.xLeft
+                      : r.xRight > b.xRight ? b.xRight - r.xRight
+                                            : 0;
+        LONG shiftY = r.yBottom < b.yBottom ? b.yBottom - r.yBottom
+                      : r.yTop > b.yTop     ? b.yTop - r.yTop
+                                            : 0;
+        if ((t.flags & TF_MOVE) == TF_MOVE) {
+            r.xLeft += shiftX;
+            r.yBottom += shiftY;
+        } else {
+            r.xLeft = std::max(r.xLeft, b.xLeft);
+            r.yBottom = std::max(r.yBottom, b.yBottom);
+            cx = std::min(r.xLeft + cx, b.xRight) - r.xLeft;
+            cy = std::min(r.yBottom + cy, b.yTop) - r.yBottom;
+        }
+    }
     HWND frame = t.frame;
     if (msg == WM_BUTTON1UP || msg == WM_BUTTON2UP)
         g_tracking = Tracking{};

@@ -63,6 +63,12 @@ inline constexpr ULONG TF_TOP = 0x0002;
 inline constexpr ULONG TF_RIGHT = 0x0004;
 inline constexpr ULONG TF_BOTTOM = 0x0008;
 inline constexpr ULONG TF_MOVE = 0x000F;
+inline constexpr ULONG TF_SETPOINTERPOS = 0x0010;
+inline constexpr ULONG TF_GRID = 0x0020;
+inline constexpr ULONG TF_STANDARD = 0x0040;
+inline constexpr ULONG TF_ALLINBOUNDARY = 0x0080;
+inline constexpr ULONG TF_VALIDATETRACKRECT = 0x0100;
+inline constexpr ULONG TF_PARTINBOUNDARY = 0x0200;
 
 inline constexpr ULONG WM_QUERYFRAMECTLCOUNT = 0x0059;
 

@@ -519,7 +519,29 @@ HWND BuildMenu(HWND parent, HWND owner, const MenuTemplate& t, ULONG id, ULONG s
 
 } // namespace
 
+namespace {
+
+struct PopupRequest {
+    HWND parent, owner, menu;
+    LONG x, y, idItem;
+    ULONG options;
+};
+
+MRESULT PopupTask(void* context) {
+    auto* r = static_cast<PopupRequest*>(context);
+    return MRFROMLONG(
+        WinPopupMenu(r->parent, r->owner, r->menu, r->x, r->y, r->idItem, r->options));
+}
+
+} // namespace
+
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG options) {
+    // Menu mode is the Qt thread's: another thread's call is run there.
+    std::shared_ptr<ThreadState> qt = QtThread();
+    if (qt && qt != Self()) {
+        PopupRequest r{parent, owner, menu, x, y, idItem, options};
+        return LONGFROMMR(RunOnThread(qt, PopupTask, &r));
+    }
     auto m = MenuOf(menu);
     if (!m)
         return FALSE;

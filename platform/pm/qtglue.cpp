@@ -53,6 +53,8 @@ void StartQtIfMainThread(ThreadState& self) {
 
 void PumpQt() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // No QEventLoop::exec runs under the layer: objects Qt deletes later go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void SleepInQt(ThreadState&, int realMs) {

@@ -76,6 +76,7 @@ void TestQueueMessageBoxAnswer(ULONG answer);
 // of waiting for a user. Off again clears the queue.
 void TestScriptMessageBoxes(bool scripted);
 
+// Beeps (DosBeep) are read with BeepLog of platform/dos/beep.h.
 // WinAlarm calls, in order.
 struct AlarmRecord {
     ULONG style{0};

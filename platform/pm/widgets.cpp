@@ -144,18 +144,13 @@ namespace {
 // it answers WM_HITTEST with HT_TRANSPARENT, then its parent, and so on.
 // Returns the window and the point in its coordinates.
 HWND HitTarget(HWND hwnd, POINTL& point) {
-    for (int depth = 0; depth < 64; ++depth) {
-        MPARAM where = MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
-        auto hit = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST, where, nullptr)));
-        if (hit != HT_TRANSPARENT)
-            return hit == HT_DISCARD ? NULLHANDLE : hwnd;
-        HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-        if (!WinIsWindow(0, parent))
-            return NULLHANDLE;
-        WinMapWindowPoints(hwnd, parent, &point, 1);
-        hwnd = parent;
-    }
-    return NULLHANDLE;
+    POINTL desktop = point;
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &desktop, 1);
+    HWND target = PointerTarget(hwnd, desktop);
+    point = desktop;
+    if (target)
+        WinMapWindowPoints(HWND_DESKTOP, target, &point, 1);
+    return target;
 }
 
 void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {

@@ -20,5 +20,9 @@ void NotePointer(const POINTL& desktop);
 bool FrameTrackingPointer(const POINTL& desktop, ULONG msg);
 // Accelerator tables (accel.cpp): whether the key became a command.
 bool TranslateKeyForFocus(HWND focus, MPARAM mp1, MPARAM mp2);
+// The window a pointer event at the desktop point goes to, starting from
+// the window under it: past every window that answers WM_HITTEST with
+// HT_TRANSPARENT to the window below; NULLHANDLE for HT_DISCARD.
+HWND PointerTarget(HWND hwnd, POINTL desktop);
 // The screen's size in pixels (a fixed size when no Qt application runs).
 void DesktopSize(LONG& cx, LONG& cy);

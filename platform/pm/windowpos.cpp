@@ -211,6 +211,50 @@ HWND ChildAt(HWND parent, POINTL p, bool deep) {
 
 } // namespace
 
+// The window drawn right below `hwnd` at the desktop point: the deepest
+// window under it among the siblings below hwnd, else hwnd's parent.
+HWND WindowBelow(HWND hwnd, POINTL desktop) {
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    if (!w)
+        return 0;
+    std::vector<HWND>* siblings = ChildListOf(w->parent);
+    POINTL origin{0, 0};
+    if (Window* parent = FindWindow(w->parent))
+        for (Window* a = parent; a; a = FindWindow(a->parent)) {
+            origin.x += a->x;
+            origin.y += a->y;
+        }
+    POINTL local{desktop.x - origin.x, desktop.y - origin.y};
+    if (siblings) {
+        auto it = std::find(siblings->begin(), siblings->end(), hwnd);
+        for (it = it == siblings->end() ? it : it + 1; it != siblings->end(); ++it) {
+            Window* s = FindWindow(*it);
+            if (!s || !(s->style & WS_VISIBLE) || local.x < s->x || local.y < s->y ||
+                local.x >= s->x + s->cx || local.y >= s->y + s->cy)
+                continue;
+            HWND inner = ChildAt(*it, POINTL{local.x - s->x, local.y - s->y}, true);
+            return inner ? inner : *it;
+        }
+    }
+    return FindWindow(w->parent) ? w->parent : 0;
+}
+
+HWND PointerTarget(HWND hwnd, POINTL desktop) {
+    for (int depth = 0; hwnd && depth < 64; ++depth) {
+        POINTL local = desktop;
+        WinMapWindowPoints(HWND_DESKTOP, hwnd, &local, 1);
+        MPARAM where = MPFROM2SHORT(static_cast<USHORT>(local.x), static_cast<USHORT>(local.y));
+        auto hit = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST, where, nullptr)));
+        if (hit == HT_DISCARD)
+            return 0;
+        if (hit != HT_TRANSPARENT)
+            return hwnd;
+        hwnd = WindowBelow(hwnd, desktop);
+    }
+    return 0;
+}
+
 HWND WinWindowFromPoint(HWND parent, const POINTL* point, BOOL children) {
     if (!point)
         return 0;

@@ -171,6 +171,22 @@ TEST_F(DeskTest, ClicksOnTransparentStaticTextGoToTheWindowBelow) {
     EXPECT_EQ(Messages(child), (std::vector<ULONG>{WM_BUTTON1DOWN, WM_BUTTON1UP}));
 }
 
+TEST_F(DeskTest, ClicksOnATransparentWindowReachTheSiblingBelowIt) {
+    HWND below = WinCreateWindow(top, "Recorder", "", WS_VISIBLE, 100, 10, 60, 40, top, HWND_TOP,
+                                 80, nullptr, nullptr);
+    HWND label = WinCreateWindow(top, WC_STATIC, "Over", SS_TEXT | WS_VISIBLE, 110, 20, 30, 20, top,
+                                 HWND_TOP, 81, nullptr, nullptr);
+    g_seen.clear();
+    TestClick(label, 5, 5);
+    ASSERT_EQ(Messages(below), (std::vector<ULONG>{WM_BUTTON1DOWN, WM_BUTTON1UP}));
+    EXPECT_TRUE(Messages(top).empty());
+    for (const Seen& s : g_seen)
+        if (s.hwnd == below && s.msg == WM_BUTTON1DOWN) {
+            EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(s.mp1)), 15); // in the lower window's coordinates
+            EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(s.mp1)), 15);
+        }
+}
+
 TEST_F(DeskTest, DrawingLandsWherePmCoordinatesSay) {
     // WM_PAINT drew the lower left quarter red; y counts up from the bottom.
     EXPECT_EQ(TestWindowPixel(top, 2, 2), kRed);

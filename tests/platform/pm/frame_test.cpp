@@ -37,6 +37,18 @@ MRESULT EXPENTRY LimitedFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return result;
 }
 
+PFNWP g_boundProc = nullptr;
+MRESULT EXPENTRY BoundFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = g_boundProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_QUERYTRACKINFO) {
+        auto* info = static_cast<PTRACKINFO>(mp2);
+        info->fs |= TF_ALLINBOUNDARY | TF_GRID;
+        info->cxGrid = info->cyGrid = 10;
+        info->rclBoundary = RECTL{0, 0, 500, 400};
+    }
+    return result;
+}
+
 PFNWP g_titleProc = nullptr;
 MRESULT EXPENTRY FrozenTitle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_BUTTON1DOWN)
@@ -201,6 +213,17 @@ TEST_F(FrameTest, TheWindowManagersMovesReachTheWindowRecord) {
     EXPECT_EQ(p.cy, 220);
     // The frame heard of it and laid its controls out again.
     EXPECT_EQ(Pos(client).cx, 320 - 8);
+}
+
+TEST_F(FrameTest, MovesKeepToTheGridAndTheBoundaryTheFrameGives) {
+    g_boundProc = WinSubclassWindow(frame, BoundFrame);
+    HWND title = WinWindowFromID(frame, FID_TITLEBAR);
+    TestDrag(title, 20, 5, 43, 5); // 23 to the right: two steps of the grid
+    EXPECT_EQ(Pos(frame).x, 70);
+    TestDrag(title, 20, 5, 520, 5); // far out: stops at the boundary
+    SWP p = Pos(frame);
+    EXPECT_EQ(p.x + p.cx, 500);
+    EXPECT_EQ(p.cx, 300);
 }
 
 } // namespace

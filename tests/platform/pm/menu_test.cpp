@@ -7,7 +7,9 @@
 #include "platform/pm/testdesk.h"
 #include "tests/platform/pm/pm_fixture.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +213,22 @@ TEST_F(MenuTest, AFramesMenuBarSitsUnderTheTitleAndReportsToTheClient) {
     ASSERT_FALSE(g_log.empty());
     EXPECT_EQ(g_log.back(), "command 201 menu");
     WinDestroyWindow(frame);
+}
+
+TEST_F(MenuTest, AnotherThreadsPopupIsShownByTheQtThread) {
+    std::atomic<BOOL> shown{FALSE};
+    std::thread worker([&] {
+        shown = WinPopupMenu(owner, owner, menu, 20, 20, 0, PU_NONE);
+        WinPostMsg(owner, WM_QUIT, nullptr, nullptr);
+    });
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+    worker.join();
+    EXPECT_TRUE(shown.load());
+    EXPECT_TRUE(WinIsWindowVisible(menu));
+    TestPressKey(menu, VK_ESC);
+    EXPECT_FALSE(WinIsWindowVisible(menu));
 }
 
 } // namespace
