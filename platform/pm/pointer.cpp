@@ -27,7 +27,7 @@ struct Pointer {
     LONG xHotspot{0};
     LONG yHotspot{0}; // from the lower left
     ULONG resourceId{0};
-    LONG systemId{0};
+    LONG systemPointer{0};
     bool shared{false}; // the system's own handle, never destroyed
 };
 
@@ -48,8 +48,8 @@ bool KnownSystemId(LONG id) {
            (id >= SPTR_ILLEGAL && id <= SPTR_PROGRAM);
 }
 
-Qt::CursorShape ShapeOf(LONG systemId) {
-    switch (systemId) {
+Qt::CursorShape ShapeOf(LONG systemPointer) {
+    switch (systemPointer) {
     case SPTR_TEXT: return Qt::IBeamCursor;
     case SPTR_WAIT: return Qt::WaitCursor;
     case SPTR_SIZE:
@@ -78,7 +78,7 @@ void ApplyCurrent() {
         else if (!p)
             return;
         else if (p->image.isNull())
-            cursor = QCursor(ShapeOf(p->systemId));
+            cursor = QCursor(ShapeOf(p->systemPointer));
         else
             cursor = QCursor(QPixmap::fromImage(p->image), p->xHotspot,
                              p->image.height() - 1 - p->yHotspot);
@@ -97,7 +97,7 @@ HPOINTER SystemPointerLocked(LONG id) {
     if (it != g_system.end() && g_pointers.Find(it->second))
         return it->second;
     auto p = std::make_unique<Pointer>();
-    p->systemId = id;
+    p->systemPointer = id;
     p->shared = true;
     HPOINTER h = g_pointers.Add(std::move(p));
     g_system[id] = h;
@@ -143,7 +143,7 @@ HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL copy) {
     if (!copy)
         return SystemPointerLocked(id);
     auto p = std::make_unique<Pointer>();
-    p->systemId = id;
+    p->systemPointer = id;
     return g_pointers.Add(std::move(p));
 }
 
@@ -160,7 +160,7 @@ BOOL WinSetPointer(HWND, HPOINTER pointer) {
         PointerRecord record;
         record.pointer = pointer;
         record.resourceId = p ? p->resourceId : 0;
-        record.systemId = p ? p->systemId : 0;
+        record.systemPointer = p ? p->systemPointer : 0;
         record.clockMs = ClockNowMs();
         g_log.push_back(record);
         if (g_log.size() > kLogLimit)

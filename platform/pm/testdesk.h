@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/pm/pmdef.h"
+#include "platform/pm/testdesk_gfx.h" // pointers shown
 
 #include <cstdint>
 #include <string>

@@ -8,8 +8,8 @@
 
 struct PointerRecord {
     HPOINTER pointer{0};
-    ULONG resourceId{0}; // the program's pointer resource, 0 for a system pointer
-    LONG systemId{0};    // SPTR_ of a system pointer, 0 for a resource
+    ULONG resourceId{0};   // the program's pointer resource, 0 for a system pointer
+    LONG systemPointer{0}; // SPTR_ of a system pointer, 0 for a resource
     std::uint64_t clockMs{0};
 };
 // Every change of the pointer shown, oldest first (the last 4096).

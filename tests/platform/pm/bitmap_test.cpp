@@ -224,7 +224,7 @@ TEST_F(BitmapTest, APointerSetIsLoggedAndTheNextMouseMoveSetsTheWindowsOwn) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].resourceId, 18u);
     EXPECT_EQ(log[0].clockMs, t0);
-    EXPECT_EQ(log[1].systemId, SPTR_ARROW);
+    EXPECT_EQ(log[1].systemPointer, SPTR_ARROW);
     EXPECT_EQ(log[1].clockMs, t0 + 500);
     EXPECT_EQ(log[2].resourceId, 852u);
 
@@ -239,7 +239,7 @@ TEST_F(BitmapTest, APointerSetByAnotherThreadIsShownByTheQtThread) {
     HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
     LoopThread worker([&] { WinSetPointer(HWND_DESKTOP, wait); });
     EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), wait);
-    EXPECT_EQ(TestPointerLog().back().systemId, SPTR_WAIT);
+    EXPECT_EQ(TestPointerLog().back().systemPointer, SPTR_WAIT);
     TestPump();
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
