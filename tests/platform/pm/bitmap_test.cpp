@@ -98,6 +98,32 @@ TEST_F(BitmapTest, LoadsWithItsSizeAndDrawsItsPixels) {
     GpiDeleteBitmap(strip);
 }
 
+TEST_F(BitmapTest, StretchingInvertingAndCopyingWithinAWindow) {
+    HPS hps = WinGetPS(owner);
+    HBITMAP hbm = GpiLoadBitmap(hps, NULLHANDLE, 901, 0, 0); // green left half, blue right
+    RECTL into{100, 10, 140, 30};                            // stretched 10 times
+    EXPECT_TRUE(WinDrawBitmap(hps, hbm, nullptr, reinterpret_cast<const POINTL*>(&into), 0, 0,
+                              DBM_STRETCH));
+    RECTL green{0, 0, 2, 2};
+    POINTL at{150, 10};
+    EXPECT_TRUE(WinDrawBitmap(hps, hbm, &green, &at, 0, 0, DBM_INVERT));
+    // The window's own picture as the source: the stretched blue part.
+    std::array<POINTL, 3> copy = {POINTL{170, 10}, POINTL{175, 15}, POINTL{130, 15}};
+    EXPECT_EQ(GpiBitBlt(hps, hps, 3, copy.data(), ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    std::array<POINTL, 2> invert = {POINTL{180, 10}, POINTL{185, 15}};
+    EXPECT_EQ(GpiBitBlt(hps, NULLHANDLE, 2, invert.data(), ROP_DSTINVERT, BBO_IGNORE), GPI_OK);
+    EXPECT_EQ(GpiBitBlt(hps, NULLHANDLE, 2, invert.data(), ROP_SRCCOPY, BBO_IGNORE), GPI_ERROR);
+    WinReleasePS(hps);
+    EXPECT_EQ(TestWindowPixel(owner, 105, 25), static_cast<LONG>(kGreen));
+    EXPECT_EQ(TestWindowPixel(owner, 135, 15), static_cast<LONG>(kBlue));
+    EXPECT_EQ(TestWindowPixel(owner, 140, 15), 0xFFFFFF);
+    EXPECT_EQ(TestWindowPixel(owner, 150, 10), 0xFF00FF); // green inverted
+    EXPECT_EQ(TestWindowPixel(owner, 172, 12), static_cast<LONG>(kBlue));
+    EXPECT_EQ(TestWindowPixel(owner, 182, 12), 0x000000); // white inverted
+    GpiDeleteBitmap(hbm);
+    EXPECT_FALSE(WinDrawBitmap(hps, hbm, nullptr, &at, 0, 0, DBM_NORMAL)); // stale
+}
+
 TEST_F(BitmapTest, MalformedTablesAndUnknownIdsAreRefused) {
     constexpr std::array<PCSZ, 3> shortRow = {"0012", "112", "2220"};
     constexpr std::array<PCSZ, 3> beyondPalette = {"0012", "1123", "2220"};
