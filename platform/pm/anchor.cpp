@@ -20,12 +20,8 @@ void EndThread(ThreadState& state) {
         state.inboxSize.store(0);
     }
     state.queueChanges.fetch_add(1);
-    for (SentMessage* m : orphans) {
-        std::shared_ptr<ThreadState> sender = std::move(m->sender);
-        m->result = nullptr;
-        m->done.store(true, std::memory_order_release);
-        Signal(*sender);
-    }
+    for (SentMessage* m : orphans)
+        AnswerSent(m, nullptr);
     std::lock_guard guard(Pm().lock);
     if (state.hmq)
         Pm().queues.Remove(state.hmq);

@@ -361,7 +361,8 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_HELP:
     case WM_INITMENU:
     case WM_MENUSELECT:
-    case WM_MENUEND: {
+    case WM_MENUEND:
+    case WM_SAVEAPPLICATION: {
         // What the frame's controls report goes on to the client.
         HWND client = WinWindowFromID(hwnd, FID_CLIENT);
         if (client)

@@ -58,9 +58,9 @@ void PumpQtNowAndThen(ThreadState& self) {
 // Sleeps until the thread's event counter moves past `seen`, `done` becomes
 // true, or the clock reaches the deadline. Spins first.
 void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineMs, bool allowQt,
-                  const std::atomic<bool>* done, bool spin = true) {
+                  const std::atomic<int>* done, bool spin = true) {
     auto changed = [&] {
-        return self.events.load() != seen || (done && done->load(std::memory_order_acquire));
+        return self.events.load() != seen || (done && done->load(std::memory_order_acquire) != 0);
     };
     auto spinEnd = std::chrono::steady_clock::now() + kSpin;
     for (unsigned i = 1; spin; ++i) {
@@ -121,7 +121,7 @@ void WaitForMessage(ThreadState& self, std::uint32_t seenQueue, std::uint64_t de
 // the calling thread's own inbox meanwhile.
 MRESULT SendToThread(const std::shared_ptr<ThreadState>& self,
                      const std::shared_ptr<ThreadState>& target, SentMessage& m) {
-    m.sender = self;
+    m.sender = self.get();
     {
         std::lock_guard guard(target->lock);
         if (!target->alive)
@@ -132,13 +132,20 @@ MRESULT SendToThread(const std::shared_ptr<ThreadState>& self,
     Signal(*target);
     for (;;) {
         std::uint32_t seen = self->events.load();
-        if (m.done.load(std::memory_order_acquire))
+        int state = m.state.load(std::memory_order_acquire);
+        if (state == kAnswering) {
+            // The answering thread is waking this one: a few instructions.
+            while (m.state.load(std::memory_order_acquire) != kAnswered)
+                CpuRelax();
+            state = kAnswered;
+        }
+        if (state == kAnswered)
             return m.result;
         if (self->inboxSize.load() > 0) {
             ServeInbox(*self);
             continue;
         }
-        WaitForEvent(*self, seen, kNoDeadline, false, &m.done);
+        WaitForEvent(*self, seen, kNoDeadline, false, &m.state);
     }
 }
 
@@ -260,15 +267,18 @@ int ServeInbox(ThreadState& self) {
         MRESULT result =
             m->task ? m->task(m->context) : Deliver(self, m->hwnd, m->msg, m->mp1, m->mp2);
         --self.inSentMessage;
-        // The record dies with the sender's wait; nothing of it is touched
-        // after `done`.
-        std::shared_ptr<ThreadState> sender = std::move(m->sender);
-        m->result = result;
-        m->done.store(true, std::memory_order_release);
-        Signal(*sender);
+        AnswerSent(m, result);
         ++served;
     }
     return served;
+}
+
+void AnswerSent(SentMessage* m, MRESULT result) {
+    ThreadState* sender = m->sender;
+    m->result = result;
+    m->state.store(kAnswering, std::memory_order_release);
+    Signal(*sender);
+    m->state.store(kAnswered, std::memory_order_release);
 }
 
 MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),

@@ -29,9 +29,15 @@ struct SentMessage {
     MRESULT (*task)(void* context){nullptr}; // runs instead of the procedure when set
     void* context{nullptr};
     MRESULT result{nullptr};
-    std::shared_ptr<ThreadState> sender;
-    std::atomic<bool> done{false};
+    // The sender waits in SendToThread until `state` is kAnswered, so its
+    // record stays valid while the answering thread wakes it.
+    ThreadState* sender{nullptr};
+    std::atomic<int> state{0}; // 0 waiting, kAnswering, kAnswered
 };
+inline constexpr int kAnswering = 1;
+inline constexpr int kAnswered = 2;
+// Gives the sender its answer and wakes it; the record is not touched after.
+void AnswerSent(SentMessage* m, MRESULT result);
 
 struct Timer {
     HWND hwnd{0};
@@ -141,6 +147,9 @@ void SetControl(HWND hwnd, std::shared_ptr<ControlData> control);
 // its result; 0 when the thread is gone.
 MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),
                     void* context);
+// The session ends (qtglue.cpp): WM_SAVEAPPLICATION to every frame on the
+// desktop, then WM_QUIT for the calling thread's loop.
+void EndSession();
 // The thread that runs Qt, or nullptr.
 std::shared_ptr<ThreadState> QtThread();
 

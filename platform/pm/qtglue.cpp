@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +21,19 @@ std::mutex g_qtThreadLock;
 std::shared_ptr<ThreadState> g_qtThread;
 
 } // namespace
+
+void EndSession() {
+    std::vector<HWND> frames;
+    {
+        std::lock_guard guard(Pm().lock);
+        for (HWND hwnd : Pm().desktopChildren)
+            if (Window* w = FindWindow(hwnd); w && w->windowClass->name == WC_FRAME)
+                frames.push_back(hwnd);
+    }
+    for (HWND frame : frames)
+        WinSendMsg(frame, WM_SAVEAPPLICATION, nullptr, nullptr);
+    WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+}
 
 std::shared_ptr<ThreadState> QtThread() {
     std::lock_guard guard(g_qtThreadLock);
@@ -44,6 +58,13 @@ void StartQtIfMainThread(ThreadState& self) {
     if (QCoreApplication::instance()->thread() != QThread::currentThread())
         return;
     self.qtThread = true;
+    // The session ends: every frame on the desktop may save, then the loop ends.
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { EndSession(); });
+    }
     {
         std::lock_guard guard(g_qtThreadLock);
         g_qtThread = Self();

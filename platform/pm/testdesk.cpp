@@ -296,6 +296,10 @@ void TestPump() {
     }
 }
 
+void TestEndSession() {
+    EndSession();
+}
+
 bool TestQuitPosted() {
     QMSG qmsg;
     return WinPeekMsg(WinQueryAnchorBlock(NULLHANDLE), &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT,

@@ -58,6 +58,9 @@ bool TestType(HWND hwnd, std::string_view text);
 // next (it stays queued; TestQuitPosted tells).
 void TestPump();
 bool TestQuitPosted();
+// Ends the desktop session as a session manager does: WM_SAVEAPPLICATION to
+// every frame (its client hears of it), then WM_QUIT.
+void TestEndSession();
 // Moves the stepped clock and dispatches what became due.
 void TestStepClock(ULONG milliseconds);
 

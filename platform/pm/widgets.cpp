@@ -5,6 +5,7 @@
 #include "platform/pm/widgets.h"
 
 #include "platform/pm/controls.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/keys.h"
 #include "platform/pm/pmgpi.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -105,10 +107,39 @@ QRegion PmWidget::TakeInvalid() {
     return std::exchange(invalid_, QRegion());
 }
 
+namespace {
+
+// A frame's client is asked first with WM_ERASEBACKGROUND (mp1: a
+// presentation space, mp2: the area); TRUE has the frame fill the area
+// with the window colour, as the original frame does.
+void EraseClientBackground(HWND hwnd, const QRect& area) {
+    if (WinQueryWindowUShort(hwnd, QWS_ID) != FID_CLIENT)
+        return;
+    char name[8] = {};
+    WinQueryClassName(WinQueryWindow(hwnd, QW_PARENT), sizeof name, name);
+    if (std::strcmp(name, WC_FRAME) != 0)
+        return;
+    HPS hps = WinGetPS(hwnd);
+    if (!hps)
+        return;
+    RECTL all;
+    WinQueryWindowRect(hwnd, &all);
+    RECTL rect{area.left(), all.yTop - (area.top() + area.height()), area.left() + area.width(),
+               all.yTop - area.top()};
+    if (LONGFROMMR(WinSendMsg(hwnd, WM_ERASEBACKGROUND, MPFROMLONG(hps), &rect))) {
+        GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+        WinFillRect(hps, &rect, 0xFFFFFF);
+    }
+    WinReleasePS(hps);
+}
+
+} // namespace
+
 void PmWidget::PaintNow() {
     if (invalid_.isEmpty() || painting_)
         return;
     painting_ = true;
+    EraseClientBackground(hwnd_, invalid_.boundingRect());
     WinSendMsg(hwnd_, WM_PAINT, nullptr, nullptr);
     painting_ = false;
     // A procedure that never began painting leaves nothing to ask again.

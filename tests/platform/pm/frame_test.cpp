@@ -12,11 +12,16 @@
 namespace {
 
 std::vector<ULONG> g_clientSaw;
+std::vector<ULONG> g_clientEvents;                // WM_ERASEBACKGROUND, WM_SAVEAPPLICATION
 std::vector<std::pair<ULONG, ULONG>> g_clientGot; // (msg, SHORT1 of mp1 or mp2)
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CLOSE)
         g_clientSaw.push_back(msg);
+    if (msg == WM_SAVEAPPLICATION || msg == WM_ERASEBACKGROUND)
+        g_clientEvents.push_back(msg);
+    if (msg == WM_ERASEBACKGROUND)
+        return MRFROMLONG(TRUE);
     if (msg == WM_COMMAND)
         g_clientGot.emplace_back(msg, SHORT1FROMMP(mp1) | (SHORT1FROMMP(mp2) << 16));
     if (msg == WM_CHAR && !(SHORT1FROMMP(mp1) & KC_KEYUP)) {
@@ -224,6 +229,21 @@ TEST_F(FrameTest, MovesKeepToTheGridAndTheBoundaryTheFrameGives) {
     SWP p = Pos(frame);
     EXPECT_EQ(p.x + p.cx, 500);
     EXPECT_EQ(p.cx, 300);
+}
+
+TEST_F(FrameTest, TheClientErasesThroughTheFrameAndHearsTheSessionEnd) {
+    g_clientEvents.clear();
+    WinInvalidateRect(client, nullptr, FALSE);
+    // The client answered TRUE: the frame filled it with the window colour.
+    EXPECT_EQ(TestWindowPixel(client, 10, 10), 0xFFFFFF);
+    ASSERT_FALSE(g_clientEvents.empty());
+    EXPECT_EQ(g_clientEvents.front(), WM_ERASEBACKGROUND);
+    g_clientEvents.clear();
+    TestEndSession();
+    EXPECT_EQ(g_clientEvents, (std::vector<ULONG>{WM_SAVEAPPLICATION}));
+    EXPECT_TRUE(TestQuitPosted());
+    QMSG qmsg;
+    WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 } // namespace
