@@ -2,6 +2,7 @@
 #include "platform/dos/clock.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/testdesk.h"
+#include "platform/pm/testdesk_gfx.h"
 
 #include <QApplication>
 
@@ -39,4 +40,5 @@ void TestClearLogs() {
         g_alarms.clear();
     }
     ClearMessageBoxLog();
+    TestClearPointerLog();
 }

@@ -4,6 +4,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/widgets.h"
@@ -81,7 +82,9 @@ void Button_Paint(HWND hwnd, const Button& b) {
             label.xRight += 1;
             label.yTop -= 1;
         }
-        WinDrawText(hps, -1, text.c_str(), &label, fore, back, textFlags | DT_CENTER);
+        // BS_BITMAP and BS_ICON: "#250" names the picture of the face.
+        if (!DrawButtonImage(hps, style, text, face, b.hilite))
+            WinDrawText(hps, -1, text.c_str(), &label, fore, back, textFlags | DT_CENTER);
     } else {
         LONG box = std::min<LONG>(rect.yTop - 2, 12);
         LONG bottom = (rect.yTop - box) / 2;

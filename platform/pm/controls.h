@@ -122,6 +122,7 @@ inline constexpr ULONG BS_SYSCOMMAND = 0x0200;
 inline constexpr ULONG BS_DEFAULT = 0x0400;
 inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
 inline constexpr ULONG BS_NOBORDER = 0x1000;
+inline constexpr ULONG BS_AUTOSIZE = 0x2000;
 
 inline constexpr ULONG BM_CLICK = 0x0120;
 inline constexpr ULONG BM_QUERYCHECKINDEX = 0x0121;

@@ -1,5 +1,6 @@
 // The default window procedure: the behaviour every chain ends in for
 // messages its procedures leave alone.
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 
@@ -78,6 +79,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
     case WM_WINDOWPOSCHANGED: PositionChanged(hwnd, static_cast<const SWP*>(mp1)); return nullptr;
     case WM_CONTROLPOINTER: return mp2;
+    case WM_MOUSEMOVE: return DefaultMouseMove(hwnd);
     case WM_MENUSELECT: return MRFROMLONG(TRUE); // post the command of a chosen item
     case WM_CHAR: {
         // Keys a window leaves alone go up to its parent.

@@ -6,7 +6,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/pmbitmap.h"
+#include "platform/pm/pointer.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/texts.h"
 

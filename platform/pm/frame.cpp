@@ -6,10 +6,12 @@
 
 #include "platform/pm/accel.h"
 #include "platform/pm/fonts.h"
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
+#include "platform/pm/pointer.h"
 #include "platform/pm/widgets.h"
 
 #include <QFontMetrics>
@@ -184,6 +186,28 @@ MRESULT QueryTrackInfo(HWND frame, ULONG flags, TRACKINFO* info) {
     return MRFROMLONG(TRUE);
 }
 
+// The edges (TF_) of the sizing border under the point of a mouse message;
+// 0 off the border or for a frame without one.
+ULONG SizingEdges(HWND frame, MPARAM where) {
+    auto data = FrameOf(frame);
+    if (!data || !(data->flags & FCF_SIZEBORDER))
+        return 0;
+    SWP pos;
+    WinQueryWindowPos(frame, &pos);
+    LONG x = static_cast<SHORT>(SHORT1FROMMP(where)), y = static_cast<SHORT>(SHORT2FROMMP(where));
+    LONG grip = BorderWidth(data->flags) + 8;
+    ULONG edges = 0;
+    if (x < grip)
+        edges |= TF_LEFT;
+    if (x >= pos.cx - grip)
+        edges |= TF_RIGHT;
+    if (y < grip)
+        edges |= TF_BOTTOM;
+    if (y >= pos.cy - grip)
+        edges |= TF_TOP;
+    return edges;
+}
+
 MRESULT TrackFrame(HWND frame, ULONG flags) {
     Tracking t;
     t.frame = frame;
@@ -280,7 +304,7 @@ bool FrameTrackingPointer(const POINTL& desktop, ULONG msg) {
 }
 
 HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ clientClass,
-                        PCSZ title, ULONG clientStyle, HMODULE, ULONG id, HWND* client) {
+                        PCSZ title, ULONG clientStyle, HMODULE module, ULONG id, HWND* client) {
     if (client)
         *client = NULLHANDLE;
     FRAMECDATA data;
@@ -311,6 +335,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, PULONG createFlags, PCSZ 
             *client = c;
     }
     LayOut(frame);
+    StdWindowCreated(frame, data.flCreateFlags, module, id);
     if (frameStyle & WS_VISIBLE)
         WinShowWindow(frame, TRUE);
     return frame;
@@ -352,9 +377,12 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (HWND title = WinWindowFromID(hwnd, FID_TITLEBAR))
                 WinSendMsg(title, msg, mp1, mp2);
             SyncWidget(hwnd);
+            FrameTextChanged(hwnd);
         }
         return result;
     }
+    case WM_SETICON: return FrameSetIcon(hwnd, LONGFROMMP(mp1));
+    case WM_QUERYICON: return FrameQueryIcon(hwnd);
     case WM_CLOSE: {
         // Closing goes to the client, whose default posts WM_QUIT.
         HWND client = WinWindowFromID(hwnd, FID_CLIENT);
@@ -405,30 +433,29 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_TRACKFRAME: return TrackFrame(hwnd, LONGFROMMP(mp1) & 0xFFFF);
     case WM_BUTTON1DOWN: {
         // On the sizing border: size from the edges under the pointer.
-        auto data = FrameOf(hwnd);
-        if (!data || !(data->flags & FCF_SIZEBORDER))
-            return MRFROMLONG(TRUE);
-        SWP pos;
-        WinQueryWindowPos(hwnd, &pos);
-        LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-        LONG grip = BorderWidth(data->flags) + 8;
-        ULONG edges = 0;
-        if (x < grip)
-            edges |= TF_LEFT;
-        if (x >= pos.cx - grip)
-            edges |= TF_RIGHT;
-        if (y < grip)
-            edges |= TF_BOTTOM;
-        if (y >= pos.cy - grip)
-            edges |= TF_TOP;
-        if (edges)
+        if (ULONG edges = SizingEdges(hwnd, mp1))
             WinSendMsg(hwnd, WM_TRACKFRAME, MPFROMSHORT(static_cast<USHORT>(edges)), nullptr);
+        return MRFROMLONG(TRUE);
+    }
+    case WM_MOUSEMOVE: {
+        // The sizing border shows which way it sizes.
+        ULONG edges = SizingEdges(hwnd, mp1);
+        if (!edges)
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        bool left = edges & TF_LEFT, right = edges & TF_RIGHT;
+        bool top = edges & TF_TOP, bottom = edges & TF_BOTTOM;
+        LONG pointer = (left && top) || (right && bottom)   ? SPTR_SIZENWSE
+                       : (right && top) || (left && bottom) ? SPTR_SIZENESW
+                       : (left || right)                    ? SPTR_SIZEWE
+                                                            : SPTR_SIZENS;
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, pointer, FALSE));
         return MRFROMLONG(TRUE);
     }
     case WM_DESTROY: {
         auto data = FrameOf(hwnd);
         if (data && (data->flags & FCF_ACCELTABLE))
             WinDestroyAccelTable(WinQueryAccelTable(0, hwnd));
+        FrameDestroyed(hwnd);
         SetControl(hwnd, nullptr);
         return nullptr;
     }

@@ -17,6 +17,8 @@ inline constexpr ULONG HANDLE_TAG_HWND = 3;
 inline constexpr ULONG HANDLE_TAG_HPS = 4;
 inline constexpr ULONG HANDLE_TAG_HPOINTER = 5;
 inline constexpr ULONG HANDLE_TAG_HBITMAP = 6;
+inline constexpr ULONG HANDLE_TAG_HENUM = 8;
+inline constexpr ULONG HANDLE_TAG_HSWITCH = 9;
 
 template <typename T> class HandleTable {
   public:

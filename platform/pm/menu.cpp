@@ -4,6 +4,7 @@
 // outside ends it.
 #include "platform/pm/menu.h"
 
+#include "platform/pm/bitmap.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
@@ -12,12 +13,6 @@
 #include "platform/pm/resources.h"
 #include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
-
-// Bitmap items show their pictures where the layer has bitmaps.
-#if __has_include("platform/pm/bitmap.h")
-#include "platform/pm/bitmap.h"
-#define MENU_BITMAPS 1
-#endif
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -97,15 +92,11 @@ LONG TextWidth(HWND menu, const std::string& text) {
 // The size of a bitmap item's picture: its bitmap's, else a square.
 void BitmapSize(const MenuEntry& e, LONG row, LONG& cx, LONG& cy) {
     cx = cy = row - 2 * kBitmapMargin;
-#ifdef MENU_BITMAPS
     BITMAPINFOHEADER info;
     if (e.handle && GpiQueryBitmapParameters(e.handle, &info)) {
         cx = info.cx;
         cy = info.cy;
     }
-#else
-    (void)e;
-#endif
 }
 
 LONG ItemHeight(const MenuEntry& e, LONG row) {
@@ -265,11 +256,7 @@ void Paint(HWND hwnd) {
             LONG left = m->bar ? r.xLeft + (r.xRight - r.xLeft - cx) / 2
                                : r.xLeft + kCheckWidth + kBitmapMargin;
             POINTL at{left, r.yBottom + (r.yTop - r.yBottom - cy) / 2};
-#ifdef MENU_BITMAPS
             WinDrawBitmap(hps, e.handle, nullptr, &at, f, bk, disabled ? DBM_HALFTONE : DBM_NORMAL);
-#else
-            (void)at;
-#endif
             continue;
         }
         if (m->bar) {

@@ -1,6 +1,7 @@
 // Presentation spaces and the GPI subset: drawing into a window's backing
 // image with QPainter, in the window's coordinates (origin lower left).
 #include "platform/pm/fonts.h"
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/texts.h"
@@ -423,4 +424,19 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, L
         p.drawText(box, qtFlags, shown);
     });
     return static_cast<LONG>(drawn);
+}
+
+bool DrawOnSpace(HPS hps, const std::function<void(QPainter&, int)>& draw) {
+    PresentationSpace* ps = Space(hps);
+    return ps && Draw(*ps, draw);
+}
+
+QImage SpaceSurface(HPS hps) {
+    PresentationSpace* ps = Space(hps);
+    return ps ? ps->widget->Surface().copy() : QImage();
+}
+
+LONG SpaceRgb(HPS hps, LONG color, bool foreground) {
+    PresentationSpace* ps = Space(hps);
+    return ps ? ToRgb(*ps, color, foreground) : 0;
 }

@@ -1,6 +1,7 @@
 // The static control: text, group box, rectangles and frames, drawn by the
 // layer. Keeps its text in the window record, as every window does.
 #include "platform/pm/controls.h"
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/presparams.h"
@@ -81,6 +82,12 @@ void Static_Paint(HWND hwnd) {
         }
         break;
     }
+    case SS_ICON:
+    case SS_BITMAP:
+        // "#10": icon (or bitmap) 10 of the program.
+        WinFillRect(hps, &rect, background);
+        DrawNamedImage(hps, (style & 0x7F & ~SS_AUTOSIZE) == SS_BITMAP, text, rect, 0, true);
+        break;
     case SS_FGNDRECT: WinFillRect(hps, &rect, foreground); break;
     case SS_BKGNDRECT: WinFillRect(hps, &rect, background); break;
     case SS_HALFTONERECT: WinFillRect(hps, &rect, 0x808080); break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/pm/pmdef.h"
+#include "platform/pm/testdesk_gfx.h" // pointers shown
 
 #include <cstdint>
 #include <string>
@@ -86,5 +87,5 @@ struct AlarmRecord {
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
-// Clears the alarm and message box logs.
+// Clears the alarm, message box and pointer logs.
 void TestClearLogs();

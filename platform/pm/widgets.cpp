@@ -6,6 +6,7 @@
 
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/keys.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
@@ -550,6 +551,8 @@ void SyncWidget(HWND hwnd) {
         title = TextToQString(w->text);
         children = w->children;
     }
+    if (std::string switchTitle; widget->isWindow() && SwitchTitleOf(hwnd, switchTitle))
+        title = TextToQString(switchTitle);
     // Qt places children from the top: a new height moves them all.
     bool heightChanged = widget->height() != rect.height();
     widget->EnsureSurface(rect.width(), rect.height());

@@ -100,7 +100,7 @@ std::map<std::string, std::string> ParseSetupString(std::string_view setup) {
 }
 
 std::string QuoteExecArgument(std::string_view argument) {
-    if (HasControlByte(argument) || !IsValidUtf8(argument))
+    if (HasControlByte(argument) || !IsValidUtf8Bytes(argument))
         return {};
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
     bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
@@ -164,7 +164,7 @@ std::string MimeTypesForFilter(std::string_view filter) {
     return result;
 }
 
-bool IsValidUtf8(std::string_view text) {
+bool IsValidUtf8Bytes(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
         size_t length = byte < 0x80           ? 1
@@ -191,7 +191,7 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string TextAsUtf8(std::string_view text) {
-    if (IsValidUtf8(text))
+    if (IsValidUtf8Bytes(text))
         return std::string(text);
     std::string out;
     for (char c : text) {

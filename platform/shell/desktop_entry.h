@@ -27,7 +27,7 @@ std::string EscapeDesktopString(std::string_view value);
 // and unknown extensions add nothing.
 std::string MimeTypesForFilter(std::string_view filter);
 
-bool IsValidUtf8(std::string_view text);
+bool IsValidUtf8Bytes(std::string_view text);
 // Text as UTF-8: kept when it is valid UTF-8, else read as Windows-1252.
 std::string TextAsUtf8(std::string_view text);
 

@@ -77,7 +77,7 @@ std::string EntryFileName(std::string_view objectId, std::string_view title) {
 // An OS/2 path as a Linux path fit for a desktop entry; false when it cannot
 // be translated or holds what such a file cannot carry.
 bool EntryPath(const std::string& os2Path, std::string& hostPath) {
-    if (PathToHost(os2Path, hostPath) != NO_ERROR || !IsValidUtf8(hostPath))
+    if (PathToHost(os2Path, hostPath) != NO_ERROR || !IsValidUtf8Bytes(hostPath))
         return false;
     return std::none_of(hostPath.begin(), hostPath.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });

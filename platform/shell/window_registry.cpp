@@ -351,7 +351,9 @@ std::vector<TopWindowEntry> QueryTopWindows() {
     return result;
 }
 
-bool SendRaiseRequest(PID pid, HWND hwnd) {
+namespace {
+
+bool SendRequest(PID pid, HWND hwnd, std::string_view verb) {
     std::string dir = RegistryDir();
     sockaddr_un address{};
     if (pid == 0 || hwnd == 0 || dir.empty() ||
@@ -360,11 +362,21 @@ bool SendRaiseRequest(PID pid, HWND hwnd) {
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    std::string message = "RAISE " + std::to_string(hwnd);
+    std::string message = std::string(verb) + " " + std::to_string(hwnd);
     ssize_t sent = sendto(fd, message.data(), message.size(), MSG_NOSIGNAL,
                           reinterpret_cast<sockaddr*>(&address), sizeof address);
     close(fd);
     return sent == static_cast<ssize_t>(message.size());
+}
+
+} // namespace
+
+bool SendRaiseRequest(PID pid, HWND hwnd) {
+    return SendRequest(pid, hwnd, "RAISE");
+}
+
+bool SendCloseRequest(PID pid, HWND hwnd) {
+    return SendRequest(pid, hwnd, "CLOSE");
 }
 
 int RaiseRequestFd() {
@@ -372,8 +384,8 @@ int RaiseRequestFd() {
     return SocketLocked();
 }
 
-std::vector<HWND> ReadRaiseRequests() {
-    std::vector<HWND> requests;
+std::vector<WindowRequest> ReadWindowRequests() {
+    std::vector<WindowRequest> requests;
     std::lock_guard guard(g_lock);
     AdoptProcessLocked();
     if (g_state.socketFd < 0)
@@ -389,10 +401,19 @@ std::vector<HWND> ReadRaiseRequests() {
         if (static_cast<size_t>(got) >= sizeof buffer)
             continue; // cut: not one of ours
         std::string_view message(buffer, static_cast<size_t>(got));
+        bool isClose = message.starts_with("CLOSE ");
         unsigned long long hwnd = 0;
-        if (message.starts_with("RAISE ") && ParseNumber(message.substr(6), hwnd) && hwnd != 0 &&
-            hwnd <= 0xFFFFFFFFull)
-            requests.push_back(static_cast<HWND>(hwnd));
+        if ((isClose || message.starts_with("RAISE ")) && ParseNumber(message.substr(6), hwnd) &&
+            hwnd != 0 && hwnd <= 0xFFFFFFFFull)
+            requests.push_back(WindowRequest{isClose, static_cast<HWND>(hwnd)});
     }
     return requests;
+}
+
+std::vector<HWND> ReadRaiseRequests() {
+    std::vector<HWND> raised;
+    for (const WindowRequest& request : ReadWindowRequests())
+        if (!request.close)
+            raised.push_back(request.hwnd);
+    return raised;
 }

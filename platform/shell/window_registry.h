@@ -40,11 +40,24 @@ std::vector<TopWindowEntry> QueryTopWindows();
 // when its socket cannot be reached.
 bool SendRaiseRequest(PID pid, HWND hwnd);
 
+// Asks the owning process to close one of its windows, as the window list's
+// close does. False when its socket cannot be reached.
+bool SendCloseRequest(PID pid, HWND hwnd);
+
 // A descriptor that becomes readable when raise requests are pending, for the
 // message loop to watch; -1 when the socket cannot be made. Made on first use.
 int RaiseRequestFd();
-// The windows asked to be raised since the last call; never blocks.
+// The windows asked to be raised since the last call; never blocks. Close
+// requests read here are dropped: a loop that serves both reads them with
+// ReadWindowRequests.
 std::vector<HWND> ReadRaiseRequests();
+
+struct WindowRequest {
+    bool close{false}; // else raise
+    HWND hwnd{0};
+};
+// The raise and close requests since the last call, in order; never blocks.
+std::vector<WindowRequest> ReadWindowRequests();
 
 // Removes this process's file and socket (also done at exit).
 void UnregisterAllTopWindows();

@@ -4,7 +4,7 @@
 // Windows-1252, and presentation parameters in the picture.
 #include "platform/pm/clipboard.h"
 #include "platform/pm/controls.h"
-#include "platform/pm/pmbitmap.h"
+#include "platform/pm/pointer.h"
 #include "platform/pm/presparams.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_controls.h"

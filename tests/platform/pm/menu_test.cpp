@@ -219,7 +219,7 @@ TEST_F(MenuTest, AFramesMenuBarSitsUnderTheTitleAndReportsToTheClient) {
 TEST_F(MenuTest, AnotherThreadsPopupIsShownByTheQtThread) {
     std::atomic<BOOL> shown{FALSE};
     std::thread worker([&] {
-        shown = WinPopupMenu(owner, owner, menu, 20, 20, 0, PU_NONE);
+        shown = WinPopupMenu(owner, owner, menu, 20, 20, 0, PU_MOUSEBUTTON1 | PU_KEYBOARD);
         WinPostMsg(owner, WM_QUIT, nullptr, nullptr);
     });
     QMSG qmsg;

@@ -281,9 +281,9 @@ TEST(DesktopEntryText, SetupStringsSplitAtSemicolons) {
 TEST(DesktopEntryText, TitlesBecomeUtf8) {
     EXPECT_EQ(TextAsUtf8("Caf\xc3\xa9"), "Caf\xc3\xa9");
     EXPECT_EQ(TextAsUtf8("Caf\xe9 \x80"), "Caf\xc3\xa9 \xe2\x82\xac"); // Windows-1252
-    EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));                             // overlong
-    EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));                         // surrogate
-    EXPECT_TRUE(IsValidUtf8("\xf0\x9f\x8e\xb5"));
+    EXPECT_FALSE(IsValidUtf8Bytes("\xc0\xaf"));                        // overlong
+    EXPECT_FALSE(IsValidUtf8Bytes("\xed\xa0\x80"));                    // surrogate
+    EXPECT_TRUE(IsValidUtf8Bytes("\xf0\x9f\x8e\xb5"));
 }
 
 TEST(UserDirs, DesktopDirectoryFromUserDirsFile) {

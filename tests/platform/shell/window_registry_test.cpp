@@ -216,6 +216,26 @@ TEST(WindowRegistry, RaiseRequestsAreReadOnlyWhenWellFormed) {
     EXPECT_FALSE(SendRaiseRequest(getpid(), 0));
 }
 
+TEST(WindowRegistry, CloseRequestsArriveInOrderWithRaises) {
+    int fd = RaiseRequestFd();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendRaiseRequest(getpid(), 7));
+    ASSERT_TRUE(SendCloseRequest(getpid(), 8));
+    ASSERT_TRUE(SendRaiseRequest(getpid(), 9));
+    EXPECT_FALSE(SendCloseRequest(getpid(), 0));
+    pollfd poller{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&poller, 1, 5000), 1);
+    std::vector<std::pair<bool, HWND>> got;
+    for (const WindowRequest& r : ReadWindowRequests())
+        got.emplace_back(r.close, r.hwnd);
+    EXPECT_EQ(got, (std::vector<std::pair<bool, HWND>>{{false, 7}, {true, 8}, {false, 9}}));
+    // The raise-only reader drops closes.
+    ASSERT_TRUE(SendCloseRequest(getpid(), 10));
+    ASSERT_TRUE(SendRaiseRequest(getpid(), 11));
+    ASSERT_EQ(poll(&poller, 1, 5000), 1);
+    EXPECT_EQ(ReadRaiseRequests(), (std::vector<HWND>{11}));
+}
+
 TEST(WindowRegistry, DisplayNameIgnoresTheScreenNumber) {
     std::string savedDisplay = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     std::string savedWayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";

@@ -1,0 +1,273 @@
+// The window list and enumeration across processes: a switch entry's title
+// is the title task bars show; another process's frame is found by its
+// client's class and asked to come forward and to close; this process's
+// frames are listed for others and serve their requests in the loop.
+#include "platform/pm/frame.h"
+#include "platform/pm/pmwidget.h"
+#include "platform/pm/switchlist.h"
+#include "platform/pm/testdesk.h"
+#include "platform/shell/window_registry.h"
+#include "tests/platform/pm/pm_fixture.h"
+
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+HWND g_closed = NULLHANDLE;
+
+MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CLOSE) {
+        g_closed = hwnd;
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A process of our own, without Qt: runs `body` with the write end of a
+// pipe and ends; the parent reads what it writes.
+class Child {
+  public:
+    template <typename F> explicit Child(F&& body) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            body(fds[1]);
+            _exit(0);
+        }
+        close(fds[1]);
+        read_ = fds[0];
+    }
+    ~Child() {
+        if (read_ >= 0)
+            close(read_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PID Pid() const { return static_cast<PID>(pid_); }
+    // The next line the child wrote, "" after 10 s without one.
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        while (Wait(10000) && read(read_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    bool Wait(int ms) {
+        pollfd p{read_, POLLIN, 0};
+        return poll(&p, 1, ms) == 1;
+    }
+
+  private:
+    pid_t pid_{-1};
+    int read_{-1};
+};
+
+void WriteLine(int fd, const std::string& text) {
+    std::string line = text + "\n";
+    if (write(fd, line.data(), line.size()) < 0)
+        _exit(1);
+}
+
+class SwitchListTest : public PmTest {
+  protected:
+    void SetUp() override {
+        PmTest::SetUp();
+        ASSERT_TRUE(WinRegisterClass(hab, "Tarvine", ClientProc, 0, 0));
+        ASSERT_TRUE(WinRegisterClass(hab, "Other", ClientProc, 0, 0));
+        ASSERT_TRUE(WinRegisterClass(hab, "Recorder", RecorderProc, 0, 0));
+        g_closed = NULLHANDLE;
+    }
+    HWND MakeFrame(PCSZ clientClass, PCSZ text, HWND* client = nullptr) {
+        ULONG flags = FCF_SIZEBORDER;
+        HWND c = NULLHANDLE;
+        HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, clientClass, text, 0,
+                                        NULLHANDLE, 10, &c);
+        WinSetWindowPos(frame, 0, 10, 10, 200, 50, SWP_MOVE | SWP_SIZE);
+        if (client)
+            *client = c;
+        return frame;
+    }
+    static QString QtTitle(HWND frame) { return WidgetOf(frame)->windowTitle(); }
+    static std::string ClientClass(HWND frame) {
+        char name[51] = {};
+        WinQueryClassName(WinWindowFromID(frame, FID_CLIENT), sizeof name, name);
+        return name;
+    }
+};
+
+TEST_F(SwitchListTest, TheEntrysTitleIsTheWindowTitleAndFollowsChanges) {
+    HWND frame = MakeFrame("Tarvine", "frame text");
+    EXPECT_EQ(QtTitle(frame), "frame text");
+    SWCNTRL entry;
+    entry.hwnd = frame;
+    entry.idProcess = static_cast<PID>(getpid());
+    entry.uchVisibility = SWL_VISIBLE;
+    entry.fbJump = SWL_JUMPABLE;
+    std::strcpy(entry.szSwtitle, "Tarvine");
+    HSWITCH hswitch = WinAddSwitchEntry(&entry);
+    ASSERT_NE(hswitch, 0u);
+    EXPECT_EQ(WinAddSwitchEntry(&entry), 0u); // one entry per window
+    EXPECT_EQ(QtTitle(frame), "Tarvine");
+    EXPECT_EQ(WinQuerySwitchHandle(frame, 0), hswitch);
+
+    SWCNTRL read;
+    ASSERT_EQ(WinQuerySwitchEntry(hswitch, &read), 0u);
+    EXPECT_STREQ(read.szSwtitle, "Tarvine");
+    EXPECT_EQ(read.fbJump, SWL_JUMPABLE);
+    std::memset(read.szSwtitle, 'x', sizeof read.szSwtitle); // no terminating zero
+    std::memcpy(read.szSwtitle, "Artist - Song", 13);
+    ASSERT_EQ(WinChangeSwitchEntry(hswitch, &read), 0u);
+    EXPECT_EQ(QtTitle(frame).size(), 63);
+    EXPECT_TRUE(QtTitle(frame).startsWith("Artist - Song"));
+    std::strcpy(read.szSwtitle, "!");
+    WinChangeSwitchEntry(hswitch, &read);
+    EXPECT_EQ(QtTitle(frame), "!");
+
+    EXPECT_EQ(WinRemoveSwitchEntry(hswitch), 0u);
+    EXPECT_NE(WinRemoveSwitchEntry(hswitch), 0u);
+    EXPECT_NE(WinQuerySwitchEntry(hswitch, &read), 0u);
+    EXPECT_EQ(QtTitle(frame), "frame text");
+    WinDestroyWindow(frame);
+}
+
+TEST_F(SwitchListTest, APlaybackThreadChangesTheTitleWhileTheLoopRuns) {
+    HWND frame = MakeFrame("Tarvine", "frame text");
+    SWCNTRL entry;
+    entry.hwnd = frame;
+    std::strcpy(entry.szSwtitle, "Tarvine");
+    HSWITCH hswitch = WinAddSwitchEntry(&entry);
+    std::atomic<bool> done{false};
+    std::thread playback([&] {
+        HAB threadHab = WinInitialize(0);
+        HMQ threadHmq = WinCreateMsgQueue(threadHab, 0);
+        SWCNTRL change;
+        WinQuerySwitchEntry(hswitch, &change);
+        std::strcpy(change.szSwtitle, "Song Title");
+        WinChangeSwitchEntry(hswitch, &change);
+        WinDestroyMsgQueue(threadHmq);
+        WinTerminate(threadHab);
+        done = true;
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < until)
+        TestPump();
+    playback.join();
+    EXPECT_EQ(QtTitle(frame), "Song Title");
+    WinDestroyWindow(frame);
+}
+
+TEST_F(SwitchListTest, AnotherProcesssFrameIsFoundByItsClassAndAskedToRaiseAndClose) {
+    constexpr HWND kRemote = 0x30010007;
+    Child child([&](int out) {
+        if (!RegisterTopWindow(kRemote, "Tarvine", "Tarvine - Other"))
+            _exit(1);
+        WriteLine(out, "ready");
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{RaiseRequestFd(), POLLIN, 0};
+            poll(&p, 1, 100);
+            for (const WindowRequest& r : ReadWindowRequests()) {
+                WriteLine(out, (r.close ? "close " : "raise ") + std::to_string(r.hwnd));
+                if (r.close)
+                    return;
+            }
+        }
+    });
+    ASSERT_EQ(child.ReadLine(), "ready");
+    HWND own = MakeFrame("Other", "own");
+
+    std::vector<HWND> found, all;
+    HENUM henum = WinBeginEnumWindows(HWND_DESKTOP);
+    ASSERT_NE(henum, 0u);
+    while (HWND hwnd = WinGetNextWindow(henum)) {
+        all.push_back(hwnd);
+        if (ClientClass(hwnd) == "Tarvine")
+            found.push_back(hwnd);
+    }
+    EXPECT_TRUE(WinEndEnumWindows(henum));
+    EXPECT_FALSE(WinEndEnumWindows(henum));
+    EXPECT_NE(std::find(all.begin(), all.end(), own), all.end());
+    ASSERT_EQ(found.size(), 1u);
+    HWND other = found[0];
+    EXPECT_EQ(TestWindowText(other), "Tarvine - Other");
+    EXPECT_EQ(WinQueryWindow(other, QW_PARENT), HWND_DESKTOP);
+    PID pid = 0;
+    EXPECT_TRUE(WinQueryWindowProcess(other, &pid, nullptr));
+    EXPECT_EQ(pid, child.Pid());
+
+    WinSetFocus(HWND_DESKTOP, own);
+    EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, other));
+    EXPECT_EQ(child.ReadLine(), "raise " + std::to_string(kRemote));
+    WinSendMsg(other, WM_CLOSE, nullptr, nullptr);
+    EXPECT_EQ(child.ReadLine(), "close " + std::to_string(kRemote));
+    EXPECT_FALSE(TestQuitPosted()); // nothing of ours closed
+    WinDestroyWindow(own);
+}
+
+TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
+    HWND client = NULLHANDLE;
+    HWND frame = MakeFrame("Tarvine", "Tarvine", &client);
+    HWND other = MakeFrame("Other", "other");
+    WinSetActiveWindow(HWND_DESKTOP, other);
+    PID parent = static_cast<PID>(getpid());
+    Child child([&](int out) {
+        for (const TopWindowEntry& e : QueryTopWindows())
+            if (e.pid == parent && e.className == "Tarvine") {
+                WriteLine(out, std::to_string(e.hwnd) + " " + e.title);
+                SendRaiseRequest(parent, e.hwnd);
+                return;
+            }
+        WriteLine(out, "none");
+    });
+    EXPECT_EQ(child.ReadLine(), std::to_string(frame) + " Tarvine");
+    WinSetWindowText(frame, "renamed");
+    Child renamed([&](int out) {
+        for (const TopWindowEntry& e : QueryTopWindows())
+            if (e.hwnd == frame)
+                WriteLine(out, e.title);
+    });
+    EXPECT_EQ(renamed.ReadLine(), "renamed");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (WinQueryActiveWindow(HWND_DESKTOP) != frame && std::chrono::steady_clock::now() < until)
+        TestPump();
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
+
+    // A close request arrives as WM_CLOSE, whose default ends the loop; a
+    // window that is not listed is not closed by others.
+    HWND plain = WinCreateWindow(HWND_DESKTOP, "Recorder", "", WS_VISIBLE, 0, 0, 10, 10, 0,
+                                 HWND_TOP, 1, nullptr, nullptr);
+    SendCloseRequest(parent, plain);
+    SendCloseRequest(parent, frame);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TestQuitPosted() && std::chrono::steady_clock::now() < until)
+        TestPump();
+    EXPECT_TRUE(TestQuitPosted());
+    EXPECT_EQ(g_closed, NULLHANDLE);
+    WinDestroyWindow(plain);
+
+    WinDestroyWindow(frame);
+    Child after([&](int out) {
+        bool listed = false;
+        for (const TopWindowEntry& e : QueryTopWindows())
+            listed = listed || (e.pid == parent && e.hwnd == frame);
+        WriteLine(out, listed ? "listed" : "gone");
+    });
+    EXPECT_EQ(after.ReadLine(), "gone");
+    WinDestroyWindow(other);
+}
+
+} // namespace
