@@ -6,8 +6,8 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/pointer.h"
 #include "platform/pm/pmgpi.h"
+#include "platform/pm/pointer.h"
 #include "platform/pm/texts.h"
 
 #include <QFontMetrics>
