@@ -1,0 +1,124 @@
+// The program's resource, command, control, timer and dialog-result ids,
+// grouped by the window that uses them. Resource numbers (menus, bitmaps,
+// pointers) double as the ids of the windows made from them.
+#pragma once
+
+#include "platform/os2def.h"
+
+// Main window: frame, icon and accelerator table.
+inline constexpr ULONG ID_MAIN_FRAME = 10;
+
+// Main window: child controls.
+inline constexpr ULONG ID_PLAYLIST = 210;
+inline constexpr ULONG ID_RECALL_STORE = 211;
+inline constexpr ULONG ID_PATH_STORE = 212;
+inline constexpr ULONG ID_TITLE_STORE = 213;
+inline constexpr ULONG ID_VOLUME_SPIN = 214;
+inline constexpr ULONG ID_ELAPSED_TIME = 220;
+inline constexpr ULONG ID_TOTAL_TIME = 221;
+inline constexpr ULONG ID_SONG_INFO = 223;
+inline constexpr ULONG ID_SPIRAL = 256;
+inline constexpr ULONG ID_CONTROL_BAR = 1024;
+
+// Main window: bitmap buttons (their ids are also their bitmaps' ids).
+inline constexpr ULONG IDB_STOP = 250;
+inline constexpr ULONG IDB_NEXT = 251;
+inline constexpr ULONG IDB_LOAD_LIST = 252;
+inline constexpr ULONG IDB_MINIMIZE = 253;
+inline constexpr ULONG IDB_EXIT = 254;
+// The spiral's strip of four frames.
+inline constexpr ULONG IDB_SPIRAL_STRIP = 255;
+
+// Main window: pop-up menu 500 and its items.
+inline constexpr ULONG ID_MAIN_MENU = 500;
+inline constexpr ULONG IDM_OPTIONS = 501;
+inline constexpr ULONG IDM_ADD_DIR = 225;
+inline constexpr ULONG IDM_SEARCH_EDIT = 512;
+inline constexpr ULONG IDM_SAVE_LIST = 509;
+inline constexpr ULONG IDM_NEW_LIST = 226;
+inline constexpr ULONG IDM_RANDOM = 506;
+inline constexpr ULONG IDM_REMOVE_ITEM = 516;
+inline constexpr ULONG IDM_RIP_STREAM = 1999;
+inline constexpr ULONG IDM_NEW_MP3S = 513;
+inline constexpr ULONG IDM_PROGRAM_ICON = 504;
+inline constexpr ULONG IDM_ITEM_INFO = 515;
+inline constexpr ULONG IDM_PRODUCT_INFO = 514;
+inline constexpr ULONG IDM_RECALL = 511;
+inline constexpr ULONG IDM_RECALL_1 = 100;
+inline constexpr ULONG IDM_RECALL_2 = 101;
+inline constexpr ULONG IDM_RECALL_3 = 102;
+inline constexpr ULONG IDM_RECALL_4 = 103;
+inline constexpr ULONG IDM_RECALL_5 = 104;
+inline constexpr ULONG IDM_RECALL_6 = 105;
+inline constexpr ULONG IDM_RECALL_7 = 106;
+inline constexpr ULONG IDM_RECALL_8 = 107;
+inline constexpr ULONG IDM_RECALL_9 = 108;
+
+// Main window: commands without a menu item.
+inline constexpr ULONG IDM_STOP = 503;
+inline constexpr ULONG IDM_NEXT = 507;
+inline constexpr ULONG IDM_LOAD_LIST = 510;
+inline constexpr ULONG IDM_EXIT = 2221;
+inline constexpr ULONG IDM_MINIMIZE = 2222;
+inline constexpr ULONG IDM_LIST_LOADED = 4813;
+
+// Main window: timers of the client (the spiral's timer shares TID_CLOCK).
+inline constexpr ULONG TID_STATUS = 32765;
+inline constexpr ULONG TID_CLOCK = 32766;
+
+// Pointers and icons.
+inline constexpr ULONG ID_ICON_PROGRAM = 10;
+inline constexpr ULONG ID_POINTER_SEARCH = 11;
+inline constexpr ULONG ID_ICON_CLICK_HERE = 12;
+inline constexpr ULONG ID_POINTER_REFUSE = 18;
+inline constexpr ULONG ID_POINTER_WAIT = 19;
+inline constexpr ULONG ID_POINTER_HAND = 852;
+
+// Search window: the list, its menus and their commands. Items that stand
+// in both menus have one id in the pop-up menu and one in the menu bar's
+// "~Options" submenu; the _BAR names are the menu bar's.
+inline constexpr ULONG ID_SEARCH_LIST = 1819;
+inline constexpr ULONG ID_FIND_POPUP = 3100;
+inline constexpr ULONG ID_FIND_MENUBAR = 3110;
+inline constexpr ULONG IDM_FIND_DRIVE = 3102;
+inline constexpr ULONG IDM_FIND_SAVE_LIST = 3103;
+inline constexpr ULONG IDM_FIND_REMOVE = 3105;
+inline constexpr ULONG IDM_FIND_LOAD_LIST = 3107;
+inline constexpr ULONG IDM_FIND_OPTIONS = 3111;
+inline constexpr ULONG IDM_FIND_BAR_SAVE_LIST = 3113;
+inline constexpr ULONG IDM_FIND_BAR_REMOVE = 3115;
+inline constexpr ULONG IDM_FIND_BAR_SETTINGS = 3117;
+inline constexpr ULONG IDM_FIND_PLAY = 3118;
+inline constexpr ULONG IDM_FIND_STOP = 3119;
+inline constexpr ULONG IDM_FIND_LISTED = 3120;
+inline constexpr ULONG IDM_FIND_BAR_STOP = 3150;
+inline constexpr ULONG IDM_FIND_SETTINGS = 3151;
+
+// Search settings dialog 810.
+inline constexpr ULONG ID_SORT_COLUMN_LIST = 813;
+inline constexpr ULONG ID_SORT_ASCENDING = 814;
+inline constexpr ULONG ID_SORT_DESCENDING = 816;
+inline constexpr ULONG ID_CONCATENATE = 817;
+inline constexpr ULONG ID_TAGDATA = 818;
+
+// Tag editor dialog 700: controls and results.
+inline constexpr ULONG ID_TAG_FILE = 710;
+inline constexpr ULONG ID_TAG_TITLE = 711;
+inline constexpr ULONG ID_TAG_ARTIST = 712;
+inline constexpr ULONG ID_TAG_ALBUM = 713;
+inline constexpr ULONG ID_TAG_YEAR = 714;
+inline constexpr ULONG ID_TAG_COMMENT = 715;
+inline constexpr ULONG ID_TAG_GENRE = 716;
+inline constexpr ULONG ID_TAG_FILE_GROUP = 721;
+inline constexpr ULONG ID_TAG_MOVE_RENAME = 730;
+inline constexpr ULONG ID_TAG_UNDO = 731;
+inline constexpr ULONG ID_TAG_FLAG_FIXME = 732;
+inline constexpr ULONG ID_TAG_NAME_TO_TAG = 733;
+inline constexpr ULONG ID_TAG_APPLY = 734;
+inline constexpr ULONG ID_TAG_DELETE = 735;
+inline constexpr ULONG ID_TAG_GROUP = 2220;
+inline constexpr ULONG DID_FILE_DELETED = 375;
+inline constexpr ULONG DID_TAG_APPLIED = 376;
+
+// 3D text control: its text window.
+inline constexpr ULONG ID_3DT_TEXT = 17185;
