@@ -4,6 +4,7 @@
 // messages to it.
 #include "ui/controls/three_d.h"
 
+#include "platform/pm/bitmap.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
@@ -11,6 +12,7 @@
 #include "platform/pm/syscolors.h"
 #include "resources/mp3dlg.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -47,6 +49,22 @@ MRESULT Result(LONG value) {
     return MRFROMLONG(static_cast<ULONG>(value));
 }
 
+// Both classes leave their inside unpainted, so that it shows what the
+// parent drew there. Windows of the layer each keep a picture of their own,
+// so the parent's picture under the window is copied in first.
+void ShowParentBeneath(HWND hwnd, HPS hps) {
+    SWP swp;
+    HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    if (!WinQueryWindowPos(hwnd, &swp) || swp.cx <= 0 || swp.cy <= 0 || parent == HWND_DESKTOP)
+        return;
+    HPS parentSpace = WinGetPS(parent);
+    if (!parentSpace)
+        return;
+    std::array<POINTL, 3> points = {POINTL{0, 0}, POINTL{swp.cx, swp.cy}, POINTL{swp.x, swp.y}};
+    GpiBitBlt(hps, parentSpace, 3, points.data(), ROP_SRCCOPY, BBO_IGNORE);
+    WinReleasePS(parentSpace);
+}
+
 // ---- 3DF ----
 
 void Frame_SetPoints(FrameRecord& r, const RECTL& rect) {
@@ -70,6 +88,7 @@ void Frame_Paint(HWND hwnd, const FrameRecord& r) {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     if (!hps)
         return;
+    ShowParentBeneath(hwnd, hps);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
     GpiSetColor(hps, kWhite);
     GpiMove(hps, &r.a);
@@ -214,6 +233,7 @@ void Text_Paint(HWND hwnd, const TextRecord& r) {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     if (!hps)
         return;
+    ShowParentBeneath(hwnd, hps);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
     GpiSetColor(hps, r.upperLeft);
     GpiMove(hps, &r.bevel[0]);
