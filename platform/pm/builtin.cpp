@@ -15,9 +15,11 @@ struct BuiltInClass {
 };
 
 const BuiltInClass kBuiltIns[] = {
-    {WC_STATIC, StaticWndProc, 0},     {WC_LISTBOX, ListBoxWndProc, 0},
-    {WC_BUTTON, ButtonWndProc, 0},     {WC_FRAME, FrameWndProc, CS_FRAME},
-    {WC_TITLEBAR, TitleBarWndProc, 0}, {"#Frame buttons", FrameButtonWndProc, 0},
+    {WC_STATIC, StaticWndProc, 0},         {WC_LISTBOX, ListBoxWndProc, 0},
+    {WC_BUTTON, ButtonWndProc, 0},         {WC_FRAME, FrameWndProc, CS_FRAME},
+    {WC_TITLEBAR, TitleBarWndProc, 0},     {"#Frame buttons", FrameButtonWndProc, 0},
+    {WC_ENTRYFIELD, EntryFieldWndProc, 0}, {WC_SPINBUTTON, SpinButtonWndProc, 0},
+    {WC_COMBOBOX, ComboBoxWndProc, 0},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Window procedures of the built-in controls and the control styles.
 #pragma once
 
+#include "platform/pm/fields.h"
 #include "platform/pm/pmdef.h"
 
 // Static control styles.

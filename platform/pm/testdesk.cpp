@@ -49,8 +49,15 @@ QImage Compose(HWND hwnd) {
     QPainter painter(&picture);
     for (const auto& [child, at] : children) {
         QImage part = Compose(child);
-        if (!part.isNull())
-            painter.drawImage(at, part);
+        if (part.isNull())
+            continue;
+        // A masked widget (a closed drop-down box) shows only its mask.
+        PmWidget* shown = WidgetOf(child);
+        painter.save();
+        if (shown && !shown->mask().isEmpty())
+            painter.setClipRegion(shown->mask().translated(at));
+        painter.drawImage(at, part);
+        painter.restore();
     }
     return picture;
 }
