@@ -81,4 +81,5 @@ inline constexpr APIRET ERROR_PIPE_BUSY = 231;
 inline constexpr APIRET ERROR_MORE_DATA = 234;
 inline constexpr APIRET ERROR_PIPE_NOT_CONNECTED = 233;
 inline constexpr APIRET ERROR_SMG_INVALID_SESSION_ID = 369;
+inline constexpr APIRET ERROR_INVALID_FREQUENCY = 395;
 inline constexpr APIRET ERROR_TIMEOUT = 640;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+// frequency in Hz, 37 to 32767 (else ERROR_INVALID_FREQUENCY); duration in ms.
 APIRET DosBeep(ULONG frequency, ULONG duration);
 
 struct BeepRecord {

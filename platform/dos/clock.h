@@ -32,5 +32,6 @@ void ClockUseStepped();
 void ClockUseReal();
 void ClockAdvance(std::uint64_t milliseconds);
 // Number of threads currently blocked in DosSleep or a clock wait; lets a
-// test step the clock once the threads under test have gone to sleep.
+// test step the clock once the threads under test have gone to sleep. Waits
+// on a pipe are not counted.
 int ClockSleeperCount();

@@ -88,7 +88,27 @@ struct MountEntry {
     std::string mountPoint;
     std::string fsType;
     std::string device;
+    std::string superOptions;
 };
+
+// A mount of the file system's own root. A btrfs subvolume is one too: its
+// root field names the subvolume that its options select. Anything else with
+// a root below "/" is a bind mount of a sub-tree, already reachable.
+bool IsWholeFileSystem(const MountEntry& entry) {
+    if (entry.root == "/")
+        return true;
+    std::string_view options = entry.superOptions;
+    std::string wanted = "subvol=" + entry.root;
+    for (std::size_t at = 0; at <= options.size();) {
+        std::size_t end = options.find(',', at);
+        if (end == std::string_view::npos)
+            end = options.size();
+        if (options.substr(at, end - at) == wanted)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
 
 // Mount entries by mount point; a later mount of the same point hides the
 // earlier one.
@@ -110,6 +130,8 @@ std::map<std::string, MountEntry> ParseMountInfo(std::string_view text) {
         entry.mountPoint = TrimTrailingSlashes(UnescapeMountField(fields[4]));
         entry.fsType = UnescapeMountField(separator[1]);
         entry.device = UnescapeMountField(separator[2]);
+        if (fields.end() - separator > 3)
+            entry.superOptions = UnescapeMountField(separator[3]);
         if (entry.mountPoint.empty() || entry.mountPoint[0] != '/')
             continue;
         mounts[entry.mountPoint] = entry;
@@ -311,7 +333,7 @@ std::vector<DriveMapping> BuildDriveMap(std::string_view mountInfo, std::string_
     for (const auto& [point, entry] : mounts) { // std::map: mount-point order
         if (next > 'Z')
             break;
-        if (point == "/" || entry.root != "/" || IsPseudoFileSystem(entry.fsType) ||
+        if (point == "/" || !IsWholeFileSystem(entry) || IsPseudoFileSystem(entry.fsType) ||
             IsNonDirectory(point))
             continue;
         drives.push_back({next++, point, entry.device, entry.fsType});
@@ -325,6 +347,13 @@ std::vector<DriveMapping> BuildDriveMap(std::string_view mountInfo, std::string_
 std::vector<DriveMapping> QueryDriveMap() {
     std::unique_lock<std::mutex> guard;
     return LoadedState(guard).drives;
+}
+
+void ReloadDriveMap() {
+    DriveState& state = State();
+    std::lock_guard guard(state.lock);
+    state.loaded = false;
+    LoadLocked(state);
 }
 
 void SetDriveMap(std::vector<DriveMapping> drives) {

@@ -20,6 +20,10 @@ struct DriveMapping {
 // The drive map in use, ordered by letter. Read once from the mount table and
 // the override file on first use.
 std::vector<DriveMapping> QueryDriveMap();
+// Reads the mount table and the override file again (a disk was plugged in);
+// the current drive and directories start again from the real working
+// directory.
+void ReloadDriveMap();
 
 // Replaces the drive map (tests use a temporary folder as a drive). Resets the
 // current drive to the first drive and every current directory to the root.
@@ -37,7 +41,8 @@ APIRET PathToHost(std::string_view os2Path, std::string& hostPath);
 
 // Translates a Linux absolute path into an OS/2 path on the drive whose mount
 // point is its longest prefix ("/home/x/a.mp3" -> "C:\home\x\a.mp3").
-// Returns an empty text when no drive holds the path.
+// Returns an empty text when no drive holds the path or the OS/2 form would
+// exceed CCHMAXPATH.
 std::string PathFromHost(std::string_view hostPath);
 
 // The full OS/2 form of a path: drive, root-based directory, backslashes.

@@ -6,6 +6,7 @@
 #include "platform/dos/find.h"
 #include "platform/os2def.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -42,8 +43,10 @@ struct FILESTATUS3 {
     ULONG attrFile;
 };
 
-// Standard information of a file or directory; ERROR_FILE_NOT_FOUND,
-// ERROR_PATH_NOT_FOUND when absent.
+inline constexpr ULONG FIL_QUERYFULLNAME = 5;  // the buffer gets FullOs2Path's text
+
+// Standard information (FIL_STANDARD) of a file or directory;
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND when absent.
 APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
 // The size of a file in 64 bits; false when it cannot be queried.
 bool QueryFileSize64(PCSZ path, std::uint64_t& size);
@@ -76,11 +79,18 @@ struct FSINFO {
 // space. FSIL_VOLSER gives the volume label (empty when the file system has
 // none). ERROR_INVALID_DRIVE, ERROR_INVALID_LEVEL, ERROR_BUFFER_OVERFLOW.
 APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
+// The FSIL_ALLOC figures for a file system of totalBlocks blocks of
+// blockSize bytes, availableBlocks of them free: units of a power of two of
+// blocks, as few as keep the counts within 32 bits. Exposed for tests.
+FSALLOCATE FsAllocateFromBlocks(std::uint64_t blockSize, std::uint64_t totalBlocks,
+                                std::uint64_t availableBlocks);
 
 // C library calls by OS/2 path. A stream opened without 'b' in its mode is in
 // text mode: "\n" is written as CR LF, and CR LF or a lone LF reads as "\n".
 std::FILE* FileOpen(PCSZ path, PCSZ mode);
-int FileRename(PCSZ oldPath, PCSZ newPath);  // 0 on success, as rename
+// 0 on success, as rename; fails (EEXIST) when the new name exists, as the
+// original platform's C library does, so a rename never replaces a file.
+int FileRename(PCSZ oldPath, PCSZ newPath);
 int FileRemove(PCSZ path);                   // 0 on success, as remove
 // A fresh file name in the directory (OS/2 path) with the prefix, as an OS/2
 // path; the file is created empty so the name stays taken. Empty on failure.

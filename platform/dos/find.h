@@ -55,13 +55,15 @@ struct FILEFINDBUF3 {
 // path whose last component may hold '*' and '?', matched without regard to
 // case). attributes: FILE_NORMAL lists normal files only; FILE_DIRECTORY,
 // FILE_HIDDEN, FILE_SYSTEM add those entries; MUST_HAVE_ bits restrict.
-// Entries on another file system than the drive's (mount points below it)
-// are never listed, so a recursive walk stays on its drive.
+// Entries on another file system than the listed directory's (mount points
+// below it) are never listed, so a recursive walk stays on its drive.
 // "." and ".." are listed for directories other than a drive's root when
 // directories are asked for. *count is in: entries wanted, out: entries given.
 // *dirHandle HDIR_CREATE makes a new handle; HDIR_SYSTEM reuses the thread's.
-// Returns NO_ERROR, ERROR_NO_MORE_FILES (no match, handle closed),
-// ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE, ERROR_BUFFER_OVERFLOW.
+// Returns NO_ERROR, ERROR_NO_MORE_FILES (no match), ERROR_PATH_NOT_FOUND,
+// ERROR_ACCESS_DENIED, ERROR_INVALID_DRIVE, ERROR_BUFFER_OVERFLOW (the first
+// entry does not fit); on any error no handle stays open. Entries come in
+// directory order, "." and ".." first.
 APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buffer,
                     ULONG bufferSize, PULONG count, ULONG infoLevel);
 // Continues a listing; ERROR_NO_MORE_FILES at its end, ERROR_INVALID_HANDLE

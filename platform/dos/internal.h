@@ -31,8 +31,8 @@ bool IsCurrentDirectoryOfAnyDrive(const std::string& hostPath);
 // beginning with ".", read-only without any write bit, and the bits of the
 // "user.DOSATTRIB" extended attribute.
 ULONG HostAttributes(const std::string& hostPath, std::string_view name, const struct stat& info);
-// Parses the value of "user.DOSATTRIB" ("0x20" or a binary blob that begins
-// with that text); false when it holds no attribute.
+// Parses the value of "user.DOSATTRIB": the hex text ("0x20") or Samba's
+// binary record (levels 1 to 5); false when it holds no valid attribute.
 bool ParseDosAttrib(std::string_view value, ULONG& attributes);
 void ToFDateFTime(std::time_t time, FDATE& date, FTIME& ftime);
 ULONG SaturatedUlong(unsigned long long value);

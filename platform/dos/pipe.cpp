@@ -54,15 +54,24 @@ bool EnsurePrivateDirectory(const std::string& path) {
     return true;
 }
 
-std::string PipeDirectory() {
+// The last checked directory is remembered, so that a client transaction
+// costs no extra system calls (a changed XDG_RUNTIME_DIR is checked afresh);
+// servers check every time.
+std::string PipeDirectory(bool trustLastCheck) {
+    static std::mutex lock;
+    static std::string checkedBase;
     std::string base;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         base = std::string(runtime) + "/tarvine";
     } else {
         base = "/tmp/tarvine-" + std::to_string(geteuid());
     }
+    std::lock_guard guard(lock);
+    if (trustLastCheck && base == checkedBase)
+        return base + "/pipe";
     if (!EnsurePrivateDirectory(base) || !EnsurePrivateDirectory(base + "/pipe"))
         return "";
+    checkedBase = base;
     return base + "/pipe";
 }
 
@@ -141,9 +150,7 @@ bool IsServerAlive(const sockaddr_un& address) {
     return errno == EAGAIN || errno == EINPROGRESS;
 }
 
-} // namespace
-
-std::string PipeSocketPath(std::string_view pipeName) {
+std::string SocketPathOf(std::string_view pipeName, bool trustLastCheck) {
     constexpr std::string_view prefix = "\\PIPE\\";
     if (pipeName.size() <= prefix.size())
         return "";
@@ -158,7 +165,7 @@ std::string PipeSocketPath(std::string_view pipeName) {
     if (name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos ||
         name.find('\0') != std::string_view::npos)
         return "";
-    std::string directory = PipeDirectory();
+    std::string directory = PipeDirectory(trustLastCheck);
     if (directory.empty())
         return "";
     std::string path = directory + "/" + std::string(name);
@@ -167,13 +174,19 @@ std::string PipeSocketPath(std::string_view pipeName) {
     return path;
 }
 
+} // namespace
+
+std::string PipeSocketPath(std::string_view pipeName) {
+    return SocketPathOf(pipeName, false);
+}
+
 APIRET DosCallNPipe(PCSZ pipeName, PVOID in, ULONG inSize, PVOID out, ULONG outSize,
                     PULONG bytesRead, ULONG timeoutMs) {
     if (!pipeName || !bytesRead || (!in && inSize) || (!out && outSize))
         return ERROR_INVALID_PARAMETER;
     *bytesRead = 0;
     sockaddr_un address;
-    if (!FillAddress(PipeSocketPath(pipeName), address))
+    if (!FillAddress(SocketPathOf(pipeName, true), address))
         return ERROR_PATH_NOT_FOUND;
     std::uint64_t deadline = DeadlineOf(timeoutMs);
     UniqueFd socketFd;
@@ -196,11 +209,13 @@ APIRET DosCallNPipe(PCSZ pipeName, PVOID in, ULONG inSize, PVOID out, ULONG outS
             return ERROR_INTERRUPT;
         ClockWaitUntil(std::min(deadline, now + 1), nullptr);
     }
-    int sent = PollUntil(socketFd.fd, POLLOUT, deadline);
-    if (sent == 0)
-        return ERROR_INTERRUPT;
-    if (!(sent & POLLOUT) ||
-        send(socketFd.fd, in, inSize, MSG_NOSIGNAL) != static_cast<ssize_t>(inSize))
+    ssize_t sent = send(socketFd.fd, in, inSize, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EAGAIN) {
+        if (PollUntil(socketFd.fd, POLLOUT, deadline) == 0)
+            return ERROR_INTERRUPT;
+        sent = send(socketFd.fd, in, inSize, MSG_NOSIGNAL);
+    }
+    if (sent != static_cast<ssize_t>(inSize))
         return ERROR_BROKEN_PIPE;
     // The server is busy until it reads our message and answers.
     int readable = PollUntil(socketFd.fd, POLLIN, deadline);
@@ -272,13 +287,16 @@ APIRET DosConnectNPipe(HPIPE pipe, ULONG timeoutMs) {
     std::uint64_t deadline = timeoutMs == waitForever ? UINT64_MAX : ClockNowMs() + timeoutMs;
     for (;;) {
         int ready = PollUntil(server->listener.fd, POLLIN, deadline, server->wake.fd);
-        if (ready <= 0)
-            return ERROR_INTERRUPT;
+        if (ready < 0)
+            return ERROR_INTERRUPT; // DosClose
+        // At the deadline a client already waiting is still taken.
         int client = accept4(server->listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED)
-                continue;
-            return ERROR_PIPE_NOT_CONNECTED;
+            if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
+                return ERROR_PIPE_NOT_CONNECTED;
+            if (ready == 0)
+                return ERROR_INTERRUPT;
+            continue;
         }
         std::lock_guard guard(server->lock);
         server->client.Reset(client);
@@ -303,12 +321,15 @@ APIRET DosRead(HPIPE pipe, PVOID buffer, ULONG size, PULONG bytesRead) {
     std::uint64_t deadline = server->timeoutMs == 0 || server->timeoutMs == waitForever
                                  ? UINT64_MAX
                                  : ClockNowMs() + server->timeoutMs;
-    int ready = PollUntil(client, POLLIN, deadline, server->wake.fd);
-    if (ready == 0)
-        return ERROR_TIMEOUT;
-    if (ready < 0)
-        return ERROR_INTERRUPT;
     ssize_t length = recv(client, buffer, size, MSG_TRUNC | MSG_DONTWAIT);
+    if (length < 0 && errno == EAGAIN) {
+        int ready = PollUntil(client, POLLIN, deadline, server->wake.fd);
+        if (ready == 0)
+            return ERROR_TIMEOUT;
+        if (ready < 0)
+            return ERROR_INTERRUPT;
+        length = recv(client, buffer, size, MSG_TRUNC | MSG_DONTWAIT);
+    }
     if (length <= 0)
         return ERROR_BROKEN_PIPE;
     if (static_cast<std::size_t>(length) > size) {

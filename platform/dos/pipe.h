@@ -18,9 +18,11 @@ std::string PipeSocketPath(std::string_view pipeName);
 // One transaction: connect (waiting while the server is busy), send one
 // message, receive one message (cut to outSize bytes), close. The whole
 // transaction is bounded by timeoutMs on the layer's clock.
+// timeoutMs 0 means 50 ms, 0xFFFFFFFF no limit.
 // Returns NO_ERROR, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND (no server),
 // ERROR_INTERRUPT (timed out while busy), ERROR_BROKEN_PIPE (closed without
-// a reply), ERROR_MORE_DATA (reply cut: *bytesRead is outSize).
+// a reply; an empty reply reads the same), ERROR_MORE_DATA (reply cut:
+// *bytesRead is outSize).
 APIRET DosCallNPipe(PCSZ pipeName, PVOID in, ULONG inSize, PVOID out, ULONG outSize,
                     PULONG bytesRead, ULONG timeoutMs);
 
@@ -30,13 +32,17 @@ inline constexpr ULONG NP_TYPE_MESSAGE = 0x0400;
 inline constexpr ULONG NP_READMODE_MESSAGE = 0x0100;
 
 // Creates the pipe. A socket left by a server that is gone is replaced;
-// ERROR_PIPE_BUSY when a live server already serves the name.
+// ERROR_PIPE_BUSY when a live server already serves the name. timeoutMs
+// bounds DosRead's wait for a client's message (0 = no limit).
 APIRET DosCreateNPipe(PCSZ pipeName, PHPIPE pipe, ULONG openMode, ULONG pipeMode,
                       ULONG outBufferSize, ULONG inBufferSize, ULONG timeoutMs);
 // Waits for a client. ERROR_INTERRUPT when DosClose from another thread ends
 // the wait, or the timeout (clock ms, 0xFFFFFFFF = none) passes.
 APIRET DosConnectNPipe(HPIPE pipe, ULONG timeoutMs = 0xFFFFFFFFu);
-// Reads the client's message (cut to size), writes the reply.
+// Reads the client's message: ERROR_MORE_DATA when it was cut to size,
+// ERROR_BROKEN_PIPE when the client closed without one, ERROR_TIMEOUT after
+// the pipe's timeout, ERROR_INTERRUPT when DosClose ends the wait. DosWrite
+// sends the reply as one message.
 APIRET DosRead(HPIPE pipe, PVOID buffer, ULONG size, PULONG bytesRead);
 APIRET DosWrite(HPIPE pipe, const void* buffer, ULONG size, PULONG bytesWritten);
 // Ends the current transaction's connection.

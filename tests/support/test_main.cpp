@@ -1,6 +1,8 @@
 // Test main: before any test runs, points HOME, the XDG configuration and
 // runtime directories and TMPDIR at a private folder, so the tests touch
-// nothing outside it; the folder is removed at exit.
+// nothing outside it; the folder is removed at exit. Beeps stay silent.
+#include "platform/dos/beep.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
     setenv("TMPDIR", (base + "/tmp").c_str(), 1);
+
+    SetBeepSoundEnabled(false);  // beeps are logged and timed, never heard
 
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <limits.h>
 #include <unistd.h>
@@ -28,9 +29,11 @@ TEST(DriveMap, RealFileSystemsTakeLettersInMountPointOrder) {
         Line(25, "/", "/home", "ext4", "/dev/sda3") +
         Line(26, "/sub", "/srv/bound", "ext4", "/dev/sda3") +
         Line(27, "/", "/boot/efi", "vfat", "/dev/sda1") +
-        Line(28, "/", fileMount, "ext4", "/dev/sda2") + "garbage line without separator\n";
+        Line(28, "/", fileMount, "ext4", "/dev/sda2") + "garbage line without separator\n" +
+        "29 1 0:40 /@data /srv/data rw - btrfs /dev/sdc1 rw,subvol=/@data\n"
+        "30 1 0:40 /@data/sub /srv/datasub rw - btrfs /dev/sdc1 rw,subvol=/@data\n";
     std::vector<DriveMapping> drives = BuildDriveMap(table, "");
-    ASSERT_EQ(drives.size(), 4u);
+    ASSERT_EQ(drives.size(), 5u);
     EXPECT_EQ(drives[0].letter, 'C');
     EXPECT_EQ(drives[0].mountPoint, "/");
     EXPECT_EQ(drives[0].device, "/dev/sda2");
@@ -41,6 +44,8 @@ TEST(DriveMap, RealFileSystemsTakeLettersInMountPointOrder) {
     EXPECT_EQ(drives[2].fsType, "ext4");
     EXPECT_EQ(drives[3].letter, 'F');
     EXPECT_EQ(drives[3].mountPoint, "/media/my stick");
+    EXPECT_EQ(drives[4].letter, 'G'); // a btrfs subvolume; its sub-tree bind is left out
+    EXPECT_EQ(drives[4].mountPoint, "/srv/data");
 
     std::string overrideText = "# my drives\n"
                                "E: /data/music/   # the music disk\n"
@@ -49,7 +54,7 @@ TEST(DriveMap, RealFileSystemsTakeLettersInMountPointOrder) {
                                "g: /media/my stick\n"
                                "H: relative/path\n";
     drives = BuildDriveMap(table, overrideText);
-    ASSERT_EQ(drives.size(), 4u);
+    ASSERT_EQ(drives.size(), 4u); // G: now names the stick, so /srv/data loses its letter
     EXPECT_EQ(drives[1].mountPoint, "/boot/efi");
     EXPECT_EQ(drives[2].letter, 'E');
     EXPECT_EQ(drives[2].mountPoint, "/data/music");
@@ -68,6 +73,19 @@ TEST(DriveMap, ProcessMapStartsWithTheRootAsC) {
     std::string here;
     ASSERT_EQ(PathToHost(".", here), NO_ERROR);
     EXPECT_EQ(here, cwd);
+}
+
+TEST(DriveMap, OverrideFileInTheConfigurationIsRead) {
+    std::string music = MakeTempDir("music");
+    ASSERT_TRUE(WriteHostFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/tarvine/drives",
+                              "# test\nY: " + music + "/\n"));
+    ReloadDriveMap();
+    std::vector<DriveMapping> drives = QueryDriveMap();
+    ASSERT_GE(drives.size(), 2u);
+    EXPECT_EQ(drives.front().mountPoint, "/");
+    EXPECT_EQ(drives.back().letter, 'Y');
+    EXPECT_EQ(drives.back().mountPoint, music);
+    EXPECT_EQ(PathFromHost(music + "/a.mp3"), "Y:\\a.mp3");
 }
 
 struct PathTest : testing::Test {

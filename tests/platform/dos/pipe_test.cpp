@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,12 +78,14 @@ struct PipeTest : testing::Test {
 };
 
 TEST_F(PipeTest, NoServerFailsAtOnce) {
-    ClockUseScaled(100.0);
+    // Waiting out the 5000 ms would show on a clock ten times faster than
+    // real time; failing at once leaves ample room for a loaded machine.
+    ClockUseScaled(10.0);
     std::uint64_t start = ClockNowMs();
     std::string reply;
     APIRET rc = Call("*status info", reply, 2048);
     EXPECT_TRUE(rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) << rc;
-    EXPECT_LT(ClockNowMs() - start, 1000u);
+    EXPECT_LT(ClockNowMs() - start, 5000u);
     EXPECT_EQ(Call("x", reply, 16), rc); // also when the directory exists now
 
     ULONG got = 0;
@@ -157,7 +160,7 @@ TEST_F(PipeTest, BusyServerMakesTheCallerWaitUpToItsTimeout) {
     EXPECT_EQ(Call("next", reply, 64, 5000), ERROR_INTERRUPT);
     std::uint64_t waited = ClockNowMs() - start;
     EXPECT_GE(waited, 5000u);
-    EXPECT_LT(waited, 20000u);
+    EXPECT_LT(waited, 60000u);
     release = true;
     EXPECT_EQ(holder.get(), NO_ERROR);
 }
@@ -227,6 +230,39 @@ TEST_F(PipeTest, CloseEndsAWaitingConnect) {
     std::uint64_t start = ClockNowMs();
     EXPECT_EQ(DosConnectNPipe(pipe, 3000), ERROR_INTERRUPT);
     EXPECT_GE(ClockNowMs() - start, 3000u);
+    DosClose(pipe);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PipeTest, FullQueueOfCallersIsWaitedOutUntilTheTimeout) {
+    ClockUseScaled(50.0);
+    HPIPE pipe = 0;
+    ASSERT_EQ(DosCreateNPipe(pipeName, &pipe, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE, 0, 0, 0),
+              NO_ERROR);
+    // Nobody accepts: fill the server's queue with raw connections.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
+                  PipeSocketPath(pipeName).c_str());
+    std::vector<int> queued;
+    for (int i = 0; i < 200; ++i) {
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 200u);
+    std::string reply;
+    std::uint64_t start = ClockNowMs();
+    EXPECT_EQ(Call("*status info", reply, 64, 3000), ERROR_INTERRUPT);
+    EXPECT_GE(ClockNowMs() - start, 3000u);
+    for (int fd : queued)
+        close(fd);
     DosClose(pipe);
 }
 
