@@ -2,6 +2,7 @@
 // layer, registered once, the last link of every subclass chain on it.
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pm_internal.h"
 
 #include <mutex>
@@ -15,10 +16,15 @@ struct BuiltInClass {
 };
 
 const BuiltInClass kBuiltIns[] = {
-    {WC_STATIC, StaticWndProc, 0},         {WC_LISTBOX, ListBoxWndProc, 0},
-    {WC_BUTTON, ButtonWndProc, 0},         {WC_FRAME, FrameWndProc, CS_FRAME},
-    {WC_TITLEBAR, TitleBarWndProc, 0},     {"#Frame buttons", FrameButtonWndProc, 0},
-    {WC_ENTRYFIELD, EntryFieldWndProc, 0}, {WC_SPINBUTTON, SpinButtonWndProc, 0},
+    {WC_STATIC, StaticWndProc, 0},
+    {WC_LISTBOX, ListBoxWndProc, 0},
+    {WC_BUTTON, ButtonWndProc, 0},
+    {WC_MENU, MenuWndProc, 0},
+    {WC_FRAME, FrameWndProc, CS_FRAME},
+    {WC_TITLEBAR, TitleBarWndProc, 0},
+    {"#Frame buttons", FrameButtonWndProc, 0},
+    {WC_ENTRYFIELD, EntryFieldWndProc, 0},
+    {WC_SPINBUTTON, SpinButtonWndProc, 0},
     {WC_COMBOBOX, ComboBoxWndProc, 0},
 };
 

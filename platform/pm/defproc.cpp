@@ -78,6 +78,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
     case WM_WINDOWPOSCHANGED: PositionChanged(hwnd, static_cast<const SWP*>(mp1)); return nullptr;
     case WM_CONTROLPOINTER: return mp2;
+    case WM_MENUSELECT: return MRFROMLONG(TRUE); // post the command of a chosen item
     case WM_CHAR: {
         // Keys a window leaves alone go up to its parent.
         HWND parent = WinQueryWindow(hwnd, QW_PARENT);

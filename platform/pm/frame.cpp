@@ -5,6 +5,7 @@
 #include "platform/pm/frame.h"
 
 #include "platform/pm/fonts.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
@@ -62,6 +63,9 @@ void CreateControls(HWND frame, ULONG flags, PCSZ title) {
     if (flags & FCF_SYSMENU)
         WinCreateWindow(frame, kFrameButtonsClass, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
                         FID_SYSMENU, nullptr, nullptr);
+    if (flags & FCF_MENU) {
+        WinLoadMenu(frame, 0, WinQueryWindowUShort(frame, QWS_ID));
+    }
     if (flags & (FCF_MINBUTTON | FCF_MAXBUTTON))
         WinCreateWindow(frame, kFrameButtonsClass, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
                         FID_MINMAX, nullptr, nullptr);
@@ -293,7 +297,19 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYFRAMECTLCOUNT: return MRFROMLONG(kMaxControls);
     case WM_FORMATFRAME:
         return MRFROMLONG(FormatFrame(hwnd, static_cast<SWP*>(mp1), static_cast<RECTL*>(mp2)));
-    case WM_SIZE: LayOut(hwnd); return nullptr;
+    case WM_SIZE:
+    case WM_UPDATEFRAME: LayOut(hwnd); return nullptr;
+    case WM_COMMAND:
+    case WM_HELP:
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND: {
+        // What the frame's controls report goes on to the client.
+        HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+        if (client)
+            return WinSendMsg(client, msg, mp1, mp2);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_PAINT: PaintFrame(hwnd); return nullptr;
     case WM_SETWINDOWPARAMS: {
         MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -300,6 +300,18 @@ void DesktopSize(LONG& cx, LONG& cy) {
     cy = g_screenCy;
 }
 
+namespace {
+
+// Menus stand above everything and take no activation; other top-level
+// windows are frameless windows whose frame the layer draws.
+Qt::WindowFlags TopLevelFlags(const Window& w) {
+    if (w.windowClass->name == WC_MENU)
+        return Qt::ToolTip | Qt::FramelessWindowHint;
+    return Qt::Window | Qt::FramelessWindowHint;
+}
+
+} // namespace
+
 void AttachWidget(HWND hwnd) {
     const auto& self = Self();
     if (!self->qtThread || !QtAvailable())
@@ -315,7 +327,7 @@ void AttachWidget(HWND hwnd) {
             return;
         auto* widget = new PmWidget(hwnd, parentWidget);
         if (!parentWidget)
-            widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+            widget->setWindowFlags(TopLevelFlags(*w));
         w->widget = widget;
     }
     SyncWidget(hwnd);
@@ -395,18 +407,30 @@ void ReparentWidget(HWND hwnd) {
     }
     QWidget* widget = nullptr;
     QWidget* parentWidget = nullptr;
+    Qt::WindowFlags flags;
+    bool attach = false;
     {
         std::lock_guard guard(Pm().lock);
         Window* w = FindWindow(hwnd);
-        if (!w || !w->widget || w->thread != Self())
+        if (!w || w->thread != Self())
             return;
-        LONG parentHeight = 0;
-        parentWidget = ParentWidgetOf(*w, parentHeight);
-        widget = w->widget;
+        if (!w->widget) {
+            attach = true;
+        } else {
+            LONG parentHeight = 0;
+            parentWidget = ParentWidgetOf(*w, parentHeight);
+            widget = w->widget;
+            flags = TopLevelFlags(*w);
+        }
+    }
+    if (attach) {
+        // An object window put on the desktop (a pop-up menu) gets its widget now.
+        AttachWidget(hwnd);
+        return;
     }
     widget->setParent(parentWidget);
     if (!parentWidget)
-        widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        widget->setWindowFlags(flags);
     SyncWidget(hwnd);
 }
 
