@@ -102,6 +102,9 @@ void ShowList(std::shared_ptr<ComboBox> cb, bool show) {
     }
     cb->showing = false;
     WinShowWindow(cb->list, FALSE);
+    // The keys come back to the field from a closed list.
+    if (WinQueryFocus(HWND_DESKTOP) == cb->list)
+        WinSetFocus(HWND_DESKTOP, cb->entry);
     UpdateMask(*cb);
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -180,15 +183,17 @@ MRESULT ComboBox_Char(std::shared_ptr<ComboBox> cb, MPARAM mp1, MPARAM mp2) {
             ShowList(cb, false);
         return MRFROMLONG(TRUE);
     }
-    HWND owner = WinQueryWindow(cb->hwnd, QW_OWNER);
+    HWND hwnd = cb->hwnd;
     cb.reset();
-    return owner ? WinSendMsg(owner, WM_CHAR, mp1, mp2) : MRFROMLONG(FALSE);
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
 // A field without free text opens and closes the list when clicked.
 MRESULT EXPENTRY PickFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_BUTTON1DOWN || msg == WM_BUTTON1DBLCLK) {
         HWND combo = WinQueryWindow(hwnd, QW_PARENT);
+        if (WinQueryFocus(HWND_DESKTOP) != hwnd)
+            WinSetFocus(HWND_DESKTOP, hwnd);
         BOOL showing = LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr));
         WinSendMsg(combo, CBM_SHOWLIST, MPFROMSHORT(showing ? FALSE : TRUE), nullptr);
         return MRFROMLONG(TRUE);

@@ -1,13 +1,12 @@
 // The entry field: one line of text kept as bytes, edited by WM_CHAR and the
 // mouse, with a selection, a text limit, read-only and insert modes, the
 // clipboard, and EN_ notifications to the owner. Keys it does not use go on
-// to the owner, so a dialog, spin button or combination box sees them.
+// to its parent, so a dialog, spin button or combination box sees them.
 #include "platform/pm/clipboard.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
-#include "platform/pm/pmwidget.h"
 #include "platform/pm/texts.h"
 
 #include <QFontMetrics>
@@ -441,10 +440,11 @@ MRESULT EntryField_Char(std::shared_ptr<EntryField> ef, MPARAM mp1, MPARAM mp2) 
     USHORT character = SHORT1FROMMP(mp2);
     USHORT vk = SHORT2FROMMP(mp2);
     if (!IsEditingKey(flags, character, vk, scan)) {
-        // Keys the field does not use go to its owner.
-        HWND owner = WinQueryWindow(ef->hwnd, QW_OWNER);
+        // Keys the field does not use go up to its parent: the dialog,
+        // spin button or combination box it stands in.
+        HWND hwnd = ef->hwnd;
         ef.reset();
-        return owner ? WinSendMsg(owner, WM_CHAR, mp1, mp2) : MRFROMLONG(FALSE);
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     }
     if (!(flags & KC_KEYUP))
         EditKey(*ef, flags, character, vk, scan);
@@ -571,8 +571,8 @@ MRESULT EntryField_Create(HWND hwnd, const CREATESTRUCT* create) {
 }
 
 void EntryField_ButtonDown(EntryField& ef, LONG x, bool extend) {
-    if (PmWidget* widget = WidgetOf(ef.hwnd))
-        widget->setFocus(Qt::MouseFocusReason);
+    if (WinQueryFocus(HWND_DESKTOP) != ef.hwnd)
+        WinSetFocus(HWND_DESKTOP, ef.hwnd);
     ef.tracking = true;
     MoveCursor(ef, PositionAt(ef, x), extend);
 }

@@ -240,9 +240,9 @@ MRESULT SpinButton_Char(std::shared_ptr<SpinButton> sb, MPARAM mp1, MPARAM mp2) 
         }
         return MRFROMLONG(TRUE);
     }
-    HWND owner = WinQueryWindow(sb->hwnd, QW_OWNER);
+    HWND hwnd = sb->hwnd;
     sb.reset();
-    return owner ? WinSendMsg(owner, WM_CHAR, mp1, mp2) : MRFROMLONG(FALSE);
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
 bool Inside(const RECTL& r, LONG x, LONG y) {
@@ -340,6 +340,11 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_CHAR: return SpinButton_Char(std::move(sb), mp1, mp2);
+    case WM_SETFOCUS:
+        // The keys go to the field.
+        if (LONGFROMMP(mp2))
+            WinSetFocus(HWND_DESKTOP, sb->entry);
+        return nullptr;
     case WM_BUTTON1DOWN:
         return SpinButton_ButtonDown(std::move(sb), static_cast<SHORT>(SHORT1FROMMP(mp1)),
                                      static_cast<SHORT>(SHORT2FROMMP(mp1)));

@@ -141,6 +141,21 @@ TEST_F(EntryFieldTest, SelectionBySetSelAndByKeys) {
     EXPECT_EQ(Selection(field), std::make_pair(USHORT{0}, USHORT{0}));
 }
 
+TEST_F(EntryFieldTest, TheMouseFocusesThePlacesTheCursorAndSelects) {
+    HWND field = MakeField(0, "abcdef");
+    g_notes.clear();
+    ASSERT_TRUE(TestClick(field, 150, 12));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
+    EXPECT_EQ(Count(EN_SETFOCUS), 1);
+    EXPECT_EQ(Selection(field), std::make_pair(USHORT{6}, USHORT{6}));
+    ASSERT_TRUE(TestDrag(field, 1, 12, 150, 12));
+    EXPECT_EQ(Selection(field), std::make_pair(USHORT{0}, USHORT{6}));
+    TestClick(field, 1, 12);
+    EXPECT_EQ(Selection(field), std::make_pair(USHORT{0}, USHORT{0}));
+    WinSetFocus(HWND_DESKTOP, owner);
+    EXPECT_EQ(Count(EN_KILLFOCUS), 1);
+}
+
 TEST_F(EntryFieldTest, CutCopyAndPasteGoThroughTheClipboard) {
     if (!OffscreenClipboard())
         GTEST_SKIP() << "needs the offscreen platform's own clipboard";

@@ -73,6 +73,9 @@ TEST_F(ControlTest, ASpinButtonsFieldIsItsTopmostChild) {
     EXPECT_TRUE(WinSetWindowText(field, "50%"));
     EXPECT_EQ(TestWindowText(field), "50%");
     EXPECT_EQ(TestWindowText(spin), "50%");
+    // Focus on the spin button goes to its field.
+    WinSetFocus(HWND_DESKTOP, spin);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
     // Read-only: the user cannot type into it.
     TestType(field, "12");
     EXPECT_EQ(TestWindowText(field), "50%");
