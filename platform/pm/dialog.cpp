@@ -129,7 +129,7 @@ void MoveFocus(HWND dialog, bool forward) {
     HWND current = FocusChild(dialog);
     auto at = std::find(children.begin(), children.end(), current);
     std::size_t start = at == children.end() ? children.size() - 1
-                                              : static_cast<std::size_t>(at - children.begin());
+                                             : static_cast<std::size_t>(at - children.begin());
     for (std::size_t step = 1; step <= children.size(); ++step) {
         HWND h = children[(start + step) % children.size()];
         if (TabStop(h)) {
@@ -170,10 +170,10 @@ bool IsGroupBox(const DialogItem& item) {
 }
 
 HWND CreateItem(HWND dialog, const DialogItem& item, HWND behind, LONG cx, LONG cy) {
-    HWND hwnd = WinCreateWindow(dialog, item.className, item.text ? item.text : "", item.style,
-                                item.x * cx / 4, item.y * cy / 8, item.cx * cx / 4,
-                                item.cy * cy / 8, dialog, behind, item.id,
-                                const_cast<void*>(item.ctlData), nullptr);
+    HWND hwnd =
+        WinCreateWindow(dialog, item.className, item.text ? item.text : "", item.style,
+                        item.x * cx / 4, item.y * cy / 8, item.cx * cx / 4, item.cy * cy / 8,
+                        dialog, behind, item.id, const_cast<void*>(item.ctlData), nullptr);
     if (!hwnd)
         return NULLHANDLE;
     if (item.font)
@@ -251,11 +251,10 @@ HWND CreateDialogWindow(HWND parent, HWND owner, PFNWP dialogProc, const DialogT
         data.flCreateFlags |= FCF_BORDER;
     data.idResources = static_cast<USHORT>(dialog->id);
     // Created empty and then sized, so the frame lays out its controls.
-    HWND frame = WinCreateWindow(parent ? parent : HWND_DESKTOP, WC_FRAME,
-                                 dialog->title ? dialog->title : "",
-                                 dialog->style & ~(WS_VISIBLE | 0xFFFF), 0, 0, 0, 0,
-                                 WinIsWindow(0, owner) ? owner : NULLHANDLE, HWND_TOP,
-                                 dialog->id, &data, nullptr);
+    HWND frame = WinCreateWindow(
+        parent ? parent : HWND_DESKTOP, WC_FRAME, dialog->title ? dialog->title : "",
+        dialog->style & ~(WS_VISIBLE | 0xFFFF), 0, 0, 0, 0,
+        WinIsWindow(0, owner) ? owner : NULLHANDLE, HWND_TOP, dialog->id, &data, nullptr);
     if (!frame)
         return NULLHANDLE;
     if (dialog->font)
@@ -310,8 +309,7 @@ HWND WinCreateDlg(HWND parent, HWND owner, PFNWP dialogProc, const DialogTemplat
     return CreateDialogWindow(parent, owner, dialogProc, dialog, createParams, nullptr);
 }
 
-HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dialogProc, HMODULE, ULONG id,
-                PVOID createParams) {
+HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dialogProc, HMODULE, ULONG id, PVOID createParams) {
     return WinCreateDlg(parent, owner, dialogProc, PmFindDialog(id), createParams);
 }
 
@@ -501,8 +499,8 @@ ULONG WinQueryButtonCheckstate(HWND dialog, ULONG id) {
 }
 
 ULONG WinCheckButton(HWND dialog, ULONG id, ULONG state) {
-    return SHORT1FROMMR(
-        WinSendDlgItemMsg(dialog, id, BM_SETCHECK, MPFROMSHORT(static_cast<USHORT>(state)), nullptr));
+    return SHORT1FROMMR(WinSendDlgItemMsg(dialog, id, BM_SETCHECK,
+                                          MPFROMSHORT(static_cast<USHORT>(state)), nullptr));
 }
 
 std::vector<HWND> TestOpenDialogs() {

@@ -132,14 +132,14 @@ void Refresh(HWND dialog, Run& run) {
     WinSetDlgItemText(dialog, DID_PATH_TXT, run.directory.c_str());
     // The drive box shows the directory's drive.
     HWND drives = WinWindowFromID(dialog, DID_DRIVE_CB);
-    LONG count = static_cast<LONG>(LONGFROMMR(WinSendMsg(drives, LM_QUERYITEMCOUNT, nullptr, nullptr)));
+    LONG count =
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(drives, LM_QUERYITEMCOUNT, nullptr, nullptr)));
     for (LONG i = 0; i < count; ++i) {
         char text[8] = {};
         WinSendMsg(drives, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
                    text);
         if (!run.directory.empty() && text[0] == run.directory[0]) {
-            WinSendMsg(drives, LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(i)),
-                       MPFROMLONG(TRUE));
+            WinSendMsg(drives, LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(i)), MPFROMLONG(TRUE));
             break;
         }
     }
@@ -379,9 +379,9 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
     for (DialogItem& item : items)
         if (item.id == DID_OK && record->pszOKButton)
             item.text = record->pszOKButton;
-    PCSZ title = record->pszTitle                       ? record->pszTitle
+    PCSZ title = record->pszTitle                   ? record->pszTitle
                  : (record->fl & FDS_SAVEAS_DIALOG) ? "Save As"
-                                                        : "Open";
+                                                    : "Open";
     DialogTemplate dialog{DID_FILE_DIALOG,
                           title,
                           0,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -38,11 +39,20 @@ const DialogItem kItems[] = {
     {WC_BUTTON, "Cancel", DID_CANCEL, 104, 8, 40, 14,
      WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
 };
-const DialogTemplate kDialog{kDialogId,     "Settings", 30, 40, 200, 110, FS_DLGBORDER,
-                             FCF_TITLEBAR | FCF_SYSMENU, "10.Helv", kItems, std::size(kItems)};
+const DialogTemplate kDialog{kDialogId,
+                             "Settings",
+                             30,
+                             40,
+                             200,
+                             110,
+                             FS_DLGBORDER,
+                             FCF_TITLEBAR | FCF_SYSMENU,
+                             "10.Helv",
+                             kItems,
+                             std::size(kItems)};
 // The same without a default button.
-const DialogTemplate kPlain{kDialogId + 1, "Plain", 0,     0,       200, 110, 0,
-                            FCF_TITLEBAR | FCF_DLGBORDER, nullptr, kItems, 5};
+const DialogTemplate kPlain{kDialogId + 1, "Plain", 0, 0, 200, 110, 0, FCF_TITLEBAR | FCF_DLGBORDER,
+                            nullptr,       kItems,  5};
 
 struct Seen {
     std::vector<ULONG> messages;
@@ -218,8 +228,12 @@ TEST_F(DialogTest, AModalDialogServesOtherThreadsAndDisablesItsOwner) {
     std::atomic<bool> ownerDisabled{false};
     std::thread worker([&] {
         HWND dialog = NULLHANDLE;
-        while (!(dialog = TestFindDialog(kDialogId)) || !WinIsWindowVisible(dialog))
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(dialog = TestFindDialog(kDialogId)) || !WinIsWindowVisible(dialog)) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return; // the test fails on the missing result instead of hanging
             std::this_thread::yield();
+        }
         ownerDisabled = !WinIsWindowEnabled(owner);
         doubled = LONGFROMMR(WinSendMsg(dialog, WM_USER, MPFROMLONG(21), nullptr));
         WinDismissDlg(dialog, 77);
