@@ -32,6 +32,7 @@ std::vector<AlarmRecord> TestAlarmLog() {
 }
 
 void ClearMessageBoxLog();
+void ClearPointerLog();
 
 void TestClearLogs() {
     {
@@ -39,4 +40,5 @@ void TestClearLogs() {
         g_alarms.clear();
     }
     ClearMessageBoxLog();
+    ClearPointerLog();
 }

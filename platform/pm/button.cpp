@@ -5,9 +5,11 @@
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/widgets.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,20 @@ void Button_Paint(HWND hwnd, const Button& b) {
             label.xRight += 1;
             label.yTop -= 1;
         }
-        WinDrawText(hps, -1, text.c_str(), &label, fore, back, textFlags | DT_CENTER);
+        // "#250" on a BS_BITMAP button names the bitmap it shows.
+        HBITMAP bitmap = 0;
+        if ((style & BS_BITMAP) && text.size() > 1 && text[0] == '#')
+            bitmap = GpiLoadBitmap(hps, 0, std::strtoul(text.c_str() + 1, nullptr, 10), 0, 0);
+        BITMAPINFOHEADER info;
+        if (bitmap && GpiQueryBitmapParameters(bitmap, &info)) {
+            POINTL at{(label.xLeft + label.xRight - info.cx) / 2,
+                      (label.yBottom + label.yTop - info.cy) / 2};
+            WinDrawBitmap(hps, bitmap, nullptr, &at, 0, 0,
+                          (style & WS_DISABLED) ? DBM_HALFTONE : DBM_NORMAL);
+            GpiDeleteBitmap(bitmap);
+        } else {
+            WinDrawText(hps, -1, text.c_str(), &label, fore, back, textFlags | DT_CENTER);
+        }
     } else {
         LONG box = std::min<LONG>(rect.yTop - 2, 12);
         LONG bottom = (rect.yTop - box) / 2;

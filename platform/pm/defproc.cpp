@@ -1,6 +1,7 @@
 // The default window procedure: the behaviour every chain ends in for
 // messages its procedures leave alone.
 #include "platform/pm/pm_internal.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 
 #include <algorithm>
@@ -78,6 +79,17 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
     case WM_WINDOWPOSCHANGED: PositionChanged(hwnd, static_cast<const SWP*>(mp1)); return nullptr;
     case WM_CONTROLPOINTER: return mp2;
+    case WM_MOUSEMOVE: {
+        // The arrow, unless the owner picks another for its control.
+        HPOINTER pointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+        HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+        if (owner)
+            pointer = LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                            MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                            MPFROMLONG(pointer)));
+        WinSetPointer(HWND_DESKTOP, pointer);
+        return MRFROMLONG(TRUE);
+    }
     case WM_MENUSELECT: return MRFROMLONG(TRUE); // post the command of a chosen item
     case WM_CHAR: {
         // Keys a window leaves alone go up to its parent.

@@ -4,6 +4,7 @@
 // manager where it can, else by following the pointer in the layer.
 #include "platform/pm/frame.h"
 
+#include "platform/pm/accel.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/pm_internal.h"
@@ -63,6 +64,9 @@ void CreateControls(HWND frame, ULONG flags, PCSZ title) {
     if (flags & FCF_SYSMENU)
         WinCreateWindow(frame, kFrameButtonsClass, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
                         FID_SYSMENU, nullptr, nullptr);
+    if (flags & FCF_ACCELTABLE)
+        if (HACCEL accel = WinLoadAccelTable(0, 0, WinQueryWindowUShort(frame, QWS_ID)))
+            WinSetAccelTable(0, accel, frame);
     if (flags & FCF_MENU) {
         WinLoadMenu(frame, 0, WinQueryWindowUShort(frame, QWS_ID));
     }
@@ -391,7 +395,13 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(hwnd, WM_TRACKFRAME, MPFROMSHORT(static_cast<USHORT>(edges)), nullptr);
         return MRFROMLONG(TRUE);
     }
-    case WM_DESTROY: SetControl(hwnd, nullptr); return nullptr;
+    case WM_DESTROY: {
+        auto data = FrameOf(hwnd);
+        if (data && (data->flags & FCF_ACCELTABLE))
+            WinDestroyAccelTable(WinQueryAccelTable(0, hwnd));
+        SetControl(hwnd, nullptr);
+        return nullptr;
+    }
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -63,5 +63,8 @@ int QtKeyFromPm(USHORT virtualKey, char character) {
         for (const KeyRow& row : kKeys)
             if (row.vk == virtualKey)
                 return row.qt;
+    // A printable key code given as the virtual key is its character key.
+    if (virtualKey >= 0x20 && virtualKey < 0x7F)
+        return std::toupper(virtualKey);
     return std::toupper(static_cast<unsigned char>(character));
 }

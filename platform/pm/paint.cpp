@@ -1,6 +1,8 @@
 // Presentation spaces and the GPI subset: drawing into a window's backing
 // image with QPainter, in the window's coordinates (origin lower left).
 #include "platform/pm/fonts.h"
+#include "platform/pm/images.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/texts.h"
@@ -201,6 +203,23 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color) {
         return FALSE;
     QColor fill = ToQColor(ToRgb(*ps, color, false));
     return Draw(*ps, [&](QPainter& p, int height) { p.fillRect(ToQt(*rect, height), fill); });
+}
+
+BOOL DrawImage(HPS hps, const QImage& image, LONG x, LONG y, const RECTL* stretch, ULONG dbmFlags) {
+    PresentationSpace* ps = Space(hps);
+    if (!ps || image.isNull())
+        return FALSE;
+    QImage shown = image;
+    if (dbmFlags & DBM_INVERT)
+        shown.invertPixels();
+    return Draw(*ps, [&](QPainter& p, int height) {
+        if (dbmFlags & DBM_HALFTONE)
+            p.setOpacity(0.5);
+        if (stretch)
+            p.drawImage(ToQt(*stretch, height), shown);
+        else
+            p.drawImage(QPoint(x, height - y - shown.height()), shown);
+    });
 }
 
 BOOL WinInvertRect(HPS hps, const RECTL* rect) {

@@ -35,7 +35,8 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // in the window's coordinates when the drag starts (the window may move).
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
 // Keys go to the focus window; these give hwnd the focus first.
-// A key by virtual key (VK_) with the KC_SHIFT/KC_CTRL/KC_ALT states.
+// A key by virtual key (VK_), or a character key by its upper-case
+// character ('P'), with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);
 // Types text (UTF-8) key by key.
 bool TestType(HWND hwnd, std::string_view text);
@@ -64,11 +65,21 @@ void TestQueueMessageBoxAnswer(ULONG answer);
 // of waiting for a user. Off again clears the queue.
 void TestScriptMessageBoxes(bool scripted);
 
+// Pointers set by WinSetPointer, in order (a repeat of the pointer shown
+// is not logged): the handle and what it is, a system pointer (SPTR_) or
+// a resource id.
+struct PointerRecord {
+    HPOINTER pointer{0};
+    LONG systemPointer{0};
+    ULONG resourceId{0};
+};
+std::vector<PointerRecord> TestPointerLog();
+
 // WinAlarm calls, in order.
 struct AlarmRecord {
     ULONG style{0};
     std::uint64_t clockMs{0};
 };
 std::vector<AlarmRecord> TestAlarmLog();
-// Clears the alarm and message box logs.
+// Clears the alarm, message box and pointer logs.
 void TestClearLogs();

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -225,6 +226,9 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
     } else if (key.virtualKey == VK_SPACE) {
         character = ' ';
         flags |= KC_CHAR;
+    } else if (!key.virtualKey && event->key() > 0x20 && event->key() < 0x7F) {
+        // Ctrl or Alt with a character key: the character, without KC_CHAR.
+        character = static_cast<USHORT>(std::tolower(event->key()));
     }
     MPARAM mp1 = MPFROMSH2CH(flags, 1, key.scanCode);
     if (text.size() > 1 && !up) {
@@ -233,7 +237,10 @@ void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
                        MPFROM2SHORT(static_cast<unsigned char>(byte), 0));
         return;
     }
-    WinSendMsg(hwnd, WM_CHAR, mp1, MPFROM2SHORT(character, key.virtualKey));
+    MPARAM mp2 = MPFROM2SHORT(character, key.virtualKey);
+    if (!up && TranslateKeyForFocus(hwnd, mp1, mp2))
+        return;
+    WinSendMsg(hwnd, WM_CHAR, mp1, mp2);
 }
 
 // Keys go to the layer's focus window, which Qt's focus follows.

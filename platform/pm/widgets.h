@@ -18,5 +18,7 @@ void RepaintWidget(HWND hwnd);
 void NotePointer(const POINTL& desktop);
 // A frame following the pointer (frame.cpp) takes the move or release.
 bool FrameTrackingPointer(const POINTL& desktop, ULONG msg);
+// Accelerator tables (accel.cpp): whether the key became a command.
+bool TranslateKeyForFocus(HWND focus, MPARAM mp1, MPARAM mp2);
 // The screen's size in pixels (a fixed size when no Qt application runs).
 void DesktopSize(LONG& cx, LONG& cy);

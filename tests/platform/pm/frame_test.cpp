@@ -1,6 +1,7 @@
 // Frames: the controls the FCF_ flags ask for, laid out around the client;
 // texts reach the title bar; moving and sizing by dragging with the limits
 // WM_QUERYTRACKINFO gives; system commands.
+#include "platform/pm/accel.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/testdesk.h"
@@ -11,10 +12,17 @@
 namespace {
 
 std::vector<ULONG> g_clientSaw;
+std::vector<std::pair<ULONG, ULONG>> g_clientGot; // (msg, SHORT1 of mp1 or mp2)
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CLOSE)
         g_clientSaw.push_back(msg);
+    if (msg == WM_COMMAND)
+        g_clientGot.emplace_back(msg, SHORT1FROMMP(mp1) | (SHORT1FROMMP(mp2) << 16));
+    if (msg == WM_CHAR && !(SHORT1FROMMP(mp1) & KC_KEYUP)) {
+        g_clientGot.emplace_back(msg, SHORT1FROMMP(mp2));
+        return MRFROMLONG(TRUE);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -135,6 +143,30 @@ TEST_F(FrameTest, SystemCommandsMaximizeRestoreAndClose) {
     TestPump();
     EXPECT_EQ(g_clientSaw, (std::vector<ULONG>{WM_CLOSE}));
     EXPECT_TRUE(TestQuitPosted());
+}
+
+TEST_F(FrameTest, AcceleratorKeysBecomeCommandsForTheClient) {
+    static const ACCEL kKeys[] = {
+        {AF_VIRTUALKEY, VK_F3, 104},
+        {AF_CHAR | AF_CONTROL, 'p', 101},
+    };
+    PmRegisterAccelTable(10, kKeys, 2);
+    ULONG flags = FCF_TITLEBAR | FCF_ACCELTABLE;
+    HWND keyed = NULLHANDLE;
+    HWND f =
+        WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Client", "Keys", 0, 0, 10, &keyed);
+    ASSERT_NE(WinQueryAccelTable(hab, f), 0u);
+    g_clientGot.clear();
+    TestPressKey(keyed, VK_F3);
+    TestPressKey(keyed, 'P', KC_CTRL);
+    TestType(keyed, "p");
+    TestPump();
+    using Got = std::vector<std::pair<ULONG, ULONG>>;
+    EXPECT_EQ(g_clientGot, (Got{{WM_CHAR, 'p'},
+                                {WM_COMMAND, 104 | (CMDSRC_ACCELERATOR << 16)},
+                                {WM_COMMAND, 101 | (CMDSRC_ACCELERATOR << 16)}}));
+    WinDestroyWindow(f);
+    EXPECT_EQ(WinQueryAccelTable(hab, f), 0u);
 }
 
 } // namespace
