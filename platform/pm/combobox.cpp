@@ -24,7 +24,9 @@ struct ComboBox : ControlData {
     HWND list{0};
     ULONG style{0};
     bool showing{false};
-    bool quiet{false}; // selecting for WinSetWindowText: no CBN_LBSELECT
+    bool quiet{false};    // selecting for WinSetWindowText: no CBN_LBSELECT
+    bool pressed{false};  // button 1 went down in the open list
+    bool scrolled{false}; // ... on its scroll bar: the release keeps it open
 };
 
 bool DropsDown(const ComboBox& cb) {
@@ -94,6 +96,8 @@ void ShowList(std::shared_ptr<ComboBox> cb, bool show) {
             WinSendMsg(cb->list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(selected)), nullptr);
         UpdateMask(*cb);
         WinShowWindow(cb->list, TRUE);
+        // The open list lies over its siblings.
+        WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
         if (PmWidget* widget = WidgetOf(hwnd))
             widget->raise();
         cb.reset();
@@ -131,9 +135,6 @@ void ListNotified(std::shared_ptr<ComboBox> cb, USHORT code) {
         if (cb->quiet)
             return;
         WinSetWindowText(cb->entry, SelectedText(*cb).c_str());
-        bool close = cb->showing;
-        if (close)
-            ShowList(cb, false);
         cb.reset();
         Notify(hwnd, CBN_LBSELECT);
         return;
@@ -144,6 +145,7 @@ void ListNotified(std::shared_ptr<ComboBox> cb, USHORT code) {
         Notify(hwnd, CBN_ENTER);
         return;
     case LN_SCROLL:
+        cb->scrolled = true;
         cb.reset();
         Notify(hwnd, CBN_LBSCROLL);
         return;
@@ -199,6 +201,28 @@ MRESULT EXPENTRY PickFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(TRUE);
     }
     return EntryFieldWndProc(hwnd, msg, mp1, mp2);
+}
+
+// The list of a drop-down box closes when a row is clicked or the focus
+// leaves the box.
+MRESULT EXPENTRY DropListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND combo = WinQueryWindow(hwnd, QW_PARENT);
+    if (msg == WM_BUTTON1DOWN)
+        if (std::shared_ptr<ComboBox> cb = ControlOf<ComboBox>(combo)) {
+            cb->pressed = true;
+            cb->scrolled = false;
+        }
+    MRESULT result = ListBoxWndProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_BUTTON1UP) {
+        std::shared_ptr<ComboBox> cb = ControlOf<ComboBox>(combo);
+        if (cb && std::exchange(cb->pressed, false) && !cb->scrolled)
+            ShowList(cb, false);
+    } else if (msg == WM_SETFOCUS && !LONGFROMMP(mp2)) {
+        std::shared_ptr<ComboBox> cb = ControlOf<ComboBox>(combo);
+        if (cb && WinQueryFocus(HWND_DESKTOP) != cb->entry)
+            ShowList(cb, false);
+    }
+    return result;
 }
 
 // Sets the field's text; in a box without free text the item of that text,
@@ -270,6 +294,8 @@ MRESULT ComboBox_Create(HWND hwnd, const CREATESTRUCT* create) {
         return MRFROMLONG(TRUE);
     if (cb->style & CBS_DROPDOWNLIST)
         WinSubclassWindow(cb->entry, PickFieldProc);
+    if (DropsDown(*cb))
+        WinSubclassWindow(cb->list, DropListProc);
     return MRFROMLONG(FALSE);
 }
 
@@ -322,8 +348,11 @@ MRESULT ComboBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(static_cast<ULONG>(HT_TRANSPARENT));
         return MRFROMLONG(static_cast<ULONG>(HT_NORMAL));
     case WM_BUTTON1DOWN:
-        if (InField(*cb, static_cast<SHORT>(SHORT2FROMMP(mp1))))
+        if (InField(*cb, static_cast<SHORT>(SHORT2FROMMP(mp1)))) {
+            if (WinQueryFocus(HWND_DESKTOP) != cb->entry)
+                WinSetFocus(HWND_DESKTOP, cb->entry);
             ShowList(cb, !cb->showing);
+        }
         return MRFROMLONG(TRUE);
     case WM_CHAR: return ComboBox_Char(std::move(cb), mp1, mp2);
     case WM_CONTROL: {
@@ -333,6 +362,8 @@ MRESULT ComboBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ListNotified(std::move(cb), code);
         } else if (from == cb->entry) {
             cb.reset();
+            if (code == EN_KILLFOCUS && WinQueryFocus(HWND_DESKTOP) != ComboListOf(hwnd))
+                WinSendMsg(hwnd, CBM_SHOWLIST, MPFROMSHORT(FALSE), nullptr);
             if (code == EN_CHANGE)
                 Notify(hwnd, CBN_EFCHANGE);
             else if (code == EN_SCROLL)

@@ -6,6 +6,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/texts.h"
 
@@ -334,8 +335,9 @@ std::size_t PositionAt(EntryField& ef, LONG x) {
     Glyphs g = GlyphsOf(ef.text, QFontMetrics(WindowFont(ef.hwnd)), unreadable);
     RECTL area = TextArea(ef.hwnd);
     int offset = static_cast<int>(x - TextOrigin(ef, g, area)) + g.X(ef.first);
+    // Left of a scrolled text too: a drag there scrolls back.
     std::size_t best = ef.first;
-    for (std::size_t i = g.IndexOf(ef.first); i < g.starts.size(); ++i)
+    for (std::size_t i = 0; i < g.starts.size(); ++i)
         if (std::abs(offset - g.x[i]) < std::abs(offset - g.X(best)))
             best = g.starts[i];
     return best;
@@ -567,6 +569,11 @@ MRESULT EntryField_Create(HWND hwnd, const CREATESTRUCT* create) {
         ef->limit = std::max(ef->limit, ef->text.size());
     }
     SetControl(hwnd, ef);
+    // The margin lies outside the rectangle asked for, which stays the text's.
+    if (create && (create->flStyle & ES_MARGIN) && create->cx > 0 && create->cy > 0)
+        WinSetWindowPos(hwnd, NULLHANDLE, create->x - kMarginFrame, create->y - kMarginFrame,
+                        create->cx + 2 * kMarginFrame, create->cy + 2 * kMarginFrame,
+                        SWP_MOVE | SWP_SIZE);
     return MRFROMLONG(FALSE);
 }
 
@@ -610,13 +617,22 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         EntryField_ButtonDown(*ef, static_cast<SHORT>(SHORT1FROMMP(mp1)),
                               (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
         return MRFROMLONG(TRUE);
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
         if (ef->tracking) {
             std::size_t at = PositionAt(*ef, static_cast<SHORT>(SHORT1FROMMP(mp1)));
             if (at != ef->cursor)
                 MoveCursor(*ef, at, true);
         }
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        // The text pointer, unless the owner picks another.
+        ef.reset();
+        HPOINTER pointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE);
+        if (HWND owner = WinQueryWindow(hwnd, QW_OWNER))
+            pointer = LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                            MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                            MPFROMLONG(pointer)));
+        WinSetPointer(HWND_DESKTOP, pointer);
+        return MRFROMLONG(TRUE);
+    }
     case WM_BUTTON1UP: ef->tracking = false; return MRFROMLONG(TRUE);
     case WM_BUTTON1DBLCLK:
         ef->anchor = 0;

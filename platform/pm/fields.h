@@ -10,7 +10,9 @@ inline constexpr ULONG ES_LEFT = 0x0000;
 inline constexpr ULONG ES_CENTER = 0x0001;
 inline constexpr ULONG ES_RIGHT = 0x0002;
 inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
-inline constexpr ULONG ES_MARGIN = 0x0008; // a frame round the text
+// A frame round the text, outside the rectangle asked for: the field grows
+// by 3 pixels on each side when created.
+inline constexpr ULONG ES_MARGIN = 0x0008;
 inline constexpr ULONG ES_AUTOTAB = 0x0010;
 inline constexpr ULONG ES_READONLY = 0x0020;
 inline constexpr ULONG ES_COMMAND = 0x0040;

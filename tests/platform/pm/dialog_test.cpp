@@ -28,7 +28,7 @@ constexpr ULONG kGroup = 11;
 constexpr ULONG kDisabled = 12;
 
 const DialogItem kItems[] = {
-    {WC_ENTRYFIELD, "", kField, 8, 60, 100, 10, WS_VISIBLE | WS_TABSTOP | ES_MARGIN},
+    {WC_ENTRYFIELD, "", kField, 8, 60, 100, 10, WS_VISIBLE | WS_TABSTOP},
     {WC_STATIC, "Name", kLabel, 8, 72, 60, 8, WS_VISIBLE | SS_TEXT, "8.Helv", 0x00009B},
     {WC_BUTTON, "Tagdata", kCheck, 8, 44, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
     {WC_BUTTON, "Off", kDisabled, 80, 44, 40, 10,

@@ -4,6 +4,7 @@
 // Windows-1252, and presentation parameters in the picture.
 #include "platform/pm/clipboard.h"
 #include "platform/pm/controls.h"
+#include "platform/pm/pmbitmap.h"
 #include "platform/pm/presparams.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_controls.h"
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -108,6 +110,20 @@ TEST_F(EntryFieldTest, TypingChangesTheTextAndNotifiesEachChange) {
     EXPECT_EQ(TestWindowText(field), "JELLo worl");
 }
 
+TEST_F(EntryFieldTest, ALongTextScrollsToKeepTheCursorInView) {
+    HWND field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_AUTOSCROLL, 0, 0, 60, 20,
+                                 owner, HWND_TOP, kFieldId, nullptr, nullptr);
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(100), nullptr);
+    TestType(field, std::string(50, 'w'));
+    auto first = [&] { return LONGFROMMR(WinSendMsg(field, EM_QUERYFIRSTCHAR, nullptr, nullptr)); };
+    EXPECT_GT(first(), 30u);
+    EXPECT_GE(Count(EN_SCROLL), 1);
+    TestPressKey(field, VK_HOME);
+    EXPECT_EQ(first(), 0u);
+    TestPressKey(field, VK_END);
+    EXPECT_GT(first(), 30u);
+}
+
 TEST_F(EntryFieldTest, ASubclassSeesKeysFirstAndCanSwallowThem) {
     HWND field = MakeField();
     g_previous = WinSubclassWindow(field, DigitsOnly);
@@ -154,6 +170,10 @@ TEST_F(EntryFieldTest, TheMouseFocusesThePlacesTheCursorAndSelects) {
     EXPECT_EQ(Selection(field), std::make_pair(USHORT{0}, USHORT{0}));
     WinSetFocus(HWND_DESKTOP, owner);
     EXPECT_EQ(Count(EN_KILLFOCUS), 1);
+    // Over the field the pointer is the text pointer.
+    TestMouseMove(field, 20, 12);
+    ASSERT_FALSE(TestPointerLog().empty());
+    EXPECT_EQ(TestPointerLog().back().systemPointer, SPTR_TEXT);
 }
 
 TEST_F(EntryFieldTest, CutCopyAndPasteGoThroughTheClipboard) {
@@ -184,6 +204,12 @@ TEST_F(EntryFieldTest, CutCopyAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(TestWindowText(field), "");
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(field, EM_COPY, nullptr, nullptr)));
     EXPECT_EQ(TestClipboardText(), "one\r\ntwo");
+    // A field of hidden characters gives nothing away.
+    HWND secret = MakeField(ES_UNREADABLE, "password");
+    SelectAll(secret);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(secret, EM_COPY, nullptr, nullptr)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(secret, EM_CUT, nullptr, nullptr)));
+    EXPECT_EQ(TestWindowText(secret), "password");
 
     ULONG info = 0;
     EXPECT_TRUE(WinQueryClipbrdFmtInfo(hab, CF_TEXT, &info));
@@ -288,6 +314,16 @@ TEST_F(EntryFieldTest, PresentationColoursAreDrawn) {
     TestPump();
     EXPECT_EQ(TestWindowPixel(field, 2, 2), green);
     EXPECT_EQ(TestWindowPixel(field, 190, 12), red);
+
+    // A margin's frame lies round the rectangle asked for, which holds the text.
+    HWND framed = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 10, 50, 100, 16,
+                                  owner, HWND_TOP, 3, nullptr, nullptr);
+    SWP swp;
+    WinQueryWindowPos(framed, &swp);
+    EXPECT_EQ(std::make_tuple(swp.x, swp.y, swp.cx, swp.cy), std::make_tuple(7, 47, 106, 22));
+    TestPump();
+    EXPECT_EQ(TestWindowPixel(framed, 0, 10), 0x808080);
+    EXPECT_EQ(TestWindowPixel(framed, 3, 10), 0xFFFFFF);
 }
 
 } // namespace

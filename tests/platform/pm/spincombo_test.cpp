@@ -187,20 +187,42 @@ TEST_F(ControlTest, PickingFromADropDownListShowsTheItemAndNotifies) {
     EXPECT_EQ(TestWindowText(combo), "Rock");
     EXPECT_EQ(Count(CBN_LBSELECT), 2);
 
+    // With the list open, keys step through it; Enter closes it, and so
+    // does the focus leaving the box.
+    ASSERT_TRUE(TestClickComboButton(combo));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
+    TestPressKey(field, VK_UP);
+    EXPECT_EQ(TestWindowText(combo), "Other");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
+    TestPressKey(field, VK_NEWLINE);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
+    ASSERT_TRUE(TestClickComboButton(combo));
+    WinSetFocus(HWND_DESKTOP, owner);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr)));
+    g_codes.clear();
+    TestPressKey(field, VK_DOWN);
+    EXPECT_EQ(TestWindowText(combo), "Rock");
+
     // Setting the text selects its item without a pick notification.
     ASSERT_TRUE(WinSetWindowText(combo, "Blues"));
     EXPECT_EQ(TestWindowText(combo), "Blues");
     EXPECT_EQ(Selected(combo), 1);
-    EXPECT_EQ(Count(CBN_LBSELECT), 2);
+    EXPECT_EQ(Count(CBN_LBSELECT), 1);
 }
 
 TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
     HWND combo = MakeCombo(CBS_DROPDOWN);
     LONG green = 0x00FF00;
     WinSetPresParam(combo, PP_BACKGROUNDCOLOR, sizeof green, &green);
+    // A sibling made later lies above the box's lower part.
+    HWND below = WinCreateWindow(owner, WC_STATIC, "", WS_VISIBLE | SS_FGNDRECT, 15, 15, 20, 20,
+                                 owner, HWND_TOP, 9, nullptr, nullptr);
+    LONG red = 0xFF0000;
+    WinSetPresParam(below, PP_FOREGROUNDCOLOR, sizeof red, &red);
     TestPump();
-    // Below the closed field the owner shows through; the open list is there.
-    EXPECT_NE(TestWindowPixel(owner, 20, 20), green);
+    // Below the closed field what lies there shows; the open list covers it.
+    EXPECT_EQ(TestWindowPixel(owner, 20, 20), red);
+    EXPECT_EQ(TestWindowPixel(owner, 60, 20), 0xFFFFFF);
     auto hit = [&](LONG y) {
         return static_cast<LONG>(static_cast<SHORT>(SHORT1FROMMR(
             WinSendMsg(combo, WM_HITTEST, MPFROM2SHORT(5, static_cast<USHORT>(y)), nullptr))));
@@ -213,6 +235,7 @@ TEST_F(ControlTest, AClosedDropDownIsOnlyItsField) {
     EXPECT_EQ(hit(10), HT_NORMAL);
     TestPump();
     EXPECT_EQ(TestWindowPixel(owner, 20, 20), green);
+    EXPECT_EQ(TestWindowPixel(owner, 60, 20), green);
     WinSendMsg(combo, CBM_SHOWLIST, MPFROMSHORT(FALSE), nullptr);
     EXPECT_FALSE(WinIsWindowVisible(TestComboList(combo)));
 
