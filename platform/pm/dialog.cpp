@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <deque>
@@ -137,6 +138,79 @@ void MoveFocus(HWND dialog, bool forward) {
             return;
         }
     }
+}
+
+// The focus child's group: its siblings between WS_GROUP marks, in order.
+std::vector<HWND> GroupAround(HWND dialog, HWND member) {
+    std::vector<HWND> group;
+    bool found = false;
+    for (HWND h : ChildrenOf(dialog)) {
+        if ((WinQueryWindowULong(h, QWL_STYLE) & WS_GROUP) && !group.empty()) {
+            if (found)
+                break;
+            group.clear();
+        }
+        group.push_back(h);
+        found = found || h == member;
+    }
+    return found ? group : std::vector<HWND>{};
+}
+
+// Cursor keys move within the group; an automatic radio button reached is
+// checked, as a click would.
+bool MoveInGroup(HWND dialog, bool forward) {
+    HWND current = FocusChild(dialog);
+    std::vector<HWND> group = GroupAround(dialog, current);
+    if (group.size() < 2)
+        return false;
+    if (!forward)
+        std::reverse(group.begin(), group.end());
+    std::size_t at =
+        static_cast<std::size_t>(std::find(group.begin(), group.end(), current) - group.begin());
+    for (std::size_t step = 1; step < group.size(); ++step) {
+        HWND h = group[(at + step) % group.size()];
+        ULONG style = WinQueryWindowULong(h, QWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED) || ClassOf(h) == WC_STATIC)
+            continue;
+        WinSetFocus(HWND_DESKTOP, h);
+        if (ClassOf(h) == WC_BUTTON && (style & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON)
+            WinSendMsg(h, BM_CLICK, nullptr, nullptr);
+        return true;
+    }
+    return false;
+}
+
+// The control whose text marks `key` with a tilde: a button is pressed, a
+// label passes the focus to the next tab stop after it.
+bool Mnemonic(HWND dialog, char key) {
+    std::vector<HWND> children = ChildrenOf(dialog);
+    auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        HWND h = children[i];
+        char buffer[256] = {};
+        std::string text(buffer, static_cast<std::size_t>(std::max<LONG>(
+                                     WinQueryWindowText(h, sizeof buffer, buffer), 0)));
+        std::size_t tilde = text.find('~');
+        if (tilde == std::string::npos || tilde + 1 >= text.size() ||
+            lower(text[tilde + 1]) != lower(key))
+            continue;
+        ULONG style = WinQueryWindowULong(h, QWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED))
+            continue;
+        if (ClassOf(h) == WC_BUTTON) {
+            WinSetFocus(HWND_DESKTOP, h);
+            WinSendMsg(h, BM_CLICK, nullptr, nullptr);
+            return true;
+        }
+        for (std::size_t j = i + 1; j < children.size(); ++j)
+            if (TabStop(children[j])) {
+                WinSetFocus(HWND_DESKTOP, children[j]);
+                return true;
+            }
+    }
+    return false;
 }
 
 void PressEnter(HWND dialog) {
@@ -396,7 +470,13 @@ MRESULT WinDefDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_CHAR: {
         USHORT flags = SHORT1FROMMP(mp1);
-        if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY))
+        if (flags & KC_KEYUP)
+            return MRFROMLONG(FALSE);
+        USHORT character = SHORT1FROMMP(mp2);
+        if ((flags & KC_CHAR) && character > ' ' && character < 0x80 && !(flags & KC_CTRL) &&
+            Mnemonic(dialog, static_cast<char>(character)))
+            return MRFROMLONG(TRUE);
+        if (!(flags & KC_VIRTUALKEY))
             return MRFROMLONG(FALSE);
         switch (SHORT2FROMMP(mp2)) {
         case VK_ESC:
@@ -407,6 +487,10 @@ MRESULT WinDefDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case VK_ENTER: PressEnter(dialog); return MRFROMLONG(TRUE);
         case VK_TAB: MoveFocus(dialog, !(flags & KC_SHIFT)); return MRFROMLONG(TRUE);
         case VK_BACKTAB: MoveFocus(dialog, false); return MRFROMLONG(TRUE);
+        case VK_UP:
+        case VK_LEFT: return MRFROMLONG(MoveInGroup(dialog, false));
+        case VK_DOWN:
+        case VK_RIGHT: return MRFROMLONG(MoveInGroup(dialog, true));
         default: return MRFROMLONG(FALSE);
         }
     }

@@ -84,8 +84,10 @@ BOOL WinDismissDlg(HWND dialog, ULONG result);
 // The dialog's default behaviour: Enter presses the focused push button,
 // else the default one (BS_DEFAULT), else posts WM_COMMAND DID_OK; Esc and
 // WM_CLOSE post WM_COMMAND DID_CANCEL; Tab and Backtab move the focus among
-// the WS_TABSTOP controls; WM_COMMAND dismisses with its command; the rest
-// is the frame's.
+// the WS_TABSTOP controls, cursor keys within the WS_GROUP group (checking
+// automatic radio buttons); a "~x" mnemonic presses its button or moves to
+// the tab stop after its label; WM_COMMAND dismisses with its command; the
+// rest is the frame's.
 MRESULT WinDefDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Dialog units of the dialog to pixels (calcWindowCoords TRUE) or back.

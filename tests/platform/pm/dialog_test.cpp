@@ -61,6 +61,10 @@ struct Seen {
     PVOID createParams{nullptr};
     HWND initialFocus{0};
     bool swallowApply{false};
+    ULONG focusOnInit{0};    // WM_INITDLG puts the focus there and returns TRUE
+    bool nestOnApply{false}; // Apply opens the plain dialog over this one
+    ULONG nestedResult{0};
+    bool ownerDisabledWhileNested{false};
 };
 Seen g_seen;
 
@@ -70,11 +74,20 @@ MRESULT EXPENTRY Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_INITDLG:
         g_seen.createParams = mp2;
         g_seen.initialFocus = HWNDFROMMP(mp1);
+        if (g_seen.focusOnInit) {
+            WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, g_seen.focusOnInit));
+            return MRFROMLONG(TRUE);
+        }
         break;
     case WM_COMMAND:
         g_seen.commands.push_back(SHORT1FROMMP(mp1));
         if (g_seen.swallowApply && SHORT1FROMMP(mp1) == kApply)
             return nullptr; // kept: the dialog stays open
+        if (g_seen.nestOnApply && SHORT1FROMMP(mp1) == kApply) {
+            g_seen.nestOnApply = false;
+            g_seen.nestedResult = WinDlgBox(HWND_DESKTOP, hwnd, Proc, 0, kDialogId + 1, nullptr);
+            return nullptr;
+        }
         break;
     case WM_CONTROL: g_seen.controls.push_back(LONGFROMMP(mp1)); break;
     case WM_USER: return MRFROMLONG(LONGFROMMP(mp1) * 2);
@@ -210,10 +223,70 @@ TEST_F(DialogTest, AProcedureThatKeepsACommandKeepsTheDialogOpen) {
     g_seen.swallowApply = true;
     TestQueueDialogAction(kDialogId, [](HWND dialog) { TestPressDialogButton(dialog, kApply); });
     TestQueueDialogAction(kDialogId, [](HWND dialog) {
-        WinPostMsg(dialog, WM_CLOSE, nullptr, nullptr); // Close: DID_CANCEL
+        // Close from the system menu: WM_CLOSE, then DID_CANCEL.
+        WinPostMsg(dialog, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     });
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, kDialogId, nullptr), DID_CANCEL);
     EXPECT_EQ(g_seen.commands, (std::vector<ULONG>{kApply, DID_CANCEL}));
+}
+
+TEST_F(DialogTest, ADialogOpenedFromADialogDisablesItAndReturnsToIt) {
+    g_seen.nestOnApply = true;
+    TestQueueDialogAction(kDialogId, [](HWND dialog) { TestPressDialogButton(dialog, kApply); });
+    TestQueueDialogAction(kDialogId + 1, [](HWND nested) {
+        g_seen.ownerDisabledWhileNested = !WinIsWindowEnabled(TestFindDialog(kDialogId));
+        TestPressKey(WinWindowFromID(nested, kField), VK_ESC);
+    });
+    TestQueueDialogAction(kDialogId, [](HWND dialog) {
+        EXPECT_TRUE(WinIsWindowEnabled(dialog));
+        TestPressDialogButton(dialog, DID_OK);
+    });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, kDialogId, nullptr), DID_OK);
+    EXPECT_EQ(g_seen.nestedResult, DID_CANCEL);
+    EXPECT_TRUE(g_seen.ownerDisabledWhileNested);
+}
+
+// A group of radio buttons, a label with a mnemonic before a field, and
+// buttons with mnemonics.
+const DialogItem kRadioItems[] = {
+    {WC_STATIC, "~Name", kLabel, 4, 60, 30, 8, WS_VISIBLE | SS_TEXT},
+    {WC_ENTRYFIELD, "", kField, 40, 60, 60, 8, WS_VISIBLE | WS_TABSTOP},
+    {WC_BUTTON, "Song", 21, 4, 40, 60, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON},
+    {WC_BUTTON, "Size", 22, 4, 30, 60, 10, WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON},
+    {WC_BUTTON, "Title", 23, 4, 20, 60, 10, WS_VISIBLE | BS_AUTORADIOBUTTON},
+    {WC_BUTTON, "~Tagdata", kCheck, 70, 30, 60, 10,
+     WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX},
+    {WC_BUTTON, "~Apply", kApply, 70, 4, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+};
+const DialogTemplate kRadios{
+    kDialogId + 2,         "Radios", 0, 0, 140, 80, 0, FCF_DLGBORDER, nullptr, kRadioItems,
+    std::size(kRadioItems)};
+
+TEST_F(DialogTest, CursorKeysWalkARadioGroupAndMnemonicsPressTheirControls) {
+    PmRegisterDialog(kDialogId + 2, &kRadios);
+    g_seen.focusOnInit = 21; // kept, since WM_INITDLG returns TRUE
+    std::vector<ULONG> focus, checked;
+    TestQueueDialogAction(kDialogId + 2, [&](HWND dialog) {
+        auto step = [&](USHORT key) {
+            TestPressKey(WinQueryFocus(HWND_DESKTOP), key);
+            focus.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID));
+            checked.push_back(
+                LONGFROMMR(WinSendDlgItemMsg(dialog, 21, BM_QUERYCHECKINDEX, nullptr, nullptr)));
+        };
+        focus.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID));
+        step(VK_DOWN);                              // over the disabled one, checking Title
+        step(VK_DOWN);                              // round to Song
+        step(VK_UP);                                // back to Title
+        TestType(WinQueryFocus(HWND_DESKTOP), "t"); // ~Tagdata
+        EXPECT_EQ(WinQueryButtonCheckstate(dialog, kCheck), 1u);
+        TestType(WinQueryFocus(HWND_DESKTOP), "n"); // ~Name: to the field after it
+        focus.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID));
+        TestPressKey(WinQueryFocus(HWND_DESKTOP), VK_TAB);
+        TestType(WinQueryFocus(HWND_DESKTOP), "A"); // ~Apply
+    });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, kDialogId + 2, nullptr), kApply);
+    EXPECT_EQ(focus, (std::vector<ULONG>{21, 23, 21, 23, kField}));
+    EXPECT_EQ(checked, (std::vector<ULONG>{2, 0, 2})); // indexes among the radio buttons
 }
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
