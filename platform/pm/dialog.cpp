@@ -52,6 +52,7 @@ struct Dialogs {
     std::map<HWND, DialogState> open;
     std::uint64_t serial{0};
     std::deque<ScriptedAction> script;
+    std::map<ULONG, std::function<void(HWND)>> fallbacks;
 };
 
 Dialogs& Registry() {
@@ -288,6 +289,15 @@ bool TakeScriptedAction(ULONG id, std::function<void(HWND)>& action) {
     return true;
 }
 
+bool TakeFallback(ULONG id, std::function<void(HWND)>& action) {
+    std::lock_guard guard(Registry().lock);
+    auto it = Registry().fallbacks.find(id);
+    if (it == Registry().fallbacks.end())
+        return false;
+    action = it->second;
+    return true;
+}
+
 bool Dismissed(HWND dialog) {
     DialogState state;
     return !StateOf(dialog, state) || state.dismissed;
@@ -406,11 +416,13 @@ ULONG WinProcessDlg(HWND dialog) {
     HAB hab = WinQueryAnchorBlock(NULLHANDLE);
     QMSG qmsg;
     bool quit = false;
+    bool fellBack = false;
     while (!Dismissed(dialog)) {
         // A scripted user acts once the dialog has settled.
         std::function<void(HWND)> action;
         if (!WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_NOREMOVE) &&
-            TakeScriptedAction(state.id, action)) {
+            (TakeScriptedAction(state.id, action) ||
+             (!fellBack && (fellBack = TakeFallback(state.id, action))))) {
             action(dialog);
             continue;
         }
@@ -619,6 +631,15 @@ void TestQueueDialogAction(ULONG dialogId, std::function<void(HWND dialog)> acti
 void TestClearDialogActions() {
     std::lock_guard guard(Registry().lock);
     Registry().script.clear();
+    Registry().fallbacks.clear();
+}
+
+void TestSetDialogFallback(ULONG dialogId, std::function<void(HWND dialog)> action) {
+    std::lock_guard guard(Registry().lock);
+    if (action)
+        Registry().fallbacks[dialogId] = std::move(action);
+    else
+        Registry().fallbacks.erase(dialogId);
 }
 
 bool TestPressDialogButton(HWND dialog, ULONG id) {

@@ -58,6 +58,7 @@ struct Run {
 
 std::mutex g_lock;
 std::map<HWND, std::shared_ptr<Run>> g_runs;
+std::vector<FileDialogRecord> g_log;
 
 std::shared_ptr<Run> RunOf(HWND dialog) {
     std::lock_guard guard(g_lock);
@@ -185,6 +186,9 @@ void Start(HWND dialog, Run& run) {
                               MPFROMLONG(static_cast<ULONG>(LIT_END)), MPFROMP(text));
         }
     WinSendDlgItemMsg(dialog, DID_FILENAME_ED, EM_SETTEXTLIMIT, MPFROMSHORT(CCHMAXPATH), nullptr);
+    // A Save As dialog lists the files only when asked to.
+    if ((run.record->fl & FDS_SAVEAS_DIALOG) && !(run.record->fl & FDS_ENABLEFILELB))
+        WinEnableControl(dialog, DID_FILES_LB, FALSE);
     WinSetDlgItemText(dialog, DID_FILENAME_ED, field.c_str());
     Refresh(dialog, run);
 }
@@ -395,6 +399,15 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
                           static_cast<ULONG>(items.size())};
     record->lReturn = 0;
     record->lSRC = FDS_SUCCESSFUL;
+    std::size_t logIndex = 0;
+    {
+        std::lock_guard guard(g_lock);
+        g_log.push_back(FileDialogRecord{
+            title, record->pszOKButton ? record->pszOKButton : "OK",
+            std::string(record->szFullFile, strnlen(record->szFullFile, CCHMAXPATH)), record->fl, 0,
+            ""});
+        logIndex = g_log.size() - 1;
+    }
     HWND hwnd = CreateDialogWindow(parent, owner,
                                    record->pfnDlgProc ? record->pfnDlgProc : WinDefFileDlgProc,
                                    &dialog, record, record);
@@ -404,9 +417,12 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
     if (record->lReturn == 0)
         record->lReturn = static_cast<LONG>(result == DID_OK ? DID_OK : DID_CANCEL);
     WinDestroyWindow(hwnd);
-    {
-        std::lock_guard guard(g_lock);
-        g_runs.erase(hwnd);
+    std::lock_guard guard(g_lock);
+    g_runs.erase(hwnd);
+    if (logIndex < g_log.size()) {
+        g_log[logIndex].result = record->lReturn;
+        g_log[logIndex].fullFile.assign(record->szFullFile,
+                                        strnlen(record->szFullFile, CCHMAXPATH));
     }
     return hwnd;
 }
@@ -420,4 +436,22 @@ void TestQueueFileDialogAnswer(std::string name, ULONG button) {
         }
         TestPressDialogButton(dialog, button);
     });
+}
+
+void TestCancelUnansweredFileDialogs(bool cancel) {
+    if (cancel)
+        TestSetDialogFallback(DID_FILE_DIALOG,
+                              [](HWND dialog) { TestPressDialogButton(dialog, DID_CANCEL); });
+    else
+        TestSetDialogFallback(DID_FILE_DIALOG, {});
+}
+
+std::vector<FileDialogRecord> TestFileDialogLog() {
+    std::lock_guard guard(g_lock);
+    return g_log;
+}
+
+void TestClearFileDialogLog() {
+    std::lock_guard guard(g_lock);
+    g_log.clear();
 }

@@ -35,6 +35,7 @@ class FileDialogTest : public PmTest {
     void SetUp() override {
         PmTest::SetUp();
         TestClearDialogActions();
+        TestClearFileDialogLog();
         saved = QueryDriveMap();
         root = MakeTempDir("drive");
         other = MakeTempDir("other");
@@ -80,6 +81,12 @@ TEST_F(FileDialogTest, ListsTheMaskInAnyCaseAndOkFormsTheFullPath) {
     EXPECT_EQ(record.lReturn, static_cast<LONG>(DID_OK));
     EXPECT_STREQ(record.szFullFile, "D:\\Chosen.lst");
     EXPECT_TRUE(TestOpenDialogs().empty());
+    auto log = TestFileDialogLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].title, "Locate vorn.exe");
+    EXPECT_EQ(log[0].initialFile, "D:\\vorn.*");
+    EXPECT_EQ(log[0].result, static_cast<LONG>(DID_OK));
+    EXPECT_EQ(log[0].fullFile, "D:\\Chosen.lst");
 }
 
 TEST_F(FileDialogTest, ADirectoryOrAMaskTypedChangesTheListingAndEnterOnAFileTakesIt) {
@@ -116,6 +123,11 @@ TEST_F(FileDialogTest, CancelAndEscLeaveTheRecordsFile) {
         EXPECT_EQ(record.lReturn, static_cast<LONG>(DID_CANCEL)) << key;
         EXPECT_STREQ(record.szFullFile, "D:\\vorn.*") << key;
     }
+    // A script that answers nothing can have file dialogs cancelled.
+    TestCancelUnansweredFileDialogs(true);
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &record), NULLHANDLE);
+    EXPECT_EQ(record.lReturn, static_cast<LONG>(DID_CANCEL));
+    TestCancelUnansweredFileDialogs(false);
 }
 
 TEST_F(FileDialogTest, PickingADriveShowsItsCurrentDirectory) {
@@ -157,7 +169,11 @@ TEST_F(FileDialogTest, AHookSeesTheInitAndReachesTheFileNameField) {
     record.fl = FDS_SAVEAS_DIALOG;
     record.pszTitle = nullptr;
     std::string title;
-    TestQueueDialogAction(DID_FILE_DIALOG, [&](HWND dialog) { title = TestWindowText(dialog); });
+    bool filesEnabled = true;
+    TestQueueDialogAction(DID_FILE_DIALOG, [&](HWND dialog) {
+        title = TestWindowText(dialog);
+        filesEnabled = WinIsWindowEnabled(WinWindowFromID(dialog, DID_FILES_LB));
+    });
     TestQueueFileDialogAnswer("D:\\sub\\new.lst");
     EXPECT_NE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &record), NULLHANDLE);
     EXPECT_EQ(g_hook.initDialogs, 1);
@@ -165,6 +181,7 @@ TEST_F(FileDialogTest, AHookSeesTheInitAndReachesTheFileNameField) {
     EXPECT_EQ(g_hook.fieldClass, WC_ENTRYFIELD);
     EXPECT_EQ(g_hook.user, &record);
     EXPECT_EQ(title, "Save As");
+    EXPECT_FALSE(filesEnabled); // Save As without FDS_ENABLEFILELB
     EXPECT_STREQ(record.szFullFile, "D:\\sub\\new.lst");
 }
 
