@@ -448,8 +448,37 @@ ULONG WinProcessDlg(HWND dialog) {
     return result;
 }
 
+namespace {
+
+struct DlgBoxCall {
+    HWND parent;
+    HWND owner;
+    PFNWP dialogProc;
+    HMODULE module;
+    ULONG id;
+    PVOID createParams;
+    ULONG result{DID_ERROR};
+};
+
+MRESULT DlgBoxTask(void* context) {
+    auto* call = static_cast<DlgBoxCall*>(context);
+    call->result = WinDlgBox(call->parent, call->owner, call->dialogProc, call->module, call->id,
+                             call->createParams);
+    return nullptr;
+}
+
+} // namespace
+
 ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, ULONG id,
                 PVOID createParams) {
+    // Only the Qt thread's windows are shown: another thread's box is run
+    // there, as message boxes are, while the caller waits serving its inbox.
+    std::shared_ptr<ThreadState> qt = QtThread();
+    if (qt && qt != Self()) {
+        DlgBoxCall call{parent, owner, dialogProc, module, id, createParams};
+        RunOnThread(qt, DlgBoxTask, &call);
+        return call.result;
+    }
     HWND dialog = WinLoadDlg(parent, owner, dialogProc, module, id, createParams);
     if (!dialog)
         return DID_ERROR;

@@ -11,6 +11,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog_internal.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
@@ -18,11 +19,13 @@
 #include "platform/pm/widgets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,7 +85,7 @@ bool IsDirectory(const std::string& path) {
            (info.attrFile & FILE_DIRECTORY);
 }
 
-// Names listed for the specification, sorted without regard to case.
+// Names listed for the file specification, "." left out.
 std::vector<std::string> Listing(const std::string& spec, ULONG attributes) {
     std::vector<std::string> names;
     HDIR handle = HDIR_CREATE;
@@ -105,16 +108,19 @@ std::vector<std::string> Listing(const std::string& spec, ULONG attributes) {
     }
     if (rc != ERROR_NO_MORE_FILES && handle != HDIR_CREATE)
         DosFindClose(handle);
-    auto lower = [](std::string s) {
-        for (char& c : s)
+    // Sorted without regard to case, ".." first.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string key = name == ".." ? std::string() : name;
+        for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        if (a == ".." || b == "..")
-            return a == ".." && b != "..";
-        return lower(a) < lower(b);
-    });
+        keyed.emplace_back(std::move(key), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& entry : keyed)
+        names.push_back(std::move(entry.second));
     return names;
 }
 
@@ -370,9 +376,33 @@ MRESULT WinDefFileDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(dialog, msg, mp1, mp2);
 }
 
+namespace {
+
+struct FileDlgCall {
+    HWND parent;
+    HWND owner;
+    PFILEDLG record;
+    HWND result{NULLHANDLE};
+};
+
+MRESULT FileDlgTask(void* context) {
+    auto* call = static_cast<FileDlgCall*>(context);
+    call->result = WinFileDlg(call->parent, call->owner, call->record);
+    return nullptr;
+}
+
+} // namespace
+
 HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
     if (!record)
         return NULLHANDLE;
+    // Shown by the Qt thread for other threads, as message boxes are.
+    std::shared_ptr<ThreadState> qt = QtThread();
+    if (qt && qt != Self()) {
+        FileDlgCall call{parent, owner, record};
+        RunOnThread(qt, FileDlgTask, &call);
+        return call.result;
+    }
     if (record->cbSize != sizeof(FILEDLG)) {
         record->lSRC = FDS_ERR_INVALID_VERSION;
         return NULLHANDLE;

@@ -319,6 +319,25 @@ TEST_F(DialogTest, AModalDialogServesOtherThreadsAndDisablesItsOwner) {
     WinDestroyWindow(owner);
 }
 
+TEST_F(DialogTest, AnotherThreadsDialogBoxIsShownByTheQtThread) {
+    TestQueueDialogAction(kDialogId, [](HWND dialog) { TestPressDialogButton(dialog, kApply); });
+    std::atomic<ULONG> result{0};
+    std::thread worker([&] {
+        HAB wHab = WinInitialize(0);
+        HMQ wHmq = WinCreateMsgQueue(wHab, 0);
+        result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, kDialogId, nullptr);
+        WinPostQueueMsg(hmq, WM_QUIT, nullptr, nullptr);
+        WinDestroyMsgQueue(wHmq);
+        WinTerminate(wHab);
+    });
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+    worker.join();
+    EXPECT_EQ(result.load(), kApply);
+    EXPECT_EQ(g_seen.commands, std::vector<ULONG>{kApply});
+}
+
 TEST_F(DialogTest, ItemsAreReadAndSetById) {
     HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, kDialogId, nullptr);
     ASSERT_NE(dialog, NULLHANDLE);
