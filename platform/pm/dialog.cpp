@@ -305,6 +305,11 @@ bool Dismissed(HWND dialog) {
 
 } // namespace
 
+void ForgetDialog(HWND dialog) {
+    std::lock_guard guard(Registry().lock);
+    Registry().open.erase(dialog);
+}
+
 void PmRegisterDialog(ULONG id, const DialogTemplate* dialog) {
     std::lock_guard guard(Registry().lock);
     if (dialog)
@@ -370,14 +375,17 @@ HWND CreateDialogWindow(HWND parent, HWND owner, PFNWP dialogProc, const DialogT
     }
     if (!ok) {
         WinDestroyWindow(frame);
+        ForgetDialog(frame);
         return NULLHANDLE;
     }
     WinSetWindowPtr(frame, QWL_USER, userWord);
     WinSubclassWindow(frame, dialogProc ? dialogProc : WinDefDlgProc);
     HWND focus = FirstTabStop(frame);
     bool keep = LONGFROMMR(WinSendMsg(frame, WM_INITDLG, MPFROMHWND(focus), createParams)) != 0;
-    if (!WinIsWindow(0, frame))
+    if (!WinIsWindow(0, frame)) {
+        ForgetDialog(frame);
         return NULLHANDLE;
+    }
     {
         std::lock_guard guard(Registry().lock);
         if (auto it = Registry().open.find(frame); it != Registry().open.end())
@@ -484,6 +492,7 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, ULONG
         return DID_ERROR;
     ULONG result = WinProcessDlg(dialog);
     WinDestroyWindow(dialog);
+    ForgetDialog(dialog); // also when the procedure kept WM_DESTROY to itself
     return result;
 }
 
@@ -535,13 +544,7 @@ MRESULT WinDefDlgProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default: return MRFROMLONG(FALSE);
         }
     }
-    case WM_DESTROY: {
-        {
-            std::lock_guard guard(Registry().lock);
-            Registry().open.erase(dialog);
-        }
-        return FrameWndProc(dialog, msg, mp1, mp2);
-    }
+    case WM_DESTROY: ForgetDialog(dialog); return FrameWndProc(dialog, msg, mp1, mp2);
     default: return FrameWndProc(dialog, msg, mp1, mp2);
     }
 }
@@ -636,6 +639,7 @@ std::vector<HWND> TestOpenDialogs() {
             if (!state.dismissed)
                 found.emplace_back(state.serial, hwnd);
     }
+    std::erase_if(found, [](const auto& entry) { return !WinIsWindow(0, entry.second); });
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::vector<HWND> dialogs;
     for (const auto& entry : found)

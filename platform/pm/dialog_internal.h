@@ -7,3 +7,5 @@
 // sees its first message, so a hook finds the record on WM_INITDLG.
 HWND CreateDialogWindow(HWND parent, HWND owner, PFNWP dialogProc, const DialogTemplate* dialog,
                         PVOID createParams, PVOID userWord);
+// Drops the layer's record of a dialog that is gone.
+void ForgetDialog(HWND dialog);

@@ -447,6 +447,7 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
     if (record->lReturn == 0)
         record->lReturn = static_cast<LONG>(result == DID_OK ? DID_OK : DID_CANCEL);
     WinDestroyWindow(hwnd);
+    ForgetDialog(hwnd);
     std::lock_guard guard(g_lock);
     g_runs.erase(hwnd);
     if (logIndex < g_log.size()) {

@@ -169,6 +169,27 @@ TEST_F(DialogTest, LoadsAFrameWithItsControlsSizedInDialogUnitsOfItsFont) {
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, 12345, nullptr), NULLHANDLE);
 }
 
+MRESULT EXPENTRY PanelProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DialogTest, ControlsOfRegisteredClassesAndUnknownClasses) {
+    ASSERT_TRUE(WinRegisterClass(hab, "DlgPanel", PanelProc, 0, 4));
+    const DialogItem panel[] = {{"DlgPanel", "", 30, 4, 4, 40, 20, WS_VISIBLE}};
+    const DialogItem unknown[] = {{WC_BUTTON, "OK", DID_OK, 4, 4, 40, 14, WS_VISIBLE},
+                                  {"NoSuchClass", "", 31, 4, 30, 40, 20, WS_VISIBLE}};
+    const DialogTemplate good{950, "Panel", 0, 0, 100, 60, 0, FCF_DLGBORDER, nullptr, panel, 1};
+    const DialogTemplate bad{951, "Bad", 0, 0, 100, 60, 0, FCF_DLGBORDER, nullptr, unknown, 2};
+    HWND dialog = WinCreateDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, &good, nullptr);
+    ASSERT_NE(dialog, NULLHANDLE);
+    EXPECT_EQ(TestClassName(WinWindowFromID(dialog, 30)), "DlgPanel");
+    WinDestroyWindow(dialog);
+    // A control that cannot be made fails the whole dialog and leaves nothing behind.
+    EXPECT_EQ(WinCreateDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, &bad, nullptr), NULLHANDLE);
+    EXPECT_EQ(TestFindWindowByText("Bad", WC_FRAME), NULLHANDLE);
+    EXPECT_TRUE(TestOpenDialogs().empty());
+}
+
 TEST_F(DialogTest, EnterAndEscAnswerForTheDefaultButton) {
     struct Case {
         ULONG dialogId;
