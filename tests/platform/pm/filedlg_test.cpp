@@ -110,6 +110,31 @@ TEST_F(FileDialogTest, ADirectoryOrAMaskTypedChangesTheListingAndEnterOnAFileTak
     EXPECT_STREQ(record.szFullFile, "D:\\sub\\inner.mp3");
 }
 
+TEST_F(FileDialogTest, ARelativeMaskStartsInTheCurrentDirectoryWhichStaysAsItWas) {
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("D:\\sub"), NO_ERROR);
+    std::strcpy(record.szFullFile, "*.MP3");
+    std::string path;
+    std::vector<std::string> files;
+    TestQueueDialogAction(DID_FILE_DIALOG, [&](HWND dialog) {
+        path = TestWindowText(WinWindowFromID(dialog, DID_PATH_TXT));
+        files = Items(dialog, DID_FILES_LB);
+    });
+    TestQueueFileDialogAnswer("..");                 // up to the root
+    TestQueueFileDialogAnswer("E:\\x\\..\\new.mp3"); // another drive, folded
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &record), NULLHANDLE);
+    EXPECT_EQ(path, "D:\\sub");
+    EXPECT_EQ(files, std::vector<std::string>{"inner.mp3"});
+    EXPECT_STREQ(record.szFullFile, "E:\\new.mp3");
+    ULONG drive = 0, map = 0;
+    BYTE dir[CCHMAXPATH];
+    ULONG length = sizeof dir;
+    DosQueryCurrentDisk(&drive, &map);
+    ASSERT_EQ(DosQueryCurrentDir(4, dir, &length), NO_ERROR);
+    EXPECT_EQ(drive, 4u);
+    EXPECT_STREQ(reinterpret_cast<char*>(dir), "sub");
+}
+
 TEST_F(FileDialogTest, CancelAndEscLeaveTheRecordsFile) {
     for (USHORT key : {USHORT(0), VK_ESC}) {
         if (key)
