@@ -37,7 +37,7 @@ struct DialogState {
     HWND initialFocus{0};
     ULONG result{DID_ERROR};
     bool dismissed{false};
-    bool modal{false};
+    bool processed{false};   // a modal loop has run: it may run again
     std::uint64_t serial{0}; // creation order, for finding the newest
 };
 
@@ -407,11 +407,17 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP dialogProc, HMODULE, ULONG id, PV
 
 ULONG WinProcessDlg(HWND dialog) {
     DialogState state;
-    if (!StateOf(dialog, state))
-        return DID_ERROR;
     {
+        // Dismissed in WM_INITDLG: no loop. Dismissed by an earlier loop:
+        // this one runs anew.
         std::lock_guard guard(Registry().lock);
-        Registry().open[dialog].modal = true;
+        auto it = Registry().open.find(dialog);
+        if (it == Registry().open.end())
+            return DID_ERROR;
+        if (it->second.processed)
+            it->second.dismissed = false;
+        it->second.processed = true;
+        state = it->second;
     }
     HWND owner = WinQueryWindow(dialog, QW_OWNER);
     bool ownerWasEnabled = owner && WinIsWindowEnabled(owner);
@@ -442,11 +448,8 @@ ULONG WinProcessDlg(HWND dialog) {
         WinDispatchMsg(hab, &qmsg);
     }
     ULONG result = DID_ERROR;
-    if (StateOf(dialog, state)) {
+    if (StateOf(dialog, state))
         result = state.result;
-        std::lock_guard guard(Registry().lock);
-        Registry().open[dialog].modal = false;
-    }
     if (ownerWasEnabled && WinIsWindow(0, owner))
         WinEnableWindow(owner, TRUE);
     if (focusBefore && WinIsWindow(0, focusBefore) && !WinIsChild(focusBefore, dialog))

@@ -340,6 +340,39 @@ TEST_F(DialogTest, AModalDialogServesOtherThreadsAndDisablesItsOwner) {
     WinDestroyWindow(owner);
 }
 
+bool g_shown = false;
+
+MRESULT EXPENTRY DismissAtOnce(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_SHOW && LONGFROMMP(mp1))
+        g_shown = true;
+    if (msg == WM_INITDLG) {
+        WinDismissDlg(hwnd, 55);
+        return MRFROMLONG(FALSE);
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DialogTest, ALoadedDialogRunsAgainAndOneDismissedAtOnceNeverShows) {
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, DismissAtOnce, 0, kDialogId, nullptr), 55u);
+    // Not even a template with WS_VISIBLE shows.
+    const DialogTemplate visible{kDialogId + 3, "", 0,       0,      100, 60,
+                                 WS_VISIBLE,    0,  nullptr, kItems, 1};
+    PmRegisterDialog(kDialogId + 3, &visible);
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, DismissAtOnce, 0, kDialogId + 3, nullptr), 55u);
+    EXPECT_FALSE(g_shown);
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Proc, 0, kDialogId, nullptr);
+    ASSERT_NE(dialog, NULLHANDLE);
+    for (ULONG id : {kApply, DID_OK}) {
+        TestQueueDialogAction(kDialogId, [id](HWND d) { TestPressDialogButton(d, id); });
+        EXPECT_EQ(WinProcessDlg(dialog), id);
+        EXPECT_FALSE(WinIsWindowVisible(dialog));
+    }
+    // Kept for reading after the loop.
+    EXPECT_EQ(WinQueryButtonCheckstate(dialog, kCheck), 0u);
+    WinDestroyWindow(dialog);
+    EXPECT_EQ(WinProcessDlg(dialog), DID_ERROR);
+}
+
 TEST_F(DialogTest, AnotherThreadsDialogBoxIsShownByTheQtThread) {
     TestQueueDialogAction(kDialogId, [](HWND dialog) { TestPressDialogButton(dialog, kApply); });
     std::atomic<ULONG> result{0};
