@@ -85,13 +85,13 @@ bool IsDirectory(const std::string& path) {
            (info.attrFile & FILE_DIRECTORY);
 }
 
-// Names listed for the file specification, "." left out.
-std::vector<std::string> Listing(const std::string& spec, ULONG attributes) {
+// Names listed for a path with a wildcard name, "." left out.
+std::vector<std::string> Listing(const std::string& pattern, ULONG attributes) {
     std::vector<std::string> names;
     HDIR handle = HDIR_CREATE;
     alignas(FILEFINDBUF3) char buffer[16384];
     ULONG count = 64;
-    APIRET rc = DosFindFirst(spec.c_str(), &handle, attributes, buffer, sizeof buffer, &count,
+    APIRET rc = DosFindFirst(pattern.c_str(), &handle, attributes, buffer, sizeof buffer, &count,
                              FIL_STANDARD);
     while (rc == NO_ERROR && count > 0) {
         for (ULONG offset = 0;;) {
