@@ -42,7 +42,8 @@ struct DialogItem {
 // FCF_DLGBORDER, FCF_SIZEBORDER, FCF_MAXBUTTON), the whole frame's position
 // and size in dialog units, its font (nullptr: the layer's) and controls.
 // The first control lies on top; tab order and radio groups follow that
-// order. Group boxes are kept beneath the other controls, which they frame.
+// order. Group boxes are kept beneath the other controls, which they frame,
+// so a WS_GROUP mark belongs on the first control of a group, not on its box.
 struct DialogTemplate {
     ULONG id{0};
     PCSZ title{nullptr};
