@@ -8,15 +8,19 @@
 namespace {
 
 const MenuTemplateItem kEditItems[] = {
-    {IDM_EDIT_CUT, "Cu~t"},           {IDM_EDIT_COPY, "~Copy"},
-    {IDM_EDIT_PASTE, "~Paste"},       {IDM_EDIT_DELETE, "~Delete"},
+    {IDM_EDIT_CUT, "Cu~t"},
+    {IDM_EDIT_COPY, "~Copy"},
+    {IDM_EDIT_PASTE, "~Paste"},
+    {IDM_EDIT_DELETE, "~Delete"},
     {IDM_EDIT_SELECT_ALL, "Select ~All"},
 };
 const MenuTemplate kEditMenu{kEditItems, 5};
 
 const MenuTemplateItem kReadOnlyItems[] = {
-    {IDM_READONLY_CUT, "Cu~t"},           {IDM_READONLY_COPY, "~Copy"},
-    {IDM_READONLY_PASTE, "~Paste"},       {IDM_READONLY_DELETE, "~Delete"},
+    {IDM_READONLY_CUT, "Cu~t"},
+    {IDM_READONLY_COPY, "~Copy"},
+    {IDM_READONLY_PASTE, "~Paste"},
+    {IDM_READONLY_DELETE, "~Delete"},
     {IDM_READONLY_SELECT_ALL, "Select ~All"},
 };
 const MenuTemplate kReadOnlyMenu{kReadOnlyItems, 5};

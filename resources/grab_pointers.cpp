@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::array<ULONG, 3> kHandPalette = {0x000000, 0x000000, 0xFFFFFF};
 
+// One row per line, so the tables show the pictures.
+// clang-format off
 const std::array<PCSZ, 32> kOpenHandRows = {
     "00000000000000000000000000000000",
     "00000000000000000000000000000000",
@@ -80,6 +82,7 @@ const std::array<PCSZ, 32> kClosedHandRows = {
     "00000000000000000000000000000000",
     "00000000000000000000000000000000",
 };
+// clang-format on
 
 PointerResource Hand(const std::array<PCSZ, 32>& rows) {
     return PointerResource{BitmapResource{32, 32, kHandPalette, rows}, 15, 16, 0};

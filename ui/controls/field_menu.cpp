@@ -31,11 +31,16 @@ struct FieldKind {
 MRESULT EXPENTRY EditFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY ReadOnlyFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-FieldKind g_edit{ID_EDIT_FIELD_MENU, IDM_EDIT_CUT,    IDM_EDIT_COPY,       IDM_EDIT_PASTE,
-                 IDM_EDIT_DELETE,    IDM_EDIT_SELECT_ALL, true,             EditFieldProc};
-FieldKind g_readOnly{ID_READONLY_FIELD_MENU, IDM_READONLY_CUT,    IDM_READONLY_COPY,
-                     IDM_READONLY_PASTE,     IDM_READONLY_DELETE, IDM_READONLY_SELECT_ALL,
-                     false,                  ReadOnlyFieldProc};
+FieldKind g_edit{ID_EDIT_FIELD_MENU, IDM_EDIT_CUT,        IDM_EDIT_COPY, IDM_EDIT_PASTE,
+                 IDM_EDIT_DELETE,    IDM_EDIT_SELECT_ALL, true,          EditFieldProc};
+FieldKind g_readOnly{ID_READONLY_FIELD_MENU,
+                     IDM_READONLY_CUT,
+                     IDM_READONLY_COPY,
+                     IDM_READONLY_PASTE,
+                     IDM_READONLY_DELETE,
+                     IDM_READONLY_SELECT_ALL,
+                     false,
+                     ReadOnlyFieldProc};
 
 bool IsFieldProc(PFNWP proc) {
     return proc == EditFieldProc || proc == ReadOnlyFieldProc;
@@ -97,8 +102,7 @@ void ShowFieldMenu(FieldKind& kind, HWND field, LONG x, LONG y) {
     SetMenuColour(kind.menu, PP_MENUDISABLEDBGNDCOLOR, kMenuGrey);
     SetMenuColour(kind.menu, PP_MENUDISABLEDFGNDCOLOR, kDisabledRed);
     WinPopupMenu(field, field, kind.menu, x, y, kind.selectAll,
-                 PU_POSITIONONITEM | PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 |
-                     PU_KEYBOARD);
+                 PU_POSITIONONITEM | PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD);
 }
 
 void RunCommand(const FieldKind& kind, HWND field, USHORT id) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pm/menu.h"
+#include "platform/pm/pointer.h"
 #include "platform/pm/resource.h"
 #include "platform/pm/resources.h"
 #include "platform/pm/testdesk.h"
@@ -31,6 +32,8 @@ class ControlsTest : public PmTest {
         RegisterFieldMenus();
         ASSERT_TRUE(RegisterGrabPointers());
         EnsurePointingHand();
+        // The pointer shown is the desktop's: each test starts from the arrow.
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
         TestClearLogs();
         TestClearMenuCommandLog();
     }

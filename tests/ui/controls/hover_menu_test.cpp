@@ -5,8 +5,8 @@
 #include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
-#include "ui/controls/hover_menu.h"
 #include "tests/ui/controls/controls_fixture.h"
+#include "ui/controls/hover_menu.h"
 
 #include <iterator>
 #include <utility>
@@ -24,8 +24,8 @@ const MenuTemplate kOptionsMenu{kOptionsItems, std::size(kOptionsItems)};
 const MenuTemplateItem kOlderItems[] = {{kRecall1, "~1. "}, {kRecall2, "~2. "}};
 const MenuTemplate kOlderMenu{kOlderItems, std::size(kOlderItems)};
 // A submenu whose first item opens another one.
-const MenuTemplateItem kRecallItems[] = {
-    {kOlder, "~Older", MIS_TEXT | MIS_SUBMENU, 0, &kOlderMenu}, {kRecall3, "~3. "}};
+const MenuTemplateItem kRecallItems[] = {{kOlder, "~Older", MIS_TEXT | MIS_SUBMENU, 0, &kOlderMenu},
+                                         {kRecall3, "~3. "}};
 const MenuTemplate kRecallMenu{kRecallItems, std::size(kRecallItems)};
 const MenuTemplateItem kMainItems[] = {
     {kOptions, "~Options", MIS_TEXT | MIS_SUBMENU, 0, &kOptionsMenu},
@@ -56,14 +56,10 @@ class HoverMenuTest : public ControlsTest {
         WinDestroyWindow(menu);
         WinDestroyWindow(owner);
     }
-    void Popup(HWND which) {
-        ASSERT_TRUE(WinPopupMenu(owner, owner, which, 40, 250, 0, kPopup));
-    }
+    void Popup(HWND which) { ASSERT_TRUE(WinPopupMenu(owner, owner, which, 40, 250, 0, kPopup)); }
     // The instance keeps the id it selected last for the whole run: a test
     // starts from an item it does not look at.
-    void Prime(HWND which) {
-        ASSERT_TRUE(TestHoverMenuItem(which, kProductInfo));
-    }
+    void Prime(HWND which) { ASSERT_TRUE(TestHoverMenuItem(which, kProductInfo)); }
     void Hover(HWND which, USHORT id) { ASSERT_TRUE(TestHoverMenuItem(which, id)); }
     HWND Submenu(HWND m, USHORT id) {
         MENUITEM item;
