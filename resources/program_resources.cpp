@@ -1,8 +1,12 @@
 // Registers all of the program's resources.
 #include "resources/program_resources.h"
 
+#include "resources/control_resources.h"
+
 BOOL RegisterProgramResources() {
     RegisterMainMenu();
     RegisterAccelerators();
-    return RegisterPictures();
+    RegisterFieldMenus();
+    BOOL grabPointers = RegisterGrabPointers();
+    return RegisterPictures() && grabPointers;
 }
