@@ -7,10 +7,9 @@
 #include "platform/pm/resources.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_menu.h"
-#include "resources/program_resources.h"
 #include "resources/mp3dlg.h"
+#include "resources/program_resources.h"
 #include "tests/platform/pm/pm_fixture.h"
-
 
 class ControlsTest : public PmTest {
   protected:
