@@ -1,18 +1,11 @@
-// The one call every Tarvine message box goes through. The windowing layer
-// installs a sink that shows the real box; until then the default sink writes
-// the box to stderr and gives the cautious answer. Tests install a recorder.
+// The one call every Tarvine message box goes through. UseWindowMessageBoxes
+// (core/window_message_box.h) installs the sink that shows the real box;
+// until then the default sink writes the box to stderr and gives the
+// cautious answer. Tests install a recorder.
 #pragma once
 
-#include "platform/os2def.h"
-
-// The desktop as owner of boxes that belong to no window.
-inline constexpr HWND HWND_DESKTOP = 1;
-
-// Answers (the button pressed).
-inline constexpr ULONG MBID_OK = 1;
-inline constexpr ULONG MBID_CANCEL = 2;
-inline constexpr ULONG MBID_YES = 6;
-inline constexpr ULONG MBID_NO = 7;
+#include "platform/pm/msgbox.h" // the answers, MBID_
+#include "platform/pm/pmdef.h"  // HWND_DESKTOP, the owner of boxes of no window
 
 enum class MessageBoxKind {
     Error,              // one OK button, error icon, caption "Tarvine - Error"

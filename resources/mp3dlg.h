@@ -122,3 +122,10 @@ inline constexpr ULONG DID_TAG_APPLIED = 376;
 
 // 3D text control: its text window.
 inline constexpr ULONG ID_3DT_TEXT = 17185;
+
+// Product information dialog 7000 and its controls.
+inline constexpr ULONG ID_PRODUCT_INFO_DIALOG = 7000;
+inline constexpr ULONG ID_PRODUCT_NOTICE_BOX = 7010;
+inline constexpr ULONG ID_PRODUCT_NAME = 7011;
+inline constexpr ULONG ID_PRODUCT_NOTICE = 7012;
+inline constexpr ULONG ID_PRODUCT_VERSION = 7013;

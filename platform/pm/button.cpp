@@ -205,7 +205,9 @@ MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Click(hwnd);
             return MRFROMLONG(TRUE);
         }
-        return MRFROMLONG(FALSE);
+        // Other keys go up, so a dialog sees Enter, Esc and Tab.
+        b.reset();
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     case BM_CLICK:
         b.reset();

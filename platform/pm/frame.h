@@ -50,6 +50,7 @@ inline constexpr USHORT SC_MINIMIZE = 0x8002;
 inline constexpr USHORT SC_MAXIMIZE = 0x8003;
 inline constexpr USHORT SC_CLOSE = 0x8004;
 inline constexpr USHORT SC_RESTORE = 0x8008;
+inline constexpr USHORT SC_HIDE = 0x8011;
 
 // WM_SYSCOMMAND and WM_COMMAND sources (SHORT1 of mp2).
 inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;

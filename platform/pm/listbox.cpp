@@ -492,7 +492,12 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ListBox_Drag(*lb, static_cast<SHORT>(SHORT2FROMMP(mp1)));
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_BUTTON1UP: lb->dragging = false; return MRFROMLONG(TRUE);
-    case WM_CHAR: return ListBox_Char(lb, mp1, mp2);
+    case WM_CHAR:
+        // Keys the list does not use go up, so a dialog sees Esc and Tab.
+        if (MRESULT used = ListBox_Char(lb, mp1, mp2))
+            return used;
+        lb.reset();
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_VSCROLL: return ListBox_Scroll(*lb, SHORT2FROMMP(mp2));
 
     case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(lb->Count()));

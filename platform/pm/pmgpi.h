@@ -107,3 +107,14 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, PCSZ text);
 BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics);
 // The RGB value a colour of the space stands for.
 LONG GpiQueryRGBColor(HPS hps, ULONG options, LONG color);
+
+// GpiQueryFonts: fonts installed on the system, whatever the space.
+inline constexpr ULONG QF_PUBLIC = 0x0001;
+inline constexpr ULONG QF_PRIVATE = 0x0002;
+inline constexpr LONG GPI_ALTERROR = -1;
+// The fonts of the face (case ignored; nullptr: every face). *requested
+// holds the records wanted on entry (0 to count only) and those copied on
+// return (face and family names only). Returns the fonts not copied,
+// GPI_ALTERROR without `requested`. There are no private fonts.
+LONG GpiQueryFonts(HPS hps, ULONG options, PCSZ faceName, PLONG requested, LONG metricsLength,
+                   PFONTMETRICS metrics);

@@ -152,3 +152,29 @@ LONG WindowColor(HWND hwnd, ULONG id, LONG fallback) {
         return rgb & 0xFFFFFF;
     return fallback;
 }
+
+LONG GpiQueryFonts(HPS, ULONG options, PCSZ faceName, PLONG requested, LONG metricsLength,
+                   PFONTMETRICS metrics) {
+    if (!requested)
+        return GPI_ALTERROR;
+    QStringList faces;
+    if (options & QF_PUBLIC) {
+        if (!faceName)
+            faces = QFontDatabase::families();
+        else if (FontInstalled(QString::fromUtf8(faceName)))
+            faces.append(QString::fromUtf8(faceName));
+    }
+    LONG wanted = std::max<LONG>(*requested, 0);
+    if (!metrics || metricsLength < static_cast<LONG>(sizeof(FONTMETRICS)))
+        wanted = 0;
+    LONG copied = std::min<LONG>(wanted, static_cast<LONG>(faces.size()));
+    for (LONG i = 0; i < copied; ++i) {
+        FONTMETRICS record;
+        QByteArray name = faces[i].toUtf8();
+        std::strncpy(record.szFacename, name.constData(), sizeof record.szFacename - 1);
+        std::strncpy(record.szFamilyname, name.constData(), sizeof record.szFamilyname - 1);
+        metrics[i] = record;
+    }
+    *requested = copied;
+    return static_cast<LONG>(faces.size()) - copied;
+}

@@ -1,0 +1,20 @@
+// CenterInParent.
+#include "core/window_helpers.h"
+
+#include "platform/pm/pmwin.h"
+
+void CenterInParent(HWND hwnd) {
+    SWP own;
+    if (!WinQueryWindowPos(hwnd, &own))
+        return;
+    HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    RECTL area;
+    if (parent == HWND_DESKTOP)
+        area = RECTL{0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                     WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN)};
+    else if (!WinQueryWindowRect(parent, &area))
+        return;
+    LONG x = (area.xRight - area.xLeft - own.cx) / 2;
+    LONG y = (area.yTop - area.yBottom - own.cy) / 2;
+    WinSetWindowPos(hwnd, 0, x, y, 0, 0, SWP_MOVE);
+}
