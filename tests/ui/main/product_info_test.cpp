@@ -3,6 +3,7 @@
 // until button 1 or 2 clicks in it, a key, or Close from its system menu.
 #include "core/app_state.h"
 #include "platform/dos/clock.h"
+#include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/testdesk.h"
@@ -125,6 +126,24 @@ TEST_F(ProductInfoTest, OnceStartedAClickAKeyOrCloseEndsItAtOnce) {
         EXPECT_EQ(ClockNowMs(), shown) << c.name;
         TestClearDialogActions();
     }
+}
+
+TEST_F(ProductInfoTest, FromTheMenuItIsOwnedByTheClientWhichWaitsDisabled) {
+    appState.startupDone = 1;
+    HWND client = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 0, 0, 100, 20, 0,
+                                  HWND_TOP, 1, nullptr, nullptr);
+    bool seen = false;
+    TestQueueDialogAction(ID_PRODUCT_INFO_DIALOG, [&](HWND dialog) {
+        seen = true;
+        EXPECT_EQ(WinQueryWindow(dialog, QW_OWNER), client);
+        EXPECT_EQ(WinQueryWindow(dialog, QW_PARENT), HWND_DESKTOP);
+        EXPECT_FALSE(WinIsWindowEnabled(client));
+        TestPressKey(dialog, VK_ESC);
+    });
+    EXPECT_EQ(RunProductInfoDialog(client), DID_OK);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(WinIsWindowEnabled(client));
+    WinDestroyWindow(client);
 }
 
 } // namespace
