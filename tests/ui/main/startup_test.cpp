@@ -266,6 +266,14 @@ TEST_F(StartupTest, EnlargedTheBarShowsThePlaylistAboveTheControls) {
         // What the user sees: a black playlist above the grey bar.
         EXPECT_EQ(TestWindowPixel(client, 300, bar + 100), 0x000000);
         EXPECT_EQ(TestWindowPixel(client, 165, bar / 2), 0xCCCCCC);
+        // Dragging the bar where no control lies moves the whole window.
+        SWP before = PosOf(Frame());
+        TestDrag(client, 165, bar / 2, 265, bar / 2 + 50);
+        TestPump();
+        SWP after = PosOf(Frame());
+        EXPECT_EQ(after.x - before.x, 100);
+        EXPECT_EQ(after.y - before.y, 50);
+        EXPECT_EQ(after.cx, before.cx);
         // The minimize button puts the bar away; F3 still closes it.
         TestClick(WinWindowFromID(client, IDB_MINIMIZE), 10, 10);
         TestPump();
@@ -274,6 +282,28 @@ TEST_F(StartupTest, EnlargedTheBarShowsThePlaylistAboveTheControls) {
     });
     EXPECT_TRUE(run.scriptRan);
     EXPECT_EQ(run.result, 0);
+}
+
+// The build puts example.lst beside the program: CR LF lines, each the path
+// of an MP3 file that lame made, with its ID3v1 tag.
+TEST(ExampleListTest, TheBuildShipsAPlaylistOfPlayableSongs) {
+    std::string list = ReadFile(std::string(TARVINE_BIN_DIR) + "/example.lst");
+    ASSERT_FALSE(list.empty());
+    std::istringstream lines(list);
+    std::string line;
+    int songs = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), '\r');
+        line.pop_back();
+        EXPECT_TRUE(line.ends_with(".mp3")) << line;
+        std::string bytes = ReadFile(line);
+        ASSERT_GT(bytes.size(), 1000u) << line;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << line; // an MPEG frame first
+        EXPECT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG") << line;
+        ++songs;
+    }
+    EXPECT_GE(songs, 3);
 }
 
 // The second instance, started as a program of its own against the same
@@ -317,6 +347,7 @@ TEST_F(StartupTest, ASecondInstanceWarnsHandsTheFocusOverAndEnds) {
         }
         active = WinQueryActiveWindow(HWND_DESKTOP);
         EXPECT_EQ(active, Frame());
+        EXPECT_EQ(appState.startSongGiven.load(), 0u); // its song stays with it
         WinDestroyWindow(other);
         TestPressKey(appState.playlistBox.load(), VK_F3);
     });
