@@ -8,7 +8,10 @@
 #include "platform/dos/clock.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/presparams.h"
+#include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 #include "resources/mp3dlg.h"
@@ -173,6 +176,10 @@ TEST_F(StartupTest, AFirstRunSetsUpBesideTheProgramAndTheNextStartRemembers) {
         EXPECT_TRUE(fs::is_directory(dir + "/Rip"));
         EXPECT_TRUE(fs::is_directory(dir + "/Rip/tmp"));
         EXPECT_EQ(TestWindowText(appState.songInfoWindow.load()), "Tarvine");
+        SWCNTRL entry;
+        ASSERT_EQ(WinQuerySwitchEntry(appState.switchEntry.load(), &entry), 0u);
+        EXPECT_STREQ(entry.szSwtitle, "Tarvine");
+        EXPECT_EQ(entry.hwnd, Frame());
         // The user moves and sizes the bar, then leaves with the exit button.
         TestMoveByWindowManager(Frame(), 40, 60, 500, 120);
         TestPump();
@@ -263,6 +270,20 @@ TEST_F(StartupTest, EnlargedTheBarShowsThePlaylistAboveTheControls) {
         EXPECT_EQ(TestWindowText(WinWindowFromID(client, IDB_NEXT)), "#251");
         EXPECT_EQ(TestWindowText(appState.elapsedTimeWindow.load()), "00:00");
         EXPECT_EQ(appState.volumeEntry.load(), WinQueryWindow(appState.volumeSpin.load(), QW_TOP));
+        // The colours and the font of the styles.
+        ULONG found = 0;
+        ULONG colour = 0;
+        WinQueryPresParam(appState.popupMenu.load(), PP_MENUDISABLEDFGNDCOLOR, 0, &found,
+                          sizeof colour, &colour, QPF_NOINHERIT);
+        EXPECT_EQ(colour, 0xFF0000u);
+        WinQueryPresParam(appState.playlistBox.load(), PP_HILITEBACKGROUNDCOLOR, 0, &found,
+                          sizeof colour, &colour, QPF_NOINHERIT);
+        EXPECT_EQ(colour, 0x3232FFu);
+        char font[40] = {};
+        WinQueryPresParam(appState.volumeSpin.load(), PP_FONTNAMESIZE, 0, &found, sizeof font, font,
+                          QPF_NOINHERIT);
+        EXPECT_TRUE(std::string(font) == "8.Helv" || std::string(font) == "9.WarpSans Bold")
+            << font;
         // What the user sees: a black playlist above the grey bar.
         EXPECT_EQ(TestWindowPixel(client, 300, bar + 100), 0x000000);
         EXPECT_EQ(TestWindowPixel(client, 165, bar / 2), 0xCCCCCC);
