@@ -21,8 +21,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +137,23 @@ TEST_F(StartupServicesTest, EachKindOfBoxHasItsButtonsAndIconAndIsMovable) {
         EXPECT_EQ(boxes[0].caption, "caption");
         EXPECT_EQ(boxes[0].text, "text");
     }
+}
+
+TEST_F(StartupServicesTest, AWorkerThreadsBoxIsShownWhileTheMainLoopRuns) {
+    std::atomic<ULONG> answer{0};
+    std::thread worker([&] {
+        answer = ShowMessageBox(HWND_DESKTOP, "Error: Radio Stream No Data", "Tarvine - Error",
+                                MessageBoxKind::Error);
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer == 0 && std::chrono::steady_clock::now() < until)
+        TestPump();
+    worker.join();
+    EXPECT_EQ(answer, MBID_OK);
+    std::vector<MessageBoxRecord> boxes = TestMessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error: Radio Stream No Data");
+    EXPECT_EQ(boxes[0].style, MB_OK | MB_ERROR | MB_MOVEABLE);
 }
 
 TEST_F(StartupServicesTest, TheControlFontIsWarpSansBoldOnlyWhereWarpSansIsInstalled) {
