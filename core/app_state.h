@@ -27,6 +27,7 @@ struct AppState {
     std::atomic<HWND> spiralWindow{0};
     std::atomic<HWND> controlBar{0};
     std::atomic<HPOINTER> refusePointer{0};
+    std::atomic<ULONG> switchEntry{0}; // the window-list entry (HSWITCH) of mainFrame
 
     // System values in pixels, read once at start.
     std::atomic<LONG> menuHeight{0};

@@ -8,6 +8,7 @@
 #include "platform/pm/filedlg.h"
 
 #include <cctype>
+#include <string>
 
 namespace {
 
@@ -29,7 +30,9 @@ BOOL LocateEngine(HWND owner) {
     dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG;
     dialog.pszTitle = title;
     dialog.pszOKButton = okButton;
-    CopyText(dialog.szFullFile, "vorn.*");
+    // The dialog opens in the program's directory, where the build puts the
+    // engine.
+    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "vorn.*").c_str());
     if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
         return 0;
     if (!EqualsIgnoringCase(FileNameOfPath(dialog.szFullFile), "VORN.EXE"))

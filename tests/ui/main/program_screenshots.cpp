@@ -1,0 +1,108 @@
+// Starts Tarvine itself in a temporary program folder and saves what it
+// shows as PNG files: the thin player bar as it first opens, the bar
+// enlarged, and the product information dialog:
+// ui_main_screenshots <output folder>. Run by scripts/screenshots.
+#include "core/app_state.h"
+#include "core/startup.h"
+#include "platform/dos/clock.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/pmwin.h"
+#include "platform/pm/testdesk.h"
+#include "platform/pm/testdesk_dialog.h"
+#include "resources/mp3dlg.h"
+#include "ui/main/product_info_dialog.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr ULONG WM_SCREENSHOTS = WM_USER + 78;
+
+std::string g_out;
+PFNWP g_clientProc = nullptr;
+int g_failures = 0;
+
+void Save(HWND hwnd, const char* name) {
+    std::string path = g_out + "/" + name;
+    if (TestSaveWindowPng(hwnd, path)) {
+        std::printf("%s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "ui_main_screenshots: could not save %s\n", path.c_str());
+        ++g_failures;
+    }
+}
+
+void TakeScreenshots(HWND client) {
+    HWND frame = appState.mainFrame.load();
+    TestPump();
+    Save(frame, "player_bar_thin.png");
+    TestMoveByWindowManager(frame, 40, 40, 640, 320);
+    TestPump();
+    Save(frame, "player_bar_enlarged.png");
+    TestQueueDialogAction(ID_PRODUCT_INFO_DIALOG, [](HWND dialog) {
+        Save(dialog, "product_dialog.png");
+        WinDismissDlg(dialog, DID_OK);
+    });
+    RunProductInfoDialog(client);
+    WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
+}
+
+MRESULT EXPENTRY ScreenshotProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_SCREENSHOTS) {
+        TakeScreenshots(hwnd);
+        return nullptr;
+    }
+    return g_clientProc(hwnd, msg, mp1, mp2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ui_main_screenshots <output folder>\n");
+        return 2;
+    }
+    g_out = argv[1];
+    std::filesystem::create_directories(g_out);
+    std::string base = std::filesystem::temp_directory_path().string() + "/tarvine-shots-XXXXXX";
+    if (!mkdtemp(base.data()))
+        return 1;
+    std::string program = base + "/tarvine";
+    // A private home, configuration and runtime folder: a Tarvine running
+    // for the user is neither found nor touched.
+    for (const char* sub : {"/home", "/config", "/runtime"})
+        std::filesystem::create_directories(base + sub);
+    std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
+    setenv("HOME", (base + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+
+    ClockUseScaled(20.0); // the product dialog's two seconds in a tenth
+    TestScriptMessageBoxes(true);
+    TestCancelUnansweredFileDialogs(true); // no engine here
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        while (!done && appState.startupDone.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done)
+            return;
+        HWND client = appState.mainClient.load();
+        g_clientProc = WinSubclassWindow(client, ScreenshotProc);
+        WinPostMsg(client, WM_SCREENSHOTS, nullptr, nullptr);
+    });
+    char* args[] = {argv[0], program.data(), nullptr};
+    RunTarvine(2, args);
+    done = true;
+    helper.join();
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+    return g_failures == 0 ? 0 : 1;
+}
