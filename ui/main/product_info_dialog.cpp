@@ -25,10 +25,12 @@ const DialogItem kItems[] = {
      WS_VISIBLE | SS_TEXT | DT_CENTER | DT_BOTTOM, "24.Tms Rmn Bold", kProductBlue},
     {WC_STATIC, "#10", ID_ICON_PROGRAM, 10, 28, 20, 16, WS_VISIBLE | SS_ICON},
     {WC_STATIC, "#12", ID_ICON_CLICK_HERE, 182, 12, 20, 16, WS_VISIBLE | SS_ICON},
-    {WC_STATIC, "Click here or press a key", ID_PRODUCT_NOTICE, 11, 11, 110, 8,
-     WS_VISIBLE | SS_TEXT | DT_VCENTER, "8.Helv", 0x000000},
+    // The version box overlaps the notice's last six units: it comes first so
+    // that it lies above the notice and is never covered by it.
     {WC_STATIC, "Ver 0.8R", ID_PRODUCT_VERSION, 115, 12, 57, 8, WS_VISIBLE | SS_TEXT | DT_BOTTOM,
      "8.Helv", kProductBlue},
+    {WC_STATIC, "Click to continue", ID_PRODUCT_NOTICE, 11, 11, 110, 8,
+     WS_VISIBLE | SS_TEXT | DT_VCENTER, "8.Helv", 0x000000},
 };
 
 const DialogTemplate kTemplate{ID_PRODUCT_INFO_DIALOG,
