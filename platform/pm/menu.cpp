@@ -828,8 +828,10 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                         static_cast<SHORT>(SHORT2FROMMP(mp1)));
         bool bar = m->bar;
         m.reset();
+        // The highlight follows the pointer; as in PM, a submenu opens only
+        // when its item is clicked, chosen by key or selected by MM_SELECTITEM.
         if (p >= 0 && (!bar || !g_mode.open.empty()) && (InChain(hwnd) || bar))
-            Select(hwnd, p);
+            Select(hwnd, p, false);
         WinDefWindowProc(hwnd, msg, mp1, mp2); // the pointer, as the owner wants it
         return MRFROMLONG(TRUE);
     }

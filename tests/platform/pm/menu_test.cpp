@@ -134,11 +134,16 @@ TEST_F(MenuTest, AClickOnAnItemPostsItsCommandAndEndsTheMenu) {
     EXPECT_EQ(g_log, (Log{"init 500", "chose 101", "end 500", "command 101 menu"}));
 }
 
-TEST_F(MenuTest, HoveringOpensASubmenuWhoseDisabledItemsCannotBeChosen) {
+// The highlight follows the pointer, but a submenu opens only on a click (or
+// a key, or MM_SELECTITEM), as in PM: hover menus add the opening on hover.
+TEST_F(MenuTest, AClickOpensASubmenuWhoseDisabledItemsCannotBeChosen) {
     Popup();
     POINTL options = Centre(menu, 103);
     TestMouseMove(menu, options.x, options.y);
     HWND sub = Submenu(menu, 103);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYSELITEMID, MPFROMSHORT(FALSE), nullptr)), 103);
+    EXPECT_FALSE(WinIsWindowVisible(sub));
+    Click(menu, 103);
     ASSERT_TRUE(WinIsWindowVisible(sub));
     Click(sub, 202);
     EXPECT_TRUE(WinIsWindowVisible(sub));

@@ -140,8 +140,10 @@ TEST_F(HoverMenuTest, TheItemSelectedLastIsRememberedWhenTheMenuIsClosedAndReope
     Popup(menu);
     EXPECT_EQ(Selected(menu), MIT_NONE);
     Hover(menu, kOptions);
-    // The move goes on to the menu itself, which follows the pointer; the
-    // hover procedure selects nothing: "~Add Dir" stays unselected.
+    // The move goes on to the menu itself, whose highlight follows the
+    // pointer; the hover procedure selects nothing: the submenu stays shut.
+    EXPECT_EQ(Selected(menu), kOptions);
+    EXPECT_FALSE(WinIsWindowVisible(options));
     EXPECT_EQ(Selected(options), MIT_NONE);
     Hover(menu, kProductInfo);
     Hover(menu, kOptions);
