@@ -59,13 +59,62 @@ std::shared_ptr<Frame> FrameOf(HWND hwnd) {
     return ControlOf<Frame>(hwnd);
 }
 
+// The system menu: a one-item menu bar whose submenu holds the frame's
+// commands as MIS_SYSCOMMAND items, so they arrive as WM_SYSCOMMAND and a
+// program can remove them with MM_DELETEITEM (include submenus).
+PFNWP g_menuProc = nullptr;
+
+MRESULT SystemMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_BUTTON1DBLCLK) { // as in PM, a double click closes the frame
+        WinSendMsg(hwnd, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
+        WinPostMsg(WinQueryWindow(hwnd, QW_OWNER), WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
+                   MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        return MRFROMLONG(TRUE);
+    }
+    return g_menuProc ? g_menuProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void CreateSystemMenu(HWND frame) {
+    HWND bar = WinCreateWindow(frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0, frame,
+                               HWND_TOP, FID_SYSMENU, nullptr, nullptr);
+    HWND commands = WinCreateWindow(HWND_OBJECT, WC_MENU, "", 0, 0, 0, 0, 0, bar, HWND_TOP,
+                                    SC_SYSMENU, nullptr, nullptr);
+    if (!bar || !commands)
+        return;
+    struct Command {
+        USHORT id;
+        PCSZ text;
+    };
+    static constexpr Command kCommands[] = {{SC_RESTORE, "~Restore"},
+                                            {SC_MOVE, "~Move"},
+                                            {SC_SIZE, "~Size"},
+                                            {SC_MINIMIZE, "Mi~nimize"},
+                                            {SC_MAXIMIZE, "Ma~ximize"},
+                                            {SC_HIDE, "~Hide"},
+                                            {0, nullptr},
+                                            {SC_CLOSE, "~Close"}};
+    for (const Command& c : kCommands) {
+        MENUITEM item;
+        item.afStyle = c.text ? MIS_TEXT | MIS_SYSCOMMAND : MIS_SEPARATOR;
+        item.id = c.id;
+        WinSendMsg(commands, MM_INSERTITEM, &item, MPFROMP(c.text ? c.text : ""));
+    }
+    MENUITEM top;
+    top.afStyle = MIS_TEXT | MIS_SUBMENU;
+    top.id = SC_SYSMENU;
+    top.hwndSubMenu = commands;
+    WinSendMsg(bar, MM_INSERTITEM, &top, MPFROMP("="));
+    PFNWP previous = WinSubclassWindow(bar, SystemMenuProc);
+    if (!g_menuProc)
+        g_menuProc = previous;
+}
+
 void CreateControls(HWND frame, ULONG flags, PCSZ title) {
     if (flags & FCF_TITLEBAR)
         WinCreateWindow(frame, WC_TITLEBAR, title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
                         FID_TITLEBAR, nullptr, nullptr);
     if (flags & FCF_SYSMENU)
-        WinCreateWindow(frame, kFrameButtonsClass, "", WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
-                        FID_SYSMENU, nullptr, nullptr);
+        CreateSystemMenu(frame);
     if (flags & FCF_ACCELTABLE)
         if (HACCEL accel = WinLoadAccelTable(0, 0, WinQueryWindowUShort(frame, QWS_ID)))
             WinSetAccelTable(0, accel, frame);
@@ -401,6 +450,7 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE); return nullptr;
         case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE); return nullptr;
         case SC_MOVE: return WinSendMsg(hwnd, WM_TRACKFRAME, MPFROMSHORT(TF_MOVE), nullptr);
+        case SC_HIDE: WinShowWindow(hwnd, FALSE); return nullptr;
         default: return nullptr;
         }
     case WM_ADJUSTWINDOWPOS: {
@@ -502,8 +552,7 @@ MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-// FID_SYSMENU and FID_MINMAX until menus stand under them: the system menu
-// box closes the frame on a double click; the buttons minimize and maximize.
+// FID_MINMAX: the buttons minimize and maximize.
 MRESULT FrameButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
     HWND frame = WinQueryWindow(hwnd, QW_OWNER);
@@ -525,11 +574,6 @@ MRESULT FrameButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinEndPaint(hps);
         return nullptr;
     }
-    case WM_BUTTON1DBLCLK:
-        if (id == FID_SYSMENU)
-            WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
-                       MPFROM2SHORT(CMDSRC_MENU, TRUE));
-        return MRFROMLONG(TRUE);
     case WM_BUTTON1UP: {
         if (id != FID_MINMAX)
             return MRFROMLONG(TRUE);

@@ -51,6 +51,7 @@ inline constexpr USHORT SC_MAXIMIZE = 0x8003;
 inline constexpr USHORT SC_CLOSE = 0x8004;
 inline constexpr USHORT SC_RESTORE = 0x8008;
 inline constexpr USHORT SC_HIDE = 0x8011;
+inline constexpr USHORT SC_SYSMENU = 0x8007;
 
 // WM_SYSCOMMAND and WM_COMMAND sources (SHORT1 of mp2).
 inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;

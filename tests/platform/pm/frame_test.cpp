@@ -3,8 +3,10 @@
 // WM_QUERYTRACKINFO gives; system commands.
 #include "platform/pm/accel.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/testdesk.h"
+#include "platform/pm/testdesk_menu.h"
 #include "tests/platform/pm/pm_fixture.h"
 
 #include <vector>
@@ -160,6 +162,30 @@ TEST_F(FrameTest, SystemCommandsMaximizeRestoreAndClose) {
     TestPump();
     EXPECT_EQ(g_clientSaw, (std::vector<ULONG>{WM_CLOSE}));
     EXPECT_TRUE(TestQuitPosted());
+}
+
+// The system menu is a real menu: its commands arrive as WM_SYSCOMMAND, and
+// a program can take items out of it.
+TEST_F(FrameTest, TheSystemMenuHoldsRemovableFrameCommands) {
+    HWND systemMenu = WinWindowFromID(frame, FID_SYSMENU);
+    ASSERT_NE(systemMenu, NULLHANDLE);
+    std::vector<TestMenuItem> top = TestMenuItems(systemMenu);
+    ASSERT_EQ(top.size(), 1u);
+    std::vector<USHORT> ids;
+    for (const TestMenuItem& item : TestMenuItems(top[0].submenu))
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<USHORT>{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE,
+                                        SC_HIDE, 0, SC_CLOSE}));
+    for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
+        WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);
+    ids.clear();
+    for (const TestMenuItem& item : TestMenuItems(top[0].submenu))
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<USHORT>{SC_MOVE, 0, SC_CLOSE}));
+
+    ASSERT_TRUE(TestPickMenuItem(systemMenu, SC_CLOSE));
+    TestPump();
+    EXPECT_EQ(g_clientSaw, (std::vector<ULONG>{WM_CLOSE}));
 }
 
 TEST_F(FrameTest, AcceleratorKeysBecomeCommandsForTheClient) {

@@ -8,6 +8,7 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
+#include "platform/pm/testdesk_menu.h"
 #include "resources/mp3dlg.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "ui/main/product_info_dialog.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,15 @@ TEST_F(ProductInfoTest, OnceStartedAClickAKeyOrCloseEndsItAtOnce) {
         {"letter", [](HWND dialog) { TestPressKey(dialog, 'Q'); }},
         {"system menu Close",
          [](HWND dialog) { TestDoubleClick(WinWindowFromID(dialog, FID_SYSMENU), 4, 4); }},
+        {"Close picked from the system menu, which keeps only Move and Close",
+         [](HWND dialog) {
+             HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
+             std::vector<USHORT> ids;
+             for (const TestMenuItem& item : TestMenuItems(TestMenuItems(systemMenu)[0].submenu))
+                 ids.push_back(item.id);
+             EXPECT_EQ(ids, (std::vector<USHORT>{SC_MOVE, 0, SC_CLOSE}));
+             TestPickMenuItem(systemMenu, SC_CLOSE);
+         }},
     };
     for (const Case& c : cases) {
         bool acted = false;
