@@ -11,14 +11,13 @@
 #include "platform/pm/testdesk.h"
 #include "platform/shell/window_registry.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/child_process.h"
 
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -42,63 +41,22 @@ MRESULT EXPENTRY RecordCloseProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return g_frameProc(hwnd, msg, mp1, mp2);
 }
 
-// A process without Qt that lists a frame of class "Tarvine" in the window
-// registry and writes each request it gets as a line to the parent.
-class OtherInstance {
-  public:
-    OtherInstance() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            Serve(fds[1]);
-            _exit(0);
-        }
-        close(fds[1]);
-        read_ = fds[0];
-    }
-    ~OtherInstance() {
-        if (read_ >= 0)
-            close(read_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The next line, "" after 10 s without one.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        pollfd p{read_, POLLIN, 0};
-        while (poll(&p, 1, 10000) == 1 && read(read_, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-    static constexpr HWND kFrame = 0x30010007;
+// Another instance, without Qt: lists a frame of class "Tarvine" in the
+// window registry and writes each request it gets as a line to the parent.
+constexpr HWND kOtherFrame = 0x30010007;
 
-  private:
-    static void Write(int fd, const std::string& text) {
-        std::string line = text + "\n";
-        if (write(fd, line.data(), line.size()) < 0)
-            _exit(1);
+void ServeAsOtherInstance(int out) {
+    if (!RegisterTopWindow(kOtherFrame, "Tarvine", "Tarvine"))
+        _exit(1);
+    WriteChildLine(out, "ready");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{RaiseRequestFd(), POLLIN, 0};
+        poll(&p, 1, 100);
+        for (const WindowRequest& r : ReadWindowRequests())
+            WriteChildLine(out, r.close ? "close" : "raise");
     }
-    static void Serve(int out) {
-        if (!RegisterTopWindow(kFrame, "Tarvine", "Tarvine"))
-            _exit(1);
-        Write(out, "ready");
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{RaiseRequestFd(), POLLIN, 0};
-            poll(&p, 1, 100);
-            for (const WindowRequest& r : ReadWindowRequests())
-                Write(out, r.close ? "close" : "raise");
-        }
-    }
-    pid_t pid_{-1};
-    int read_{-1};
-};
+}
 
 class FindWindowTest : public PmTest {
   protected:
@@ -164,7 +122,7 @@ TEST_F(FindWindowTest, ASelfSearchWarnsOfTheOtherInstanceAndGivesItTheFocus) {
 }
 
 TEST_F(FindWindowTest, ASelfSearchFindsTheInstanceOfAnotherProcessAndAsksItForward) {
-    OtherInstance other;
+    ChildProcess other(ServeAsOtherInstance);
     ASSERT_EQ(other.ReadLine(), "ready");
     MakeFrame("Other");
     EXPECT_EQ(FindWindowByClass(nullptr, "Tarvine", 0), 1);

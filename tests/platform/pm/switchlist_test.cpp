@@ -8,6 +8,7 @@
 #include "platform/pm/testdesk.h"
 #include "platform/shell/window_registry.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/child_process.h"
 
 #include <chrono>
 #include <cstring>
@@ -30,56 +31,6 @@ MRESULT EXPENTRY RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-// A process of our own, without Qt: runs `body` with the write end of a
-// pipe and ends; the parent reads what it writes.
-class Child {
-  public:
-    template <typename F> explicit Child(F&& body) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            body(fds[1]);
-            _exit(0);
-        }
-        close(fds[1]);
-        read_ = fds[0];
-    }
-    ~Child() {
-        if (read_ >= 0)
-            close(read_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    PID Pid() const { return static_cast<PID>(pid_); }
-    // The next line the child wrote, "" after 10 s without one.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        while (Wait(10000) && read(read_, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-    bool Wait(int ms) {
-        pollfd p{read_, POLLIN, 0};
-        return poll(&p, 1, ms) == 1;
-    }
-
-  private:
-    pid_t pid_{-1};
-    int read_{-1};
-};
-
-void WriteLine(int fd, const std::string& text) {
-    std::string line = text + "\n";
-    if (write(fd, line.data(), line.size()) < 0)
-        _exit(1);
 }
 
 class SwitchListTest : public PmTest {
@@ -172,16 +123,16 @@ TEST_F(SwitchListTest, APlaybackThreadChangesTheTitleWhileTheLoopRuns) {
 
 TEST_F(SwitchListTest, AnotherProcesssFrameIsFoundByItsClassAndAskedToRaiseAndClose) {
     constexpr HWND kRemote = 0x30010007;
-    Child child([&](int out) {
+    ChildProcess child([&](int out) {
         if (!RegisterTopWindow(kRemote, "Tarvine", "Tarvine - Other"))
             _exit(1);
-        WriteLine(out, "ready");
+        WriteChildLine(out, "ready");
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
             pollfd p{RaiseRequestFd(), POLLIN, 0};
             poll(&p, 1, 100);
             for (const WindowRequest& r : ReadWindowRequests()) {
-                WriteLine(out, (r.close ? "close " : "raise ") + std::to_string(r.hwnd));
+                WriteChildLine(out, (r.close ? "close " : "raise ") + std::to_string(r.hwnd));
                 if (r.close)
                     return;
             }
@@ -207,7 +158,7 @@ TEST_F(SwitchListTest, AnotherProcesssFrameIsFoundByItsClassAndAskedToRaiseAndCl
     EXPECT_EQ(WinQueryWindow(other, QW_PARENT), HWND_DESKTOP);
     PID pid = 0;
     EXPECT_TRUE(WinQueryWindowProcess(other, &pid, nullptr));
-    EXPECT_EQ(pid, child.Pid());
+    EXPECT_EQ(pid, static_cast<PID>(child.Pid()));
 
     WinSetFocus(HWND_DESKTOP, own);
     EXPECT_TRUE(WinSetFocus(HWND_DESKTOP, other));
@@ -224,21 +175,21 @@ TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
     HWND other = MakeFrame("Other", "other");
     WinSetActiveWindow(HWND_DESKTOP, other);
     PID parent = static_cast<PID>(getpid());
-    Child child([&](int out) {
+    ChildProcess child([&](int out) {
         for (const TopWindowEntry& e : QueryTopWindows())
             if (e.pid == parent && e.className == "Tarvine") {
-                WriteLine(out, std::to_string(e.hwnd) + " " + e.title);
+                WriteChildLine(out, std::to_string(e.hwnd) + " " + e.title);
                 SendRaiseRequest(parent, e.hwnd);
                 return;
             }
-        WriteLine(out, "none");
+        WriteChildLine(out, "none");
     });
     EXPECT_EQ(child.ReadLine(), std::to_string(frame) + " Tarvine");
     WinSetWindowText(frame, "renamed");
-    Child renamed([&](int out) {
+    ChildProcess renamed([&](int out) {
         for (const TopWindowEntry& e : QueryTopWindows())
             if (e.hwnd == frame)
-                WriteLine(out, e.title);
+                WriteChildLine(out, e.title);
     });
     EXPECT_EQ(renamed.ReadLine(), "renamed");
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -260,11 +211,11 @@ TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
     WinDestroyWindow(plain);
 
     WinDestroyWindow(frame);
-    Child after([&](int out) {
+    ChildProcess after([&](int out) {
         bool listed = false;
         for (const TopWindowEntry& e : QueryTopWindows())
             listed = listed || (e.pid == parent && e.hwnd == frame);
-        WriteLine(out, listed ? "listed" : "gone");
+        WriteChildLine(out, listed ? "listed" : "gone");
     });
     EXPECT_EQ(after.ReadLine(), "gone");
     WinDestroyWindow(other);
