@@ -11,3 +11,7 @@ BOOL StartAddDirectory(PCSZ directory);
 
 // The thread; parameter is a text parked with ParkThreadText.
 void AddDirectoryThread(ULONG parameter);
+
+// "~Add Dir": the directory browser with the owner, and on OK the thread on
+// the directory chosen.
+void BrowseAndAddDirectory(HWND owner);

@@ -218,7 +218,7 @@ TEST_F(ListReadTest, AddingADirectoryAppendsItsNormalMp3FilesBehindTheList) {
     ASSERT_TRUE(WriteHostFile(Host("music/folder.mp3/inner.mp3"), "i"));
     ASSERT_TRUE(AppendPlaylistEntry("D:\\first.mp3"));
     ASSERT_TRUE(StartAddDirectory("D:\\music\\"));
-    ASSERT_TRUE(WaitFor([] { return Paths().size() >= 3; }));
+    ASSERT_TRUE(WaitFor([] { return Visible().size() >= 3; }));
     PumpFor(50);
     std::vector<std::string> paths = Paths();
     ASSERT_EQ(paths.size(), 3u);
