@@ -21,6 +21,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/switchlist.h"
 #include "platform/pm/windowstore.h"
+#include "playlist/list_read.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
 #include "ui/controls/spiral.h"
@@ -165,6 +166,7 @@ int RunTarvine(int argc, char** argv) {
     ApplyMainWindowStyles();
     StartEngine(frame);
     MakeWorkingDirectories();
+    ReadFirstPlaylist();
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
     WinSetFocus(HWND_DESKTOP, frame);
     TakeStartSong(argc, argv);

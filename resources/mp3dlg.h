@@ -148,3 +148,13 @@ inline constexpr ULONG IDM_READONLY_COPY = 1295;
 inline constexpr ULONG IDM_READONLY_PASTE = 1294;
 inline constexpr ULONG IDM_READONLY_DELETE = 1293;
 inline constexpr ULONG IDM_READONLY_SELECT_ALL = 1292;
+
+// Directory browse dialog.
+inline constexpr ULONG ID_BROWSE_DIALOG = 6200;
+inline constexpr ULONG ID_BROWSE_CAPTION = 6201;
+inline constexpr ULONG ID_BROWSE_LIST = 6202;
+inline constexpr ULONG ID_BROWSE_MENU = 6203;
+inline constexpr ULONG ID_BROWSE_DRIVES = 6204;
+inline constexpr ULONG ID_BROWSE_PLACEHOLDER = 6205;
+inline constexpr ULONG ID_BROWSE_OK = 6206;
+inline constexpr ULONG ID_BROWSE_CANCEL = 6207;

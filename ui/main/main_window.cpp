@@ -18,6 +18,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
 #include "platform/pm/windowstore.h"
+#include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
 #include "ui/controls/hover_menu.h"
 #include "ui/controls/spiral.h"
@@ -185,6 +186,7 @@ void SaveApplication(HWND client) {
     SendPlayerCommand(CMD_QUIT, reply, sizeof reply);
     DosSleep(500);
     WinStoreWindowPos("Tarvine", "Main", appState.mainFrame.load());
+    OfferToSavePlaylist();
     SaveSettings(client, appState.profilePath, "Tarvine");
 }
 

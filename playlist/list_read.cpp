@@ -1,0 +1,155 @@
+// ListReadThread and its starters: a list file read line by line, pieces of
+// at most 260 characters, each stream or MP3 entry sent to the three lists.
+#include "playlist/list_read.h"
+
+#include "core/app_state.h"
+#include "core/message_box.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
+#include "platform/dos/beep.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/files.h"
+#include "platform/dos/thread.h"
+#include "platform/pm/controls.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/filedlg.h"
+#include "platform/pm/pmwin.h"
+#include "playlist/thread_text.h"
+#include "resources/mp3dlg.h"
+#include "tags/song_texts.h"
+#include "ui/controls/file_dialog_hook.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kLineMax = 260;
+constexpr ULONG kStackSize = 32768;
+
+std::atomic<PlayFileFunction> g_play{nullptr};
+
+void InsertAtEnd(HWND list, PCSZ text) {
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(LIT_END)),
+               MPFROMP(const_cast<PSZ>(text)));
+}
+
+void InsertEntry(PCSZ text) {
+    std::string title = AppendedEntryTitle(text);
+    InsertAtEnd(appState.pathStore.load(), text);
+    InsertAtEnd(appState.titleStore.load(), title.c_str());
+    InsertAtEnd(appState.playlistBox.load(), "");
+}
+
+void EmptyLists() {
+    for (HWND list :
+         {appState.playlistBox.load(), appState.pathStore.load(), appState.titleStore.load()})
+        WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
+}
+
+void ReadLines(std::FILE* file) {
+    char line[kLineMax + 1];
+    while (std::fgets(line, sizeof line, file)) {
+        std::size_t length = std::strlen(line);
+        if (length && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (!IsPlayableEntry(line))
+            continue;
+        InsertEntry(line);
+        if (appState.streamConnected.load())
+            DosSleep(1);
+        if (appState.quitting.load())
+            break;
+    }
+}
+
+} // namespace
+
+BOOL AppendPlaylistEntry(PCSZ text) {
+    if (!text || !IsPlayableEntry(text))
+        return FALSE;
+    InsertEntry(text);
+    return TRUE;
+}
+
+void ListReadThread(ULONG parameter) {
+    std::unique_ptr<char[]> path = TakeThreadText(parameter);
+    if (!path)
+        return;
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    std::FILE* file = FileOpen(path.get(), "r");
+    if (!file) {
+        DosBeep(1750, 200);
+    } else {
+        EmptyLists();
+        if (appState.listReadDelay.load())
+            DosSleep(500);
+        ReadLines(file);
+        std::fclose(file);
+        DosSleep(500);
+        if (appState.firstListLoaded.exchange(1) == 0)
+            WinSendMsg(appState.mainClient.load(), WM_COMMAND, MPFROMSHORT(IDM_LIST_LOADED),
+                       nullptr);
+    }
+    if (hmq)
+        WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+BOOL StartListRead(PCSZ path) {
+    ULONG parked = ParkThreadText(path, kLineMax);
+    if (!parked) {
+        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        return FALSE;
+    }
+    appState.listReadDelay = 1;
+    TID thread = 0;
+    if (DosCreateThread(&thread, ListReadThread, parked, CREATE_READY, kStackSize) != NO_ERROR) {
+        TakeThreadText(parked);
+        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", "Tarvine - Error",
+                       MessageBoxKind::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void SetPlayFileFunction(PlayFileFunction play) {
+    g_play = play;
+}
+
+void OpenPlaylistDialog(HWND owner) {
+    char title[] = "Open MP3 SongList";
+    char okButton[] = "OK";
+    FILEDLG dialog;
+    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG;
+    dialog.pszTitle = title;
+    dialog.pszOKButton = okButton;
+    dialog.pfnDlgProc = FileDialogHook;
+    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "*.lst").c_str());
+    if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
+        return;
+    if (IsMp3Path(dialog.szFullFile)) {
+        if (PlayFileFunction play = g_play.load())
+            play(dialog.szFullFile, -1);
+        return;
+    }
+    appState.playlistPath.Set(dialog.szFullFile);
+    StartListRead(dialog.szFullFile);
+}
+
+void ReadFirstPlaylist() {
+    std::string path = appState.playlistPath.Get();
+    if (!path.empty() && PathExists(path.c_str())) {
+        StartListRead(path.c_str());
+        return;
+    }
+    std::string example = std::string(appState.programDir) + "example.lst";
+    if (PathExists(example.c_str())) {
+        appState.playlistPath.Set(example);
+        StartListRead(example.c_str());
+        return;
+    }
+    appState.playlistPath.Clear();
+}

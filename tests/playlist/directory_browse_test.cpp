@@ -1,0 +1,126 @@
+// The directory browser through the test desktop: walking down and up with
+// Enter, ".." at a root, OK returning the directory shown with a final
+// backslash, Cancel returning nothing, hidden directories left out, and a
+// drive whose root is missing refused with its name.
+#include "platform/pm/frame.h"
+#include "platform/pm/keys.h"
+#include "platform/pm/menu.h"
+#include "playlist/add_directory.h"
+#include "playlist/directory_browse_dialog.h"
+#include "resources/program_resources.h"
+#include "tests/playlist/playlist_fixture.h"
+
+namespace {
+
+class DirectoryBrowseTest : public PlaylistTest {
+  protected:
+    void SetUp() override {
+        PlaylistTest::SetUp();
+        ASSERT_TRUE(RegisterProgramResources());
+        ASSERT_TRUE(WriteHostFile(Host("songs/rock/a.mp3"), "a"));
+        ASSERT_TRUE(WriteHostFile(Host("songs/pop/b.mp3"), "b"));
+        ASSERT_TRUE(WriteHostFile(Host(".hidden/c.mp3"), "c"));
+        ASSERT_TRUE(WriteHostFile(Host("file.mp3"), "f"));
+    }
+    static HWND List(HWND dialog) { return WinWindowFromID(dialog, ID_BROWSE_LIST); }
+    // Selects the entry and presses Enter on it, as a user does.
+    static void Enter(HWND dialog, const std::string& name) {
+        std::vector<std::string> items = Items(List(dialog));
+        auto found = std::find(items.begin(), items.end(), name);
+        ASSERT_NE(found, items.end()) << name;
+        WinSendMsg(List(dialog), LM_SELECTITEM,
+                   MPFROMSHORT(static_cast<USHORT>(found - items.begin())), MPFROMSHORT(TRUE));
+        TestPressKey(List(dialog), VK_ENTER);
+        TestPump();
+    }
+};
+
+TEST_F(DirectoryBrowseTest, EnterWalksTheTreeAndOkReturnsTheDirectoryShown) {
+    std::vector<std::string> rootItems, songsItems;
+    std::string rootTitle, songsTitle;
+    LONG driveItems = 0;
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        rootTitle = TestWindowText(dialog);
+        rootItems = Items(List(dialog));
+        driveItems = LONGFROMMR(
+            WinSendMsg(WinWindowFromID(dialog, FID_MENU), MM_QUERYITEMCOUNT, nullptr, nullptr));
+        Enter(dialog, "songs");
+        songsTitle = TestWindowText(dialog);
+        songsItems = Items(List(dialog));
+        TestPressDialogButton(dialog, ID_BROWSE_OK);
+    });
+    char result[260] = "stale";
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 1u);
+    EXPECT_EQ(rootTitle, "D:");
+    EXPECT_EQ(rootItems, (std::vector<std::string>{"..", "songs"}));
+    EXPECT_EQ(driveItems, 2); // the placeholder and D:
+    EXPECT_EQ(songsTitle, "D:\\songs");
+    EXPECT_EQ(songsItems, (std::vector<std::string>{"..", "pop", "rock"}));
+    EXPECT_STREQ(result, "D:\\songs\\");
+
+    // The next opening starts there; ".." climbs, and at the root lists it
+    // again; OK at the root gives "D:\"; Cancel gives nothing.
+    std::vector<std::string> titles;
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        titles.push_back(TestWindowText(dialog));
+        Enter(dialog, "..");
+        titles.push_back(TestWindowText(dialog));
+        Enter(dialog, "..");
+        titles.push_back(TestWindowText(dialog));
+        TestPressDialogButton(dialog, ID_BROWSE_OK);
+    });
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 1u);
+    EXPECT_EQ(titles, (std::vector<std::string>{"D:\\songs", "D:", "D:"}));
+    EXPECT_STREQ(result, "D:\\");
+
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        Enter(dialog, "songs");
+        TestPressDialogButton(dialog, ID_BROWSE_CANCEL);
+    });
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 2u);
+    EXPECT_STREQ(result, "");
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(DirectoryBrowseTest, ADriveWithoutItsRootIsRefusedWithItsName) {
+    SetDriveMap({DriveMapping{'D', root, "", ""}, DriveMapping{'E', root + "/gone", "", ""}});
+    std::string titleAfter;
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(5), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    });
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        titleAfter = TestWindowText(dialog);
+        TestPressDialogButton(dialog, ID_BROWSE_CANCEL);
+    });
+    char result[260] = "";
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 2u);
+    EXPECT_EQ(titleAfter, "D:");
+    std::vector<MessageBoxRecord> boxes = TestMessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "E:");
+    EXPECT_EQ(boxes[0].caption, "Tarvine - Error");
+}
+
+TEST_F(DirectoryBrowseTest, AddDirAppendsTheMp3FilesOfTheDirectoryChosen) {
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        Enter(dialog, "songs");
+        Enter(dialog, "rock");
+        TestPressDialogButton(dialog, ID_BROWSE_OK);
+    });
+    BrowseAndAddDirectory(client);
+    ASSERT_TRUE(WaitFor([] { return !Visible().empty(); }));
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\songs\\rock\\a.mp3"});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"a.mp3"});
+
+    // Cancel adds nothing.
+    TestQueueDialogAction(ID_BROWSE_DIALOG,
+                          [&](HWND dialog) { TestPressDialogButton(dialog, ID_BROWSE_CANCEL); });
+    BrowseAndAddDirectory(client);
+    for (int i = 0; i < 50; ++i) {
+        TestPump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Paths().size(), 1u);
+}
+
+} // namespace

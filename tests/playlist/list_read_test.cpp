@@ -1,0 +1,242 @@
+// Reading list files into the main playlist through the reading thread:
+// which lines become entries, the three lists in step, the waits on the
+// clock, the one IDM_LIST_LOADED of a run, a missing file, the Load List
+// dialog, the first list of a start, and adding a directory.
+#include "playlist/add_directory.h"
+#include "playlist/list_read.h"
+#include "tests/playlist/playlist_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+class ListReadTest : public PlaylistTest {
+  protected:
+    // Reads the file as the first list of a run and waits until it is in.
+    void ReadWhole(const std::string& path) {
+        appState.firstListLoaded = 0;
+        commands.clear();
+        ASSERT_TRUE(StartListRead(path.c_str()));
+        ASSERT_TRUE(RunUntilLoaded());
+        PumpFor(20);
+    }
+    void PumpFor(int ms) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            TestPump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+TEST_F(ListReadTest, TakesStreamsAndMp3LinesInPiecesOf260WithEitherLineEnd) {
+    std::string longLine = "D:\\" + std::string(257, 'y') + "\\tail.mp3";
+    std::vector<std::string> lines{
+        "D:\\music\\a.mp3",
+        "http://127.0.0.1:8000/radio",
+        "",
+        "notes.txt",
+        "c:\\Music\\Song.MP3",
+        "c:\\Music\\Song.MP3 ",
+        "HtTp://example/x",
+        "D:\\mp3.dir\\cover",
+        longLine,
+        "rel dir/My   Song.mp3",
+    };
+    const std::vector<std::string> paths{"D:\\music\\a.mp3",    "http://127.0.0.1:8000/radio",
+                                         "c:\\Music\\Song.MP3", "HtTp://example/x",
+                                         "\\tail.mp3",          "rel dir/My   Song.mp3",
+                                         "D:\\last one.mp3"};
+    const std::vector<std::string> titles{"a.mp3",       "http://127.0.0.1:8000/radio",
+                                          "Song.MP3",    "HtTp://example/x",
+                                          "tail.mp3",    "My Song.mp3",
+                                          "last one.mp3"};
+    for (std::string end : {"\r\n", "\n"}) {
+        SCOPED_TRACE(end.size());
+        // The last line has no line end and is read whole.
+        ASSERT_TRUE(WriteHostFile(Host("list.lst"), Join(lines, end) + "D:\\last one.mp3"));
+        ASSERT_TRUE(AppendPlaylistEntry("D:\\before.mp3"));
+        ReadWhole("D:\\list.lst");
+        EXPECT_EQ(Paths(), paths);
+        EXPECT_EQ(Titles(), titles);
+        EXPECT_EQ(Visible(), std::vector<std::string>(paths.size(), ""));
+        EXPECT_EQ(commands, std::vector<USHORT>{IDM_LIST_LOADED});
+    }
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(ListReadTest, AnEmptyFileEmptiesThePlaylist) {
+    ASSERT_TRUE(WriteHostFile(Host("empty.lst"), ""));
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\before.mp3"));
+    ReadWhole("D:\\empty.lst");
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_TRUE(Visible().empty());
+}
+
+TEST_F(ListReadTest, WaitsHalfASecondBeforeAndAfterReadingAndReportsTheFirstListOnce) {
+    ASSERT_TRUE(WriteHostFile(Host("two.lst"), "D:\\1.mp3\r\nD:\\2.mp3\r\n"));
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\old.mp3"));
+    ASSERT_TRUE(StartListRead("D:\\two.lst"));
+    // Emptied at once, then the wait before reading.
+    ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() > 0 && Paths().empty(); }));
+    TestStepClock(499);
+    PumpFor(30);
+    EXPECT_TRUE(Paths().empty());
+    TestStepClock(1);
+    ASSERT_TRUE(WaitFor([] { return Paths().size() == 2 && ClockSleeperCount() > 0; }));
+    // The wait after reading comes before the notice.
+    TestStepClock(499);
+    PumpFor(30);
+    EXPECT_TRUE(commands.empty());
+    TestStepClock(1);
+    ASSERT_TRUE(WaitFor([] { return !commands.empty(); }));
+    EXPECT_EQ(commands, std::vector<USHORT>{IDM_LIST_LOADED});
+    EXPECT_EQ(appState.firstListLoaded.load(), 1u);
+
+    // A second list of the run sends nothing.
+    ASSERT_TRUE(WriteHostFile(Host("one.lst"), "D:\\3.mp3\n"));
+    ASSERT_TRUE(StartListRead("D:\\one.lst"));
+    ASSERT_TRUE(StepWhenAsleep(500));
+    ASSERT_TRUE(WaitFor([] { return Paths().size() == 1 && ClockSleeperCount() > 0; }));
+    TestStepClock(500);
+    PumpFor(50);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\3.mp3"});
+    EXPECT_EQ(commands.size(), 1u);
+}
+
+TEST_F(ListReadTest, AMissingFileBeepsAndLeavesTheListAsItWas) {
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\keep.mp3"));
+    ASSERT_TRUE(StartListRead("D:\\none.lst"));
+    ASSERT_TRUE(StepWhenAsleep(200));
+    ASSERT_TRUE(WaitFor([] { return !BeepLog().empty(); }));
+    PumpFor(30);
+    ASSERT_EQ(BeepLog().size(), 1u);
+    EXPECT_EQ(BeepLog()[0].frequency, 1750u);
+    EXPECT_EQ(BeepLog()[0].duration, 200u);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\keep.mp3"});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"keep.mp3"});
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(appState.firstListLoaded.load(), 0u);
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(ListReadTest, AppendTakesOnlyStreamsAndMp3Files) {
+    EXPECT_FALSE(AppendPlaylistEntry("D:\\cover.jpg"));
+    EXPECT_FALSE(AppendPlaylistEntry(""));
+    EXPECT_FALSE(AppendPlaylistEntry("D:\\x.mp3 "));
+    EXPECT_TRUE(AppendPlaylistEntry("D:\\dir\\x.Mp3"));
+    EXPECT_TRUE(AppendPlaylistEntry("https://host/live"));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"D:\\dir\\x.Mp3", "https://host/live"}));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"x.Mp3", "https://host/live"}));
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"", ""}));
+}
+
+PCSZ g_played = nullptr;
+std::string g_playedPath;
+LONG g_playedPosition = 0;
+void RecordPlay(PCSZ path, LONG position) {
+    g_played = "yes";
+    g_playedPath = path;
+    g_playedPosition = position;
+}
+
+TEST_F(ListReadTest, TheLoadDialogReadsAListAndPlaysAnMp3File) {
+    ASSERT_TRUE(WriteHostFile(Host("rock.lst"), "D:\\r.mp3\r\n"));
+    ASSERT_TRUE(WriteHostFile(Host("single.MP3"), "x"));
+    TestQueueFileDialogAnswer("D:\\rock.lst", DID_OK);
+    OpenPlaylistDialog(client);
+    ASSERT_TRUE(RunUntilLoaded());
+    PumpFor(20);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\rock.lst");
+    ASSERT_EQ(TestFileDialogLog().size(), 1u);
+    EXPECT_EQ(TestFileDialogLog()[0].title, "Open MP3 SongList");
+    EXPECT_EQ(TestFileDialogLog()[0].okButton, "OK");
+    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "D:\\*.lst");
+
+    SetPlayFileFunction(RecordPlay);
+    TestQueueFileDialogAnswer("D:\\single.MP3", DID_OK);
+    OpenPlaylistDialog(client);
+    PumpFor(30);
+    SetPlayFileFunction(nullptr);
+    ASSERT_NE(g_played, nullptr);
+    EXPECT_EQ(g_playedPath, "D:\\single.MP3");
+    EXPECT_EQ(g_playedPosition, -1);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\rock.lst");
+
+    // Cancel changes nothing.
+    TestQueueFileDialogAnswer("", DID_CANCEL);
+    OpenPlaylistDialog(client);
+    PumpFor(30);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
+    EXPECT_EQ(TestFileDialogLog().size(), 3u);
+}
+
+TEST_F(ListReadTest, TheFirstListIsTheRememberedOneElseTheExampleElseNone) {
+    ASSERT_TRUE(WriteHostFile(Host("example.lst"), "D:\\example.mp3\r\n"));
+    ASSERT_TRUE(WriteHostFile(Host("mine.lst"), "D:\\mine.mp3\r\n"));
+    appState.playlistPath.Set("D:\\mine.lst");
+    ReadFirstPlaylist();
+    ASSERT_TRUE(RunUntilLoaded());
+    PumpFor(20);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\mine.mp3"});
+
+    commands.clear();
+    appState.firstListLoaded = 0;
+    appState.playlistPath.Set("D:\\gone.lst");
+    ReadFirstPlaylist();
+    ASSERT_TRUE(RunUntilLoaded());
+    PumpFor(20);
+    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\example.mp3"});
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\example.lst");
+
+    commands.clear();
+    appState.firstListLoaded = 0;
+    std::snprintf(appState.programDir, sizeof appState.programDir, "D:\\nowhere\\");
+    appState.playlistPath.Set("D:\\gone.lst");
+    ReadFirstPlaylist();
+    PumpFor(50);
+    EXPECT_TRUE(appState.playlistPath.IsEmpty());
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(ClockSleeperCount(), 0);
+}
+
+TEST_F(ListReadTest, AddingADirectoryAppendsItsNormalMp3FilesBehindTheList) {
+    ASSERT_TRUE(WriteHostFile(Host("music/A.MP3"), "a"));
+    ASSERT_TRUE(WriteHostFile(Host("music/b.mp3"), "b"));
+    ASSERT_TRUE(WriteHostFile(Host("music/.c.mp3"), "hidden"));
+    ASSERT_TRUE(WriteHostFile(Host("music/notes.txt"), "n"));
+    ASSERT_TRUE(WriteHostFile(Host("music/folder.mp3/inner.mp3"), "i"));
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\first.mp3"));
+    ASSERT_TRUE(StartAddDirectory("D:\\music\\"));
+    ASSERT_TRUE(WaitFor([] { return Visible().size() >= 3; }));
+    PumpFor(50);
+    std::vector<std::string> paths = Paths();
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], "D:\\first.mp3");
+    std::sort(paths.begin() + 1, paths.end());
+    EXPECT_EQ(paths[1], "D:\\music\\A.MP3");
+    EXPECT_EQ(paths[2], "D:\\music\\b.mp3");
+    EXPECT_EQ(Titles().size(), 3u);
+    EXPECT_EQ(Visible().size(), 3u);
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(ListReadTest, AddingADirectoryWithoutMp3FilesAppendsNothing) {
+    ASSERT_TRUE(WriteHostFile(Host("plain/readme.txt"), "r"));
+    ASSERT_TRUE(StartAddDirectory("D:\\plain\\"));
+    PumpFor(100);
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// Saving the main playlist: CR LF lines in list order read back into the
+// same entries, the beep for an empty list, a failed write that keeps the old
+// file, the Save As dialog with its overwrite question, and the offer to save.
+#include "playlist/list_read.h"
+#include "playlist/list_save.h"
+#include "tests/playlist/playlist_fixture.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+class ListSaveTest : public PlaylistTest {
+  protected:
+    // Runs a call that waits on the stepped clock (a beep) with a helper
+    // moving the clock while it sleeps.
+    void WithClockMoving(const std::function<void()>& call) {
+        std::atomic<bool> done{false};
+        std::thread mover([&] {
+            while (!done) {
+                if (ClockSleeperCount() > 0)
+                    ClockAdvance(100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        call();
+        done = true;
+        mover.join();
+    }
+    void FillList(const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries)
+            ASSERT_TRUE(AppendPlaylistEntry(entry.c_str()));
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const MessageBoxRecord& box : TestMessageBoxLog())
+            texts.push_back(box.caption + "|" + box.text);
+        return texts;
+    }
+    std::size_t FilesInRoot() const {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(root)) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    }
+};
+
+const std::vector<std::string> kEntries{"D:\\music\\one song.mp3", "http://127.0.0.1:8000/live",
+                                        "rel\\Two.MP3"};
+
+TEST_F(ListSaveTest, WritesCrLfLinesInListOrderThatReadBackIntoTheSameEntries) {
+    FillList(kEntries);
+    std::vector<std::string> titles = Titles();
+    ASSERT_TRUE(WriteHostFile(Host("saved.lst"), "D:\\older.mp3\r\nD:\\much older.mp3\r\n"));
+    EXPECT_TRUE(SavePlaylistFile(client, "D:\\saved.lst"));
+    EXPECT_EQ(ReadHostFile(Host("saved.lst")),
+              "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n");
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\saved.lst");
+    EXPECT_EQ(FilesInRoot(), 1u); // no temporary file left behind
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+
+    WinSendMsg(appState.pathStore.load(), LM_DELETEALL, nullptr, nullptr);
+    ASSERT_TRUE(StartListRead("D:\\saved.lst"));
+    ASSERT_TRUE(RunUntilLoaded());
+    ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
+    EXPECT_EQ(Paths(), kEntries);
+    EXPECT_EQ(Titles(), titles);
+    EXPECT_EQ(Visible().size(), kEntries.size());
+}
+
+TEST_F(ListSaveTest, AnEmptyListBeepsWritesNothingAndTakesTheName) {
+    ASSERT_TRUE(WriteHostFile(Host("old.lst"), "D:\\old.mp3\r\n"));
+    BOOL saved = TRUE;
+    WithClockMoving([&] { saved = SavePlaylistFile(client, "D:\\old.lst"); });
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(BeepLog().size(), 1u);
+    EXPECT_EQ(BeepLog()[0].frequency, 1000u);
+    EXPECT_EQ(BeepLog()[0].duration, 100u);
+    EXPECT_EQ(ReadHostFile(Host("old.lst")), "D:\\old.mp3\r\n");
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\old.lst");
+}
+
+TEST_F(ListSaveTest, AWriteThatFailsMidwayKeepsTheOldFile) {
+    const std::string old = "D:\\kept.mp3\r\n";
+    ASSERT_TRUE(WriteHostFile(Host("big.lst"), old));
+    std::vector<std::string> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back("D:\\music\\a rather long song name " + std::to_string(i) + ".mp3");
+    FillList(many);
+
+    // A file-size limit lets the write start and stops it partway.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BOOL saved = SavePlaylistFile(client, "D:\\big.lst");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadHostFile(Host("big.lst")), old);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+    EXPECT_EQ(FilesInRoot(), 1u);
+
+    // A directory that does not exist: nothing can be created.
+    TestClearLogs();
+    EXPECT_FALSE(SavePlaylistFile(client, "D:\\no such dir\\x.lst"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+}
+
+TEST_F(ListSaveTest, SaveAsAsksBeforeOverwritingAndNoShowsTheDialogAgain) {
+    FillList(kEntries);
+    ASSERT_TRUE(WriteHostFile(Host("exists.lst"), "old\r\n"));
+    TestQueueFileDialogAnswer("D:\\exists.lst", DID_OK);
+    TestQueueMessageBoxAnswer(MBID_NO);
+    TestQueueFileDialogAnswer("D:\\exists.lst", DID_OK);
+    TestQueueMessageBoxAnswer(MBID_NO);
+    TestQueueFileDialogAnswer("", DID_CANCEL);
+    SavePlaylistAs(client);
+    EXPECT_EQ(ReadHostFile(Host("exists.lst")), "old\r\n");
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"OverWrite?|OverWrite?", "OverWrite?|OverWrite?"}));
+    ASSERT_EQ(TestFileDialogLog().size(), 3u);
+    const FileDialogRecord first = TestFileDialogLog()[0];
+    EXPECT_EQ(first.title, "Save As");
+    EXPECT_EQ(first.okButton, "Save");
+    EXPECT_EQ(first.initialFile, "D:\\*.lst");
+    EXPECT_TRUE(appState.playlistPath.IsEmpty());
+
+    TestClearLogs();
+    TestQueueFileDialogAnswer("D:\\exists.lst", DID_OK);
+    TestQueueMessageBoxAnswer(MBID_YES);
+    SavePlaylistAs(client);
+    EXPECT_EQ(ReadHostFile(Host("exists.lst")),
+              "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n");
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\exists.lst");
+
+    // A new name is written without a question, used as typed.
+    TestClearLogs();
+    TestQueueFileDialogAnswer("D:\\fresh", DID_OK);
+    SavePlaylistAs(client);
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+    EXPECT_EQ(ReadHostFile(Host("fresh")), ReadHostFile(Host("exists.lst")));
+}
+
+TEST_F(ListSaveTest, TheOfferWritesANamedListSilentlyAndAsksForAnUnnamedOne) {
+    // Empty: nothing at all.
+    OfferToSavePlaylist();
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+    EXPECT_TRUE(TestFileDialogLog().empty());
+
+    FillList(kEntries);
+    TestQueueMessageBoxAnswer(MBID_NO);
+    OfferToSavePlaylist();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
+    EXPECT_TRUE(TestFileDialogLog().empty());
+
+    TestClearLogs();
+    TestQueueMessageBoxAnswer(MBID_YES);
+    TestQueueFileDialogAnswer("D:\\named.lst", DID_OK);
+    OfferToSavePlaylist();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
+    EXPECT_EQ(TestFileDialogLog().size(), 1u);
+    EXPECT_EQ(appState.playlistPath.Get(), "D:\\named.lst");
+
+    // Now named: the list goes back to its file without a question.
+    TestClearLogs();
+    TestClearFileDialogLog();
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\added.mp3"));
+    OfferToSavePlaylist();
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+    EXPECT_TRUE(TestFileDialogLog().empty());
+    EXPECT_EQ(ReadHostFile(Host("named.lst")),
+              "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n"
+              "D:\\added.mp3\r\n");
+}
+
+} // namespace
