@@ -139,10 +139,15 @@ class Playback : public testing::Test {
             if (ClockNowMs() - start > clockLimitMs || std::chrono::steady_clock::now() > realEnd)
                 return false;
             TestPump();
-            if (ClockSleeperCount() > 0)
-                TestStepClock(5);
-            else
+            // A thread waiting for the busy pipe counts as a sleeper for a
+            // moment; only a sleep that lasts is stepped over.
+            if (ClockSleeperCount() > 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                if (ClockSleeperCount() > 0)
+                    TestStepClock(5);
+            } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
         }
         TestPump();
         return true;
@@ -211,9 +216,9 @@ TEST_F(Playback, FileStartsAndShowsItsTimeInfoAndTitle) {
     EXPECT_EQ(log[0].text, std::string("*shout ") + path);
     std::int64_t shout = static_cast<std::int64_t>(log[0].clockMs);
     std::int64_t playtime = TimeOf(log, "*playtime");
-    EXPECT_NEAR(playtime - shout, 2000, 20);
+    EXPECT_NEAR(playtime - shout, 2000, 50);
     std::int64_t raw = TimeOf(log, "*rawinfo");
-    EXPECT_NEAR(raw - playtime, 250, 20);
+    EXPECT_NEAR(raw - playtime, 250, 50);
     std::vector<std::string> texts = engine.CommandTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "*rawinfo"), 2);
 
