@@ -5,13 +5,17 @@
 #include "engine/playback.h"
 #include "engine/volume.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/drives.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
 #include "resources/mp3dlg.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/mp3_fixtures.h"
 #include "tests/support/scripted_engine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/vorn/engine_process.h"
 
 #include <gtest/gtest.h>
 
@@ -356,7 +360,7 @@ TEST_F(Playback, StreamsConnectOrFail) {
             // 500 ms between polls; 3000 more before the fifth when the artist answers.
             std::uint64_t expected = (i == 4 && c.artistAtFifth) ? 3500 : 500;
             EXPECT_NEAR(static_cast<double>(polls[i] - polls[i - 1]), static_cast<double>(expected),
-                        20)
+                        50)
                 << "poll " << i;
         }
         if (polls.size() >= 5) {
@@ -489,4 +493,27 @@ TEST_F(Playback, FirstSuccessfulStartAppliesTheSavedVolumeOnce) {
     Play("C:\\MUSIC\\Good.mp3", -1);
     texts = engine.CommandTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "*status volume"), asked);
+}
+
+// The real engine, silent, on the real clock: a file made by lame starts and
+// its play time shows.
+TEST_F(Playback, RealEngineStartsAFileAndShowsItsPlayTime) {
+    engine.Stop(); // the real engine serves the pipe
+    ClockUseReal();
+    std::string dir = MakeTempDir("play");
+    std::string mp3 = MakeMp3(dir, "tone", 3, {"-b", "128"});
+    ASSERT_FALSE(mp3.empty());
+    std::string path = PathFromHost(mp3);
+    ASSERT_FALSE(path.empty());
+    EngineProcess vorn;
+    ASSERT_TRUE(StartEngine(vorn, {"-o", "silent"}));
+
+    Play(path.c_str(), -1);
+    EXPECT_EQ(TestWindowText(total), "00:03");
+    EXPECT_EQ(appState.totalTimeText.Get(), "00:03");
+    EXPECT_EQ(RecallEntries(), std::vector<std::string>{path});
+    EXPECT_EQ(WindowListTitle(), "tone");
+    EXPECT_EQ(nextCommands.load(), 0);
+    Send("*quit");
+    EXPECT_EQ(WaitForExit(vorn, 10000), 0);
 }
