@@ -7,7 +7,9 @@
 #include "core/memory_helpers.h"
 #include "core/menu_check.h"
 #include "core/text_helpers.h"
+#include "engine/playback.h"
 #include "engine/player_command.h"
+#include "engine/volume.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fields.h"
@@ -45,7 +47,7 @@ void ClockTick(HWND client) {
 
     if (TimeDigits(appState.totalTimeText.Get().c_str()) != TimeDigits(text))
         return;
-    ResetClockDisplay(client);
+    ResetPlayDisplay();
     if (appState.noAutoAdvance == 0)
         WinPostMsg(client, WM_COMMAND, MPFROMSHORT(IDM_NEXT), nullptr);
 }
@@ -87,7 +89,7 @@ std::string StoreText(HWND list, LONG index, SHORT capacity) {
     return text;
 }
 
-void PlaySelected(HWND client, LONG selected) {
+void PlaySelected(LONG selected) {
     if (appState.playStarting == 1 ||
         IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM)) {
         WinSetPointer(HWND_DESKTOP, appState.refusePointer.load());
@@ -111,7 +113,7 @@ void PlaySelected(HWND client, LONG selected) {
     HWND menu = appState.popupMenu.load();
     WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDM_RIP_STREAM), MPFROMP("Rip S~tream"));
     SetMenuItemChecked(menu, IDM_RIP_STREAM, FALSE);
-    ResetClockDisplay(client);
+    ResetPlayDisplay();
     appState.noAutoAdvance = 0;
     RequestPlayback(copy, selected);
     FreeIfSet(copy);
@@ -126,13 +128,8 @@ void SetPlayRequestHandler(PlayRequestHandler handler) {
 void RequestPlayback(PCSZ path, LONG index) {
     if (PlayRequestHandler handler = g_playHandler.load())
         handler(path, index);
-}
-
-void ResetClockDisplay(HWND client) {
-    WinStopTimer(WinQueryAnchorBlock(client), client, TID_CLOCK);
-    appState.elapsedSeconds = 0;
-    appState.elapsedTimeText.Set("00:00");
-    WinSetWindowText(appState.elapsedTimeWindow.load(), "00:00");
+    else
+        StartPlayback(path, static_cast<SHORT>(index));
 }
 
 MRESULT MainTimer(HWND client, MPARAM mp1) {
@@ -174,20 +171,23 @@ MRESULT MainMeasureItem(HWND client) {
     return MRFROMLONG(metrics.lMaxBaselineExt);
 }
 
-MRESULT MainControl(HWND client, MPARAM mp1, MPARAM) {
+MRESULT MainControl(HWND, MPARAM mp1, MPARAM) {
     LONG selected = LONGFROMMR(WinSendMsg(appState.playlistBox.load(), LM_QUERYSELECTION,
                                           MPFROMSHORT(static_cast<SHORT>(LIT_FIRST)), nullptr));
     char reply[ENGINE_REPLY_MAX + 1];
     switch (SHORT1FROMMP(mp1)) {
     case ID_PLAYLIST:
         if (SHORT2FROMMP(mp1) == LN_ENTER)
-            PlaySelected(client, selected);
+            PlaySelected(selected);
         break;
     case ID_VOLUME_SPIN:
-        if (SHORT2FROMMP(mp1) == SPBN_UPARROW)
+        if (SHORT2FROMMP(mp1) == SPBN_UPARROW) {
             SendPlayerCommand(CMD_VOLUME_UP, reply, sizeof reply);
-        else if (SHORT2FROMMP(mp1) == SPBN_DOWNARROW)
+            ShowVolume();
+        } else if (SHORT2FROMMP(mp1) == SPBN_DOWNARROW) {
             SendPlayerCommand(CMD_VOLUME_DOWN, reply, sizeof reply);
+            ShowVolume();
+        }
         break;
     default: break;
     }

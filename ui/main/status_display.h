@@ -11,11 +11,9 @@ MRESULT MainDrawItem(HWND client, MPARAM mp1, MPARAM mp2);
 MRESULT MainMeasureItem(HWND client);
 MRESULT MainControl(HWND client, MPARAM mp1, MPARAM mp2);
 
-// Ends the shown song: stops the clock, zeroes the elapsed time display.
-void ResetClockDisplay(HWND client);
-
-// Where a song chosen in the main window (double-click, drop) is handed for
-// playing: path and playlist index (-1 for a song from outside the list).
+// A song chosen in the main window (double-click, drop) goes to
+// StartPlayback with its playlist index (-1 for a song from outside the
+// list), or to the handler set here instead (nullptr: StartPlayback again).
 using PlayRequestHandler = void (*)(PCSZ path, LONG index);
 void SetPlayRequestHandler(PlayRequestHandler handler);
 void RequestPlayback(PCSZ path, LONG index);

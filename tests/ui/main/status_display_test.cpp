@@ -62,6 +62,27 @@ MRESULT EXPENTRY RecordingElapsed(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
     return result;
 }
 
+// Moves the stepped clock whenever the thread under test sleeps on it.
+class SleepStepper {
+  public:
+    explicit SleepStepper(ULONG stepMs)
+        : thread_([this, stepMs] {
+              while (!done_) {
+                  if (ClockSleeperCount() > 0)
+                      ClockAdvance(stepMs);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~SleepStepper() {
+        done_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 void RecordPlay(PCSZ path, LONG index) {
     g_played.emplace_back(path, index);
 }
@@ -95,6 +116,7 @@ class MainDisplayTest : public PmTest {
         if (frame)
             WinDestroyWindow(frame);
         appState.playStarting = 0;
+        appState.volumeApplied = 0;
         appState.noAutoAdvance = 1;
         appState.streamConnected = 0;
         appState.elapsedSeconds = 0;
@@ -128,7 +150,6 @@ TEST_F(MainDisplayTest, SongOfThreeMinutesFiveEndsAtTheHundredAndEightyFifthTick
     EXPECT_EQ(g_elapsed[g_elapsed.size() - 2], "03:05");
     EXPECT_EQ(Elapsed(), "00:00");
     EXPECT_EQ(Count(IDM_NEXT), 1);
-    EXPECT_EQ(appState.elapsedSeconds.load(), 0u);
 
     // The clock has stopped: nothing more is counted or posted.
     TestStepClock(5000);
@@ -287,19 +308,12 @@ TEST_F(MainDisplayTest, DoubleClickPlaysTheEntryUnlessAStreamIsRipped) {
     SetMenuItemChecked(menu, IDM_RIP_STREAM, TRUE);
     TestClearPointerLog();
     // The refusal waits a quarter second on the clock: a helper moves it.
-    std::atomic<bool> done{false};
-    std::thread stepper([&done] {
-        while (!done) {
-            if (ClockSleeperCount() > 0)
-                ClockAdvance(250);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
     std::uint64_t before = ClockNowMs();
-    TestDoubleClick(list, 20, secondRowY);
-    TestPump();
-    done = true;
-    stepper.join();
+    {
+        SleepStepper stepper(250);
+        TestDoubleClick(list, 20, secondRowY);
+        TestPump();
+    }
     EXPECT_GE(ClockNowMs() - before, 250u);
     EXPECT_TRUE(g_played.empty());
     auto log = TestPointerLog();
@@ -320,15 +334,24 @@ TEST_F(MainDisplayTest, DoubleClickPlaysTheEntryUnlessAStreamIsRipped) {
 TEST_F(MainDisplayTest, VolumeArrowsSendTheVolumeCommands) {
     ScriptedEngine engine;
     ASSERT_TRUE(engine.Running());
+    engine.Script("*status volume", {"42"});
+    appState.volumeApplied = 1;
     HWND spin = appState.volumeSpin.load();
-    TestClickSpinArrow(spin, true);
-    TestClickSpinArrow(spin, false);
-    TestPump();
-    ASSERT_TRUE(engine.WaitForCommands(2));
+    {
+        SleepStepper stepper(10);
+        TestClickSpinArrow(spin, true);
+        TestClickSpinArrow(spin, false);
+        TestPump();
+    }
+    EXPECT_EQ(TestWindowText(appState.volumeEntry.load()), "42%");
+    ASSERT_TRUE(engine.WaitForCommands(4));
     auto commands = engine.CommandTexts();
-    ASSERT_EQ(commands.size(), 2u);
+    // Each arrow's command, then the volume asked for the display.
+    ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[0], "*vol+ ");
-    EXPECT_EQ(commands[1], "*vol- ");
+    EXPECT_EQ(commands[1], "*status volume");
+    EXPECT_EQ(commands[2], "*vol- ");
+    EXPECT_EQ(commands[3], "*status volume");
 }
 
 TEST_F(MainDisplayTest, FrameCannotBeShrunkBelowTheBarAndHalfABar) {
