@@ -400,6 +400,33 @@ TEST_F(MainDisplayTest, DroppedMp3FileIsPlayedOutsideTheList) {
     EXPECT_EQ(g_played.size(), 1u);
 }
 
+TEST_F(MainDisplayTest, DroppedMp3FileGoesToThePlayer) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(engine.Running());
+    SetPlayRequestHandler(nullptr);
+    appState.engineStarted = 1;
+    std::string dir = MakeTempDir("play");
+    std::string song = dir + "/Dropped.mp3";
+    std::ofstream(song) << "x";
+    std::string command = "*shout " + PathFromHost(song);
+    {
+        SleepStepper stepper(100);
+        EXPECT_TRUE(TestDropFiles(appState.playlistBox.load(), 30, 30, {song}));
+        TestPump();
+        EXPECT_TRUE(engine.WaitForCommands(1));
+        // The play thread ends before the window and the engine go.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (appState.playStarting.load() != 0 && std::chrono::steady_clock::now() < until) {
+            TestPump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(appState.playStarting.load(), 0u);
+    }
+    appState.engineStarted = 0;
+    ASSERT_FALSE(engine.CommandTexts().empty());
+    EXPECT_EQ(engine.CommandTexts().front(), command);
+}
+
 TEST_F(MainDisplayTest, SeveralNonMp3FilesAreRefusedOnlyWhileStartingAndRipping) {
     std::string dir = MakeTempDir("refuse");
     std::vector<std::string> files;
