@@ -26,6 +26,7 @@
 #include "resources/program_resources.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
+#include "ui/main/main_subclass.h"
 #include "ui/main/main_window.h"
 #include "ui/main/product_info_dialog.h"
 
@@ -153,6 +154,7 @@ int RunTarvine(int argc, char** argv) {
         WinTerminate(hab);
         return 0;
     }
+    SubclassMainFrame(frame);
     AddWindowListEntry(frame);
     WinSetWindowText(appState.songInfoWindow.load(), kAppName);
     SetPaths(argc, argv);

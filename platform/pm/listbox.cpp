@@ -334,7 +334,11 @@ void ListBox_Paint(ListBox& lb) {
             oi.idItem = i;
             oi.hItem = item.handle;
             std::shared_ptr<ListBox> alive = ControlOf<ListBox>(lb.hwnd);
-            if (LONGFROMMR(WinSendMsg(owner, WM_DRAWITEM, MPFROMSHORT(id), &oi))) {
+            // The owner draws with the default colour table's indices.
+            GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_DEFAULT, 0, 0, nullptr);
+            BOOL drawn = LONGFROMMR(WinSendMsg(owner, WM_DRAWITEM, MPFROMSHORT(id), &oi));
+            GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+            if (drawn) {
                 if (oi.fsState)
                     WinInvertRect(hps, &rect);
                 continue;

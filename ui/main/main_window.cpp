@@ -23,7 +23,9 @@
 #include "ui/controls/hover_menu.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
+#include "ui/main/main_subclass.h"
 #include "ui/main/random_play.h"
+#include "ui/main/status_display.h"
 
 #include <array>
 #include <atomic>
@@ -104,6 +106,7 @@ MRESULT Create(HWND client) {
     appState.mainClient = client;
     appState.mainFrame = WinQueryWindow(client, QW_PARENT);
     CreateChildren(client);
+    SubclassPlaylist(appState.playlistBox.load());
     appState.volumeEntry = WinQueryWindow(appState.volumeSpin.load(), QW_TOP);
 
     HWND menu = WinLoadMenu(HWND_OBJECT, NULLHANDLE, ID_MAIN_MENU);
@@ -217,6 +220,10 @@ MRESULT EXPENTRY MainWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                    nullptr);
         return nullptr;
     case WM_COMMAND: return Command(hwnd, SHORT1FROMMP(mp1), mp1, mp2);
+    case WM_TIMER: return MainTimer(hwnd, mp1);
+    case WM_DRAWITEM: return MainDrawItem(hwnd, mp1, mp2);
+    case WM_MEASUREITEM: return MainMeasureItem(hwnd);
+    case WM_CONTROL: return MainControl(hwnd, mp1, mp2);
     case WM_CLOSE:
         StopEngineSessions();
         WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);

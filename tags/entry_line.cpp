@@ -1,0 +1,39 @@
+// The numbered line of a main-playlist entry, from the path and title
+// stores, with the lazy switch of the title to the tag's text.
+#include "tags/entry_line.h"
+
+#include "core/app_state.h"
+#include "core/path_helpers.h"
+#include "platform/pm/controls.h"
+#include "platform/pm/pmwin.h"
+#include "tags/song_texts.h"
+
+namespace {
+
+std::string ItemText(HWND list, LONG index, SHORT capacity) {
+    std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<SHORT>(index), capacity),
+               MPFROMP(text.data()));
+    text.resize(text.find('\0'));
+    return text;
+}
+
+} // namespace
+
+BOOL EntryLine(LONG index, std::string& line) {
+    HWND paths = appState.pathStore.load();
+    HWND titles = appState.titleStore.load();
+    std::string path = ItemText(paths, index, 270);
+    std::string title = ItemText(titles, index, 260);
+
+    std::string tagTitle;
+    if (IsMp3Path(title.c_str()) && TagTitle(path.c_str(), tagTitle)) {
+        WinSendMsg(titles, LM_DELETEITEM, MPFROMSHORT(static_cast<SHORT>(index)), nullptr);
+        WinSendMsg(titles, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(index)),
+                   MPFROMP(tagTitle.c_str()));
+        title = ItemText(titles, index, 260);
+    }
+    BOOL available = !IsMp3Path(title.c_str()) || PathExists(path.c_str());
+    line = std::to_string(index + 1) + ". " + title;
+    return available;
+}
