@@ -237,6 +237,15 @@ TEST_F(Playback, FileStartsAndShowsItsTimeInfoAndTitle) {
     // The play clock runs on the client.
     EXPECT_TRUE(RunUntil([] { return clockTicks.load() >= 2; }, 3000));
     EXPECT_EQ(nextCommands.load(), 0);
+    // The reset stops both clocks.
+    ResetPlayDisplay();
+    TestPump();
+    int ticks = clockTicks.load();
+    TestStepClock(1500);
+    TestStepClock(1500);
+    EXPECT_EQ(clockTicks.load(), ticks);
+    EXPECT_EQ(TestWindowText(songInfo), "Tarvine");
+    EXPECT_EQ(TestWindowText(elapsed), "00:00");
 }
 
 TEST_F(Playback, FileWithoutTitleShowsItsNameAndRecallKeepsNewestFirst) {
@@ -553,4 +562,20 @@ TEST_F(Playback, FileIsRefusedWhileRipping) {
     RunUntil([] { return appState.playStarting.load() == 0; });
     appState.popupMenu = 0;
     WinDestroyWindow(menu);
+}
+
+TEST_F(Playback, WindowListTitleIsTheSongNameOrTheTextCut) {
+    const std::string longText(100, 'x');
+    const struct {
+        std::string text, title;
+    } cases[] = {
+        {"C:\\MUSIC\\Some Song.mp3", "Some Song"},
+        {"http://radio.example/live", "http://radio.example/live"},
+        {longText, longText.substr(0, 63)},
+    };
+    for (const auto& c : cases) {
+        SetWindowListTitle(c.text.c_str());
+        EXPECT_EQ(WindowListTitle(), c.title);
+    }
+    EXPECT_EQ(appState.switchEntry.load(), switchHandle);
 }
