@@ -4,9 +4,11 @@
 #include "core/app_state.h"
 #include "engine/playback.h"
 #include "engine/volume.h"
+#include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/pm/controls.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
@@ -235,6 +237,15 @@ TEST_F(Playback, FileStartsAndShowsItsTimeInfoAndTitle) {
     // The play clock runs on the client.
     EXPECT_TRUE(RunUntil([] { return clockTicks.load() >= 2; }, 3000));
     EXPECT_EQ(nextCommands.load(), 0);
+    // The reset stops both clocks.
+    ResetPlayDisplay();
+    TestPump();
+    int ticks = clockTicks.load();
+    TestStepClock(1500);
+    TestStepClock(1500);
+    EXPECT_EQ(clockTicks.load(), ticks);
+    EXPECT_EQ(TestWindowText(songInfo), "Tarvine");
+    EXPECT_EQ(TestWindowText(elapsed), "00:00");
 }
 
 TEST_F(Playback, FileWithoutTitleShowsItsNameAndRecallKeepsNewestFirst) {
@@ -516,4 +527,55 @@ TEST_F(Playback, RealEngineStartsAFileAndShowsItsPlayTime) {
     EXPECT_EQ(nextCommands.load(), 0);
     Send("*quit");
     EXPECT_EQ(WaitForExit(vorn, 10000), 0);
+}
+
+// While a stream is ripped a file is refused with the refusal pointer and a
+// beep; a stream is not.
+TEST_F(Playback, FileIsRefusedWhileRipping) {
+    ASSERT_TRUE(engine.Running());
+    HWND menu = WinCreateWindow(HWND_OBJECT, WC_MENU, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 90,
+                                nullptr, nullptr);
+    ASSERT_NE(menu, NULLHANDLE);
+    MENUITEM item;
+    item.id = static_cast<USHORT>(IDM_RIP_STREAM);
+    item.afAttribute = static_cast<USHORT>(MIA_CHECKED);
+    WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&item), MPFROMP("Rip S~tream"));
+    appState.popupMenu = menu;
+    SetBeepSoundEnabled(false);
+    ClearBeepLog();
+    ClockUseScaled(100);
+
+    std::uint64_t start = ClockNowMs();
+    StartPlayback("C:\\MUSIC\\A.mp3", -1);
+    EXPECT_GE(ClockNowMs() - start, 700u);
+    ASSERT_EQ(BeepLog().size(), 1u);
+    EXPECT_EQ(BeepLog()[0].frequency, 1750u);
+    EXPECT_EQ(BeepLog()[0].duration, 200u);
+    EXPECT_EQ(appState.playStarting.load(), 0u);
+    TestPump();
+    EXPECT_TRUE(engine.Log().empty());
+
+    ClockUseStepped();
+    StartPlayback("http://127.0.0.1:9/x", -1);
+    EXPECT_TRUE(RunUntil([&] { return !engine.Log().empty(); }));
+    EXPECT_EQ(engine.Log()[0].text, "*shout http://127.0.0.1:9/x");
+    RunUntil([] { return appState.playStarting.load() == 0; });
+    appState.popupMenu = 0;
+    WinDestroyWindow(menu);
+}
+
+TEST_F(Playback, WindowListTitleIsTheSongNameOrTheTextCut) {
+    const std::string longText(100, 'x');
+    const struct {
+        std::string text, title;
+    } cases[] = {
+        {"C:\\MUSIC\\Some Song.mp3", "Some Song"},
+        {"http://radio.example/live", "http://radio.example/live"},
+        {longText, longText.substr(0, 63)},
+    };
+    for (const auto& c : cases) {
+        SetWindowListTitle(c.text.c_str());
+        EXPECT_EQ(WindowListTitle(), c.title);
+    }
+    EXPECT_EQ(appState.switchEntry.load(), switchHandle);
 }
