@@ -6,6 +6,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "engine/playback.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/files.h"
@@ -28,7 +29,12 @@ namespace {
 constexpr std::size_t kLineMax = 260;
 constexpr ULONG kStackSize = 32768;
 
-std::atomic<PlayFileFunction> g_play{nullptr};
+// A song chosen in the Load List dialog is played at once.
+void PlayChosenFile(PCSZ path, LONG position) {
+    StartPlayback(path, static_cast<SHORT>(position));
+}
+
+std::atomic<PlayFileFunction> g_play{PlayChosenFile};
 
 void InsertAtEnd(HWND list, PCSZ text) {
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(LIT_END)),
@@ -116,7 +122,7 @@ BOOL StartListRead(PCSZ path) {
 }
 
 void SetPlayFileFunction(PlayFileFunction play) {
-    g_play = play;
+    g_play = play ? play : PlayChosenFile;
 }
 
 void OpenPlaylistDialog(HWND owner) {

@@ -17,7 +17,7 @@ void ListReadThread(ULONG parameter);
 BOOL AppendPlaylistEntry(PCSZ text);
 
 // What plays an MP3 file chosen in the Load List dialog (path, list position
-// -1). Installed by the player; without one the choice is ignored.
+// -1): StartPlayback unless a test installs its own; null restores it.
 using PlayFileFunction = void (*)(PCSZ path, LONG position);
 void SetPlayFileFunction(PlayFileFunction play);
 
