@@ -20,9 +20,7 @@
 #include "platform/pm/switchlist.h"
 #include "resources/mp3dlg.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -69,29 +67,14 @@ struct ThreadAnchor {
     ~ThreadAnchor() { WinTerminate(hab); }
 };
 
-// A thread's parameter is a 32-bit word: requests wait here under a number
-// until their thread takes them over.
-std::mutex requestLock;
-std::map<ULONG, std::unique_ptr<PlayRequest>> pendingRequests;
-ULONG lastRequestNumber = 0;
-
+// A thread's parameter is a 32-bit word: requests are parked in the layer
+// under a number until their thread takes them over.
 ULONG HandOver(std::unique_ptr<PlayRequest> request) {
-    std::lock_guard<std::mutex> guard(requestLock);
-    ULONG number = ++lastRequestNumber;
-    if (number == 0)
-        number = ++lastRequestNumber;
-    pendingRequests[number] = std::move(request);
-    return number;
+    return ParkThreadBlock(request.release());
 }
 
 std::unique_ptr<PlayRequest> TakeOver(ULONG number) {
-    std::lock_guard<std::mutex> guard(requestLock);
-    auto found = pendingRequests.find(number);
-    if (found == pendingRequests.end())
-        return nullptr;
-    std::unique_ptr<PlayRequest> request = std::move(found->second);
-    pendingRequests.erase(found);
-    return request;
+    return std::unique_ptr<PlayRequest>(static_cast<PlayRequest*>(TakeThreadBlock(number)));
 }
 
 } // namespace

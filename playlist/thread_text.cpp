@@ -1,18 +1,10 @@
-// The parking table of thread texts, guarded by one lock.
+// Thread texts: heap copies parked in the layer under a thread's number.
 #include "playlist/thread_text.h"
 
+#include "platform/dos/thread.h"
+
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
-
-namespace {
-
-std::mutex g_lock;
-std::map<ULONG, std::unique_ptr<char[]>> g_parked;
-ULONG g_next = 0;
-
-} // namespace
 
 ULONG ParkThreadText(PCSZ text, std::size_t size) {
     if (size == 0)
@@ -26,20 +18,9 @@ ULONG ParkThreadText(PCSZ text, std::size_t size) {
     if (length)
         std::memcpy(copy.get(), text, length);
     copy[length] = '\0';
-    std::lock_guard<std::mutex> guard(g_lock);
-    do
-        ++g_next;
-    while (g_next == 0 || g_parked.count(g_next));
-    g_parked.emplace(g_next, std::move(copy));
-    return g_next;
+    return ParkThreadBlock(copy.release());
 }
 
 std::unique_ptr<char[]> TakeThreadText(ULONG number) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto found = g_parked.find(number);
-    if (found == g_parked.end())
-        return nullptr;
-    std::unique_ptr<char[]> text = std::move(found->second);
-    g_parked.erase(found);
-    return text;
+    return std::unique_ptr<char[]>(static_cast<char*>(TakeThreadBlock(number)));
 }

@@ -138,3 +138,41 @@ APIRET DosWaitThread(PTID threadId, ULONG option) {
     table.threads.erase(id);
     return NO_ERROR;
 }
+
+namespace {
+
+struct ParkedBlocks {
+    std::mutex lock;
+    std::map<ULONG, void*> blocks;
+    ULONG last{0};
+};
+
+ParkedBlocks& Parked() {
+    static ParkedBlocks parked;
+    return parked;
+}
+
+} // namespace
+
+ULONG ParkThreadBlock(void* block) {
+    if (!block)
+        return 0;
+    ParkedBlocks& parked = Parked();
+    std::lock_guard guard(parked.lock);
+    do
+        ++parked.last;
+    while (parked.last == 0 || parked.blocks.count(parked.last));
+    parked.blocks.emplace(parked.last, block);
+    return parked.last;
+}
+
+void* TakeThreadBlock(ULONG number) {
+    ParkedBlocks& parked = Parked();
+    std::lock_guard guard(parked.lock);
+    auto found = parked.blocks.find(number);
+    if (found == parked.blocks.end())
+        return nullptr;
+    void* block = found->second;
+    parked.blocks.erase(found);
+    return block;
+}

@@ -20,3 +20,11 @@ APIRET DosCreateThread(PTID threadId, PFNTHREAD function, ULONG parameter, ULONG
 APIRET DosWaitThread(PTID threadId, ULONG option);
 // Id of the calling thread (1 for the first thread that asked).
 TID CurrentThreadId();
+
+// A thread's parameter is a 32-bit word, too small for a pointer here: a
+// starter parks the block it hands over under a number and passes that;
+// the thread takes the block back and owns it. Returns 0 for a null block.
+ULONG ParkThreadBlock(void* block);
+// The block parked under the number, removed from the table; null for an
+// unknown number or one taken already.
+void* TakeThreadBlock(ULONG number);

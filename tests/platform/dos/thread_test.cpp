@@ -52,3 +52,29 @@ TEST(Thread, WaitReportsRunningAndUnknownThreads) {
 }
 
 } // namespace
+
+// A block handed to a thread through its 32-bit parameter arrives whole and
+// can be taken only once; an unknown number gives nothing.
+TEST(Thread, ParkedBlocksReachTheirThreadOnce) {
+    static std::atomic<int*> received{nullptr};
+    received = nullptr;
+    auto* block = new int(42);
+    ULONG number = ParkThreadBlock(block);
+    ASSERT_NE(number, 0u);
+    ULONG again = ParkThreadBlock(block); // each parking gets its own number
+    EXPECT_NE(again, number);
+    EXPECT_EQ(TakeThreadBlock(again), block);
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(
+                  &tid,
+                  [](ULONG parameter) { received = static_cast<int*>(TakeThreadBlock(parameter)); },
+                  number, CREATE_READY, 32768),
+              NO_ERROR);
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    ASSERT_EQ(received.load(), block);
+    EXPECT_EQ(*received.load(), 42);
+    EXPECT_EQ(TakeThreadBlock(number), nullptr);
+    EXPECT_EQ(TakeThreadBlock(0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(ParkThreadBlock(nullptr), 0u);
+    delete received.load();
+}
