@@ -1,7 +1,8 @@
 // The "Tarvine" client: creates the player bar's children, lays them out on
 // every position change, paints the bar's grey strip, moves the frame when
-// the client is dragged, closes on IDM_EXIT and saves the run's state when
-// the platform asks for it at the end.
+// the client is dragged, hands commands and the pop-up menu to their own
+// files, closes, and saves the run's state when the platform asks for it at
+// the end.
 #include "ui/main/main_window.h"
 
 #include "core/app_state.h"

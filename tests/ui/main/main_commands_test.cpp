@@ -9,13 +9,16 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/msgbox.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_gfx.h"
 #include "platform/pm/testdesk_menu.h"
+#include "platform/shell/objects.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/message_box_recorder.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls/spiral.h"
@@ -263,8 +266,9 @@ TEST_F(MainCommandsTest, NewListWritesANamedListBackAndEmptiesAllThree) {
     std::string listFile = dir + "/list.lst";
     AddEntries(2);
     appState.playlistPath.Set(PathFromHost(listFile));
+    MessageBoxRecorder boxes;
     Command(IDM_NEW_LIST);
-    EXPECT_TRUE(TestMessageBoxLog().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     for (HWND box :
          {appState.playlistBox.load(), appState.pathStore.load(), appState.titleStore.load()})
         EXPECT_EQ(Count(box), 0);
@@ -275,6 +279,34 @@ TEST_F(MainCommandsTest, NewListWritesANamedListBackAndEmptiesAllThree) {
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     std::fclose(f);
     EXPECT_NE(std::string(line).find("song0.mp3"), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, ProgramIconIsMadeOnlyWhenTheUserSaysYes) {
+    std::snprintf(appState.programPath, sizeof appState.programPath, "C:\\Tarvine\\tarvine.exe");
+    for (ULONG answer : {MBID_NO, MBID_YES}) {
+        MessageBoxRecorder boxes(answer);
+        Command(IDM_PROGRAM_ICON);
+        auto log = boxes.Boxes();
+        ASSERT_EQ(log.size(), 1u) << answer;
+        EXPECT_EQ(log[0].text, "Create Desktop Icon ?");
+        EXPECT_EQ(log[0].caption, "Tarvine");
+        EXPECT_EQ(log[0].kind, MessageBoxKind::Question);
+        EXPECT_EQ(WinQueryObject("<WP_Tarvine>") != 0, answer == MBID_YES) << answer;
+    }
+    appState.programPath[0] = '\0';
+}
+
+TEST_F(MainCommandsTest, NewMp3sReportsAMissingRipFolder) {
+    std::string missing = PathFromHost(MakeTempDir() + "/none");
+    std::snprintf(appState.ripDir, sizeof appState.ripDir, "%s\\\\", missing.c_str());
+    MessageBoxRecorder boxes;
+    Command(IDM_NEW_MP3S);
+    auto log = boxes.Boxes();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, "Error accessing: " + missing);
+    EXPECT_EQ(log[0].caption, "Tarvine - Error");
+    EXPECT_EQ(log[0].owner, client);
+    appState.ripDir[0] = '\0';
 }
 
 TEST_F(MainCommandsTest, PopupMenuEnablingRules) {
