@@ -240,7 +240,20 @@ TEST_F(MainCommandsTest, RecallPlaysAnExistingSongOnly) {
     Command(IDM_RECALL_2);
     Command(IDM_RECALL_3); // "~3. ": empty
     EXPECT_TRUE(g_played.empty());
-    Command(IDM_RECALL_1);
+    // The menu shows the missing song's entry disabled.
+    TestClick(client, 300, 30, 2);
+    TestPump();
+    bool firstEnabled = false, secondDisabled = false;
+    for (const TestMenuItem& top : TestMenuItems(menu))
+        if (top.id == IDM_RECALL && top.submenu)
+            for (const TestMenuItem& item : TestMenuItems(top.submenu)) {
+                firstEnabled |= item.id == IDM_RECALL_1 && !item.disabled;
+                secondDisabled |= item.id == IDM_RECALL_2 && item.disabled;
+            }
+    EXPECT_TRUE(firstEnabled);
+    EXPECT_TRUE(secondDisabled);
+    ASSERT_TRUE(TestPickMenuItem(menu, IDM_RECALL_1));
+    TestPump();
     ASSERT_EQ(g_played.size(), 1u);
     EXPECT_EQ(g_played[0].first, PathFromHost(song));
     EXPECT_EQ(g_played[0].second, -1);
@@ -252,7 +265,11 @@ TEST_F(MainCommandsTest, RemoveDeletesTheSelectedEntryFromAllThreeLists) {
     Command(IDM_REMOVE_ITEM); // nothing selected
     EXPECT_EQ(Count(list), 3);
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
-    Command(IDM_REMOVE_ITEM);
+    // Chosen as the user does: button 2, then Options, then Remove Item.
+    TestClick(client, 300, 30, 2);
+    TestPump();
+    ASSERT_TRUE(TestPickMenuItem(appState.popupMenu.load(), IDM_REMOVE_ITEM));
+    TestPump();
     for (HWND box : {list, appState.pathStore.load(), appState.titleStore.load()}) {
         EXPECT_EQ(Count(box), 2);
         char text[64]{};
