@@ -310,6 +310,7 @@ TEST_F(MainCommandsTest, ProgramIconIsMadeOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(log[0].kind, MessageBoxKind::Question);
         EXPECT_EQ(WinQueryObject("<WP_Tarvine>") != 0, answer == MBID_YES) << answer;
     }
+    WinDestroyObject(WinQueryObject("<WP_Tarvine>"));
     appState.programPath[0] = '\0';
 }
 
