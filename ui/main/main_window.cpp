@@ -1,7 +1,8 @@
 // The "Tarvine" client: creates the player bar's children, lays them out on
 // every position change, paints the bar's grey strip, moves the frame when
-// the client is dragged, closes on IDM_EXIT and saves the run's state when
-// the platform asks for it at the end.
+// the client is dragged, hands commands and the pop-up menu to their own
+// files, closes, and saves the run's state when the platform asks for it at
+// the end.
 #include "ui/main/main_window.h"
 
 #include "core/app_state.h"
@@ -23,7 +24,9 @@
 #include "ui/controls/hover_menu.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
+#include "ui/main/main_commands.h"
 #include "ui/main/main_subclass.h"
+#include "ui/main/popup_menu.h"
 #include "ui/main/random_play.h"
 #include "ui/main/status_display.h"
 
@@ -163,19 +166,6 @@ void Paint(HWND client) {
     WinInvalidateRect(appState.controlBar.load(), nullptr, TRUE);
 }
 
-MRESULT Command(HWND client, ULONG id, MPARAM mp1, MPARAM mp2) {
-    switch (id) {
-    case IDB_MINIMIZE:
-    case IDM_MINIMIZE:
-        WinSetWindowPos(appState.mainFrame.load(), 0, 0, 0, 0, 0, SWP_MINIMIZE);
-        WinSetActiveWindow(HWND_DESKTOP, WinQueryWindow(client, QW_NEXTTOP));
-        return nullptr;
-    case IDB_EXIT:
-    case IDM_EXIT: WinPostMsg(client, WM_CLOSE, nullptr, nullptr); return nullptr;
-    default: return WinDefWindowProc(client, WM_COMMAND, mp1, mp2);
-    }
-}
-
 // The end of the run: close the search window, tell the engine to quit,
 // store the window's place and write the settings. Runs once: a session's
 // end and the frame's destruction both ask for it.
@@ -219,7 +209,8 @@ MRESULT EXPENTRY MainWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinSendMsg(appState.mainFrame.load(), WM_TRACKFRAME, MPFROMSHORT(TF_MOVE | TF_STANDARD),
                    nullptr);
         return nullptr;
-    case WM_COMMAND: return Command(hwnd, SHORT1FROMMP(mp1), mp1, mp2);
+    case WM_COMMAND: return MainCommand(hwnd, mp1, mp2);
+    case WM_BUTTON2DOWN: return MainPopupMenu(hwnd);
     case WM_TIMER: return MainTimer(hwnd, mp1);
     case WM_DRAWITEM: return MainDrawItem(hwnd, mp1, mp2);
     case WM_MEASUREITEM: return MainMeasureItem(hwnd);
