@@ -20,6 +20,7 @@
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/scripted_engine.h"
+#include "tests/support/sleep_stepper.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
@@ -44,27 +45,6 @@ std::vector<std::pair<std::string, LONG>> g_played;
 void RecordPlay(PCSZ path, LONG index) {
     g_played.emplace_back(path, index);
 }
-
-// Moves the stepped clock whenever the main thread sleeps on it.
-class SleepStepper {
-  public:
-    explicit SleepStepper(ULONG stepMs)
-        : thread_([this, stepMs] {
-              while (!done_) {
-                  if (ClockSleeperCount() > 0)
-                      ClockAdvance(stepMs);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          }) {}
-    ~SleepStepper() {
-        done_ = true;
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
 
 class MainCommandsTest : public PmTest {
   protected:

@@ -19,6 +19,7 @@
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/mp3_fixtures.h"
 #include "tests/support/scripted_engine.h"
+#include "tests/support/sleep_stepper.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
@@ -61,27 +62,6 @@ MRESULT EXPENTRY RecordingElapsed(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
         g_elapsed.push_back(TestWindowText(hwnd));
     return result;
 }
-
-// Moves the stepped clock whenever the thread under test sleeps on it.
-class SleepStepper {
-  public:
-    explicit SleepStepper(ULONG stepMs)
-        : thread_([this, stepMs] {
-              while (!done_) {
-                  if (ClockSleeperCount() > 0)
-                      ClockAdvance(stepMs);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              }
-          }) {}
-    ~SleepStepper() {
-        done_ = true;
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
 
 void RecordPlay(PCSZ path, LONG index) {
     g_played.emplace_back(path, index);
