@@ -4,6 +4,7 @@
 // owner-drawn rows, context menus and the end of the list.
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
+#include "platform/mclb/mclb.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pointer.h"
@@ -25,6 +26,7 @@ constexpr ULONG kListA = 101;
 constexpr ULONG kListB = 102;
 constexpr ULONG kListRefusing = 103;
 constexpr ULONG kOwnerDrawn = 104;
+constexpr ULONG kMultiColumn = 105;
 constexpr LONG kOwnerDrawnHeight = 24;
 
 // What the owners were told, and what the accepting owner answers.
@@ -58,9 +60,12 @@ class RowDragTest : public PmTest {
         ClockUseStepped();
         stepper = std::make_unique<SleepStepper>(10); // beeps wait on the clock
         ASSERT_TRUE(RegisterProgramResources());
+        ASSERT_TRUE(MclbRegisterClasses(hab));
         ASSERT_TRUE(WinRegisterClass(hab, "RowDragOwner", AcceptingOwner, 0, 0));
         ASSERT_TRUE(WinRegisterClass(hab, "RowDragDeaf", WinDefWindowProc, 0, 0));
-        g_answers = {{kListA, Accept(ROW_DROP_MOVE)}, {kOwnerDrawn, Accept(ROW_DROP_MOVE)}};
+        g_answers = {{kListA, Accept(ROW_DROP_MOVE)},
+                     {kOwnerDrawn, Accept(ROW_DROP_MOVE)},
+                     {kMultiColumn, Accept(ROW_DROP_MOVE)}};
         g_queries.clear();
         g_contextRows.clear();
         owner = WinCreateWindow(HWND_DESKTOP, "RowDragOwner", "", WS_VISIBLE, 0, 0, 700, 500,
@@ -124,7 +129,7 @@ class RowDragTest : public PmTest {
         std::vector<std::string> rows;
         LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
         for (LONG i = 0; i < n; ++i) {
-            char text[64] = "";
+            char text[128] = "";
             WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
                        text);
             rows.emplace_back(text);
@@ -259,6 +264,55 @@ TEST_F(RowDragTest, OwnerDrawnRowsHaveTheHeightTheOwnerMeasures) {
     TestPump();
     EXPECT_EQ(Rows(drawn), Named({0, 2, 1, 3, 4}));
     EXPECT_EQ(Selected(drawn), std::vector<LONG>{1});
+}
+
+TEST_F(RowDragTest, ARowOfAMultiColumnListMovesWholeFromAnyColumn) {
+    const std::string sep(1, '\x02');
+    MCLBINFO info;
+    info.ulColumns = 3;
+    info.pszTitles = "Song\x02Location\x02Size";
+    info.chSeparator = '\x02';
+    HWND mclb = WinCreateWindow(owner, "MCLBCls", nullptr, WS_VISIBLE | LS_MULTIPLESEL, 250, 320,
+                                420, 170, owner, HWND_TOP, kMultiColumn, &info, nullptr);
+    ASSERT_NE(mclb, NULLHANDLE);
+    ASSERT_TRUE(InstallRowDragHandler(mclb, NULLHANDLE));
+    std::vector<std::string> rows;
+    for (int i = 0; i < 4; ++i) {
+        std::string row = "song" + std::to_string(i) + sep + "C:\\dir" + std::to_string(i) + sep +
+                          std::to_string(1000 + i);
+        rows.push_back(row);
+        WinSendMsg(mclb, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
+                   const_cast<char*>(row.c_str()));
+        WinSendMsg(mclb, LM_SETITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(i)),
+                   MPFROMLONG(100 + i));
+    }
+    TestPump();
+    HWND first = WinWindowFromID(mclb, 1);
+    HWND second = WinWindowFromID(mclb, 2);
+    HWND third = WinWindowFromID(mclb, 3);
+    ASSERT_TRUE(first && second && third);
+    LONG h = FontHeight(first);
+    // Pressed on the third row in the second column, dropped on the lower
+    // half of the first row in the third column.
+    POINTL start{20, RowY(first, 2, h, false) - h / 4};
+    POINTL end{20, RowY(first, 0, h, true)};
+    WinMapWindowPoints(first, second, &start, 1);
+    WinMapWindowPoints(first, third, &end, 1);
+    WinMapWindowPoints(third, second, &end, 1);
+    TestDrag(second, start.x, start.y, end.x, end.y, 2);
+    TestPump();
+    EXPECT_EQ(Rows(mclb), (std::vector<std::string>{rows[0], rows[2], rows[1], rows[3]}));
+    EXPECT_EQ(Selected(mclb), std::vector<LONG>{1});
+    EXPECT_EQ(Handle(mclb, 1), 102u);
+    EXPECT_EQ(Rows(second)[1], "C:\\dir2");
+    ASSERT_FALSE(g_queries.empty());
+    EXPECT_EQ(g_queries.back(), std::make_pair(kMultiColumn, mclb));
+    EXPECT_TRUE(Beeps().empty());
+    // A right click in the third column names the row under it.
+    POINTL click{20, RowY(first, 3, h, false)};
+    WinMapWindowPoints(first, third, &click, 1);
+    TestClick(third, click.x, click.y, 2);
+    EXPECT_EQ(g_contextRows.back(), std::make_pair(kMultiColumn, USHORT{3}));
 }
 
 TEST_F(RowDragTest, HeldAboveTheListItScrollsUpATickAtATimeUntilTheFirstRowShows) {
