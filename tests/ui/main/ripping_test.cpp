@@ -370,6 +370,60 @@ TEST_F(RipTest, EachTitleChangeFinishesATaggedPieceInTheStationsDirectory) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// Names that come out alike never make the engine empty a piece: a piece
+// takes a free name in tmp, a track called "dud" is kept, and a piece whose
+// name is taken in the station's directory stays in tmp.
+TEST_F(RipTest, PiecesOfTheSameNameAreKeptApart) {
+    const struct {
+        const char* title;
+        int blocks;
+    } tracks[] = {{"Same?", 2}, {"Same/", 3}, {"dud", 1}, {"Same?", 2}, {"End", 1}, {"Same?", 2}};
+    std::string dudAudio;
+    ServerScript script = {SendStep(Intro()), GateStep(1),
+                           SendStep(Track(1, tracks[0].title, dudAudio))};
+    std::vector<std::string> audio(std::size(tracks));
+    for (std::size_t i = 0; i < std::size(tracks); ++i) {
+        script.push_back(GateStep(static_cast<int>(i) + 2));
+        script.push_back(SendStep(i + 1 < std::size(tracks)
+                                      ? Track(tracks[i].blocks, tracks[i + 1].title, audio[i])
+                                      : Track(tracks[i].blocks, "", audio[i])));
+    }
+    script.push_back(GateStep(99));
+    ASSERT_TRUE(StartServer(server, {script}));
+    AddEntry(ServerUrl(server));
+    ConnectStream();
+    PickRipStream();
+    // Each gate brings the audio of one track and the next title: one cut.
+    for (ULONG gate = 1; gate <= std::size(tracks); ++gate) {
+        OpenGate(server, static_cast<int>(gate));
+        ASSERT_TRUE(PumpUntil([&] { return ripState.ripSegmentCount.load() == gate + 1; })) << gate;
+    }
+    OpenGate(server, static_cast<int>(std::size(tracks)) + 1);
+    ASSERT_TRUE(PumpUntil([&] { return SizeOf(Temp("Same 2.mp3")) == audio[5].size(); }));
+    PickRipStream();
+    EXPECT_FALSE(Ripping());
+
+    const struct {
+        std::string path, audio;
+        bool tagged;
+    } pieces[] = {
+        {Station("Same.mp3"), audio[0], true}, {Station("Same 2.mp3"), audio[1], true},
+        {Station("dud.mp3"), audio[2], true},  {Temp("Same.mp3"), audio[3], true},
+        {Station("End.mp3"), audio[4], true},  {Temp("Same 2.mp3"), audio[5], false},
+    };
+    for (const auto& p : pieces) {
+        std::string bytes = ReadHostFile(p.path);
+        ASSERT_EQ(bytes.size(), p.audio.size() + (p.tagged ? 128 : 0)) << p.path;
+        EXPECT_TRUE(bytes.compare(0, p.audio.size(), p.audio) == 0) << p.path;
+        Tag tag;
+        EXPECT_EQ(ReadTag(bytes, tag), p.tagged) << p.path;
+    }
+    EXPECT_EQ(Files(program + "/Rip/Test Radio"),
+              (std::set<std::string>{"Same.mp3", "Same 2.mp3", "dud.mp3", "End.mp3"}));
+    EXPECT_EQ(Files(program + "/Rip/tmp"),
+              (std::set<std::string>{"Same.mp3", "Same 2.mp3", "Same 2.mp3.txt"}));
+}
+
 // Stop ends ripping and leaves the piece in tmp; the engine records no
 // more into it when a stream plays again.
 TEST_F(RipTest, StopEndsRippingAndLeavesThePieceBeingWritten) {
