@@ -374,19 +374,23 @@ TEST_F(RipTest, EachTitleChangeFinishesATaggedPieceInTheStationsDirectory) {
 // takes a free name in tmp, a track called "dud" is kept, and a piece whose
 // name is taken in the station's directory stays in tmp.
 TEST_F(RipTest, PiecesOfTheSameNameAreKeptApart) {
+    // The last title is longer than a path may be: its piece is named as
+    // far as the paths allow, and ripping goes on.
+    const std::string longTitle = "Long " + std::string(300, 'x');
     const struct {
-        const char* title;
+        std::string title;
         int blocks;
-    } tracks[] = {{"Same?", 2}, {"Same/", 3}, {"dud", 1}, {"Same?", 2}, {"End", 1}, {"Same?", 2}};
+    } tracks[] = {{"Same?", 2}, {"Same/", 3}, {"dud", 1},     {"Same?", 2},
+                  {"End", 1},   {"Same?", 2}, {longTitle, 1}, {"After", 1}};
+    constexpr std::size_t n = std::size(tracks);
     std::string dudAudio;
     ServerScript script = {SendStep(Intro()), GateStep(1),
                            SendStep(Track(1, tracks[0].title, dudAudio))};
-    std::vector<std::string> audio(std::size(tracks));
-    for (std::size_t i = 0; i < std::size(tracks); ++i) {
+    std::vector<std::string> audio(n);
+    for (std::size_t i = 0; i < n; ++i) {
         script.push_back(GateStep(static_cast<int>(i) + 2));
-        script.push_back(SendStep(i + 1 < std::size(tracks)
-                                      ? Track(tracks[i].blocks, tracks[i + 1].title, audio[i])
-                                      : Track(tracks[i].blocks, "", audio[i])));
+        script.push_back(
+            SendStep(Track(tracks[i].blocks, i + 1 < n ? tracks[i + 1].title : "", audio[i])));
     }
     script.push_back(GateStep(99));
     ASSERT_TRUE(StartServer(server, {script}));
@@ -394,14 +398,23 @@ TEST_F(RipTest, PiecesOfTheSameNameAreKeptApart) {
     ConnectStream();
     PickRipStream();
     // Each gate brings the audio of one track and the next title: one cut.
-    for (ULONG gate = 1; gate <= std::size(tracks); ++gate) {
+    for (ULONG gate = 1; gate <= n; ++gate) {
         OpenGate(server, static_cast<int>(gate));
         ASSERT_TRUE(PumpUntil([&] { return ripState.ripSegmentCount.load() == gate + 1; })) << gate;
     }
-    OpenGate(server, static_cast<int>(std::size(tracks)) + 1);
-    ASSERT_TRUE(PumpUntil([&] { return SizeOf(Temp("Same 2.mp3")) == audio[5].size(); }));
+    OpenGate(server, static_cast<int>(n) + 1);
+    ASSERT_TRUE(PumpUntil([&] { return SizeOf(Temp("After.mp3")) == audio[n - 1].size(); }));
     PickRipStream();
     EXPECT_FALSE(Ripping());
+
+    std::string longName;
+    for (const std::string& name : Files(program + "/Rip/Test Radio"))
+        if (name.rfind("Long x", 0) == 0)
+            longName = name;
+    ASSERT_FALSE(longName.empty());
+    EXPECT_LE(PathFromHost(Station(longName)).size(), 259u);
+    EXPECT_LE(PathFromHost(Temp(longName + ".txt")).size(), 259u);
+    EXPECT_EQ(longName.substr(longName.size() - 4), ".mp3");
 
     const struct {
         std::string path, audio;
@@ -409,7 +422,8 @@ TEST_F(RipTest, PiecesOfTheSameNameAreKeptApart) {
     } pieces[] = {
         {Station("Same.mp3"), audio[0], true}, {Station("Same 2.mp3"), audio[1], true},
         {Station("dud.mp3"), audio[2], true},  {Temp("Same.mp3"), audio[3], true},
-        {Station("End.mp3"), audio[4], true},  {Temp("Same 2.mp3"), audio[5], false},
+        {Station("End.mp3"), audio[4], true},  {Temp("Same 2.mp3"), audio[5], true},
+        {Station(longName), audio[6], true},   {Temp("After.mp3"), audio[7], false},
     };
     for (const auto& p : pieces) {
         std::string bytes = ReadHostFile(p.path);
@@ -419,9 +433,9 @@ TEST_F(RipTest, PiecesOfTheSameNameAreKeptApart) {
         EXPECT_EQ(ReadTag(bytes, tag), p.tagged) << p.path;
     }
     EXPECT_EQ(Files(program + "/Rip/Test Radio"),
-              (std::set<std::string>{"Same.mp3", "Same 2.mp3", "dud.mp3", "End.mp3"}));
+              (std::set<std::string>{"Same.mp3", "Same 2.mp3", "dud.mp3", "End.mp3", longName}));
     EXPECT_EQ(Files(program + "/Rip/tmp"),
-              (std::set<std::string>{"Same.mp3", "Same 2.mp3", "Same 2.mp3.txt"}));
+              (std::set<std::string>{"Same.mp3", "Same 2.mp3", "After.mp3", "After.mp3.txt"}));
 }
 
 // Stop ends ripping and leaves the piece in tmp; the engine records no
