@@ -3,7 +3,8 @@
 // S~tream" is switched on and off from the pop-up menu. Each title change
 // closes a piece, which is tagged and moved into the station's directory;
 // the refusals while ripping, stop, and the free-space check at each cut.
-// The clock runs five times faster than real time.
+// The command order is checked against the scripted engine. The clock runs
+// five times faster than real time.
 #include "core/app_state.h"
 #include "core/menu_check.h"
 #include "core/text_helpers.h"
@@ -23,6 +24,7 @@
 #include "resources/program_resources.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/scripted_engine.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vorn/engine_process.h"
 #include "tests/vorn/fixtures.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -78,6 +81,7 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 class RipTest : public PmTest {
   protected:
+    virtual bool RealEngine() const { return true; }
     void SetUp() override {
         PmTest::SetUp();
         // 16 000 bytes a second at 128 kbit/s: a block of 4096 bytes is a
@@ -116,7 +120,9 @@ class RipTest : public PmTest {
         appState.volumeApplied = 1;
         ripState.ripSegmentCount = 0;
         WinStartTimer(hab, client, TID_STATUS, 500);
-        ASSERT_TRUE(StartEngine(vorn, {"-o", "silent"}));
+        if (RealEngine()) {
+            ASSERT_TRUE(StartEngine(vorn, {"-o", "silent"}));
+        }
     }
     void TearDown() override {
         if (frame) {
@@ -538,6 +544,56 @@ TEST_F(RipTest, LowDiskSpaceAtACutStopsRipping) {
     EXPECT_EQ(SizeOf(piece), 0u);
     EXPECT_EQ(SizeOf(piece + ".txt"), 0u);
     EXPECT_EQ(lowDiskBoxes(), 2);
+}
+
+// The engine's commands in their order, against the scripted engine: on,
+// off, and stop while ripping; and no title file is followed while ripping
+// is off.
+class RipCommandsTest : public RipTest {
+  protected:
+    bool RealEngine() const override { return false; }
+    std::vector<std::string> Commands() const {
+        std::vector<std::string> texts;
+        for (const std::string& text : engine.CommandTexts())
+            if (text != "*id3track")
+                texts.push_back(text);
+        return texts;
+    }
+    ScriptedEngine engine;
+};
+
+TEST_F(RipCommandsTest, OnOffAndStopTellTheEngine) {
+    ASSERT_TRUE(engine.Running());
+    appState.streamConnected = 1;
+    appState.streamTitle.Set("Some: Station");
+    const std::string dud = std::string(appState.ripTempDir) + "dud.mp3";
+
+    PickRipStream();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"*writetodisk", "*writetodisk " + dud}));
+    EXPECT_TRUE(fs::is_directory(program + "/Rip/Some Station"));
+    EXPECT_EQ(appState.streamTitle.Get(), "Some Station");
+    EXPECT_TRUE(Ripping());
+
+    engine.ClearLog();
+    PickRipStream();
+    EXPECT_EQ(Commands(), std::vector<std::string>{"*writetodisk"});
+    EXPECT_FALSE(Ripping());
+
+    PickRipStream();
+    engine.ClearLog();
+    WinSendMsg(client, WM_COMMAND, MPFROMSHORT(IDB_STOP), nullptr);
+    TestPump();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"*stop ", "*writetodisk"}));
+    EXPECT_FALSE(Ripping());
+
+    // Ripping is off: a title file that grows starts nothing.
+    appState.streamConnected = 1;
+    engine.ClearLog();
+    std::ofstream(Temp("dud.mp3.txt"), std::ios::app) << "2026-12-22T15:00:00 New Song\r\n";
+    PumpFor(300);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
+    EXPECT_FALSE(engine.CommandTexts().empty()) << "the status poll ran";
 }
 
 } // namespace
