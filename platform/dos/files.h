@@ -79,6 +79,10 @@ struct FSINFO {
 // space. FSIL_VOLSER gives the volume label (empty when the file system has
 // none). ERROR_INVALID_DRIVE, ERROR_INVALID_LEVEL, ERROR_BUFFER_OVERFLOW.
 APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
+// Tests only: makes FSIL_ALLOC report this many free bytes (and as many in
+// all) for the drive 'A' to 'Z' instead of the file system's figures; a
+// drive letter of 0 removes every such setting.
+void SetDriveFreeSpaceForTests(char letter, std::uint64_t freeBytes);
 // The FSIL_ALLOC figures for a file system of totalBlocks blocks of
 // blockSize bytes, availableBlocks of them free: units of a power of two of
 // blocks, as few as keep the counts within 32 bits. Exposed for tests.

@@ -9,6 +9,7 @@
 #include "core/path_helpers.h"
 #include "engine/playback.h"
 #include "engine/player_command.h"
+#include "engine/ripping.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
@@ -88,15 +89,35 @@ void Next() {
 }
 
 void Stop() {
+    ripState.ripSegmentCount = 0;
     appState.noAutoAdvance = 1;
     char reply[ENGINE_REPLY_MAX + 1];
     SendPlayerCommand(CMD_STOP, reply, sizeof reply);
+    // The engine records across a stop; ripping ends here.
+    if (IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM))
+        SendPlayerCommand(CMD_WRITE_TO_DISK_OFF, reply, sizeof reply);
     appState.playStarting = 0;
     ResetPlayDisplay();
     SetMenuText(IDM_RIP_STREAM, "Rip S~tream");
     SetMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM, FALSE);
     appState.lastTrackTitle.Clear();
     SetWindowListTitle(IDLE_WINDOW_LIST_TITLE);
+}
+
+void ToggleRipping(HWND client) {
+    HWND menu = appState.popupMenu.load();
+    if (IsMenuItemChecked(menu, IDM_RIP_STREAM)) {
+        ripState.ripSegmentCount = 0;
+        char reply[ENGINE_REPLY_MAX + 1];
+        SendPlayerCommand(CMD_WRITE_TO_DISK_OFF, reply, sizeof reply);
+        SetMenuText(IDM_RIP_STREAM, "Rip S~tream");
+        SetMenuItemChecked(menu, IDM_RIP_STREAM, FALSE);
+        appState.lastTrackTitle.Clear();
+        return;
+    }
+    RipStream(client);
+    SetMenuText(IDM_RIP_STREAM, "S~top Ripping");
+    SetMenuItemChecked(menu, IDM_RIP_STREAM, TRUE);
 }
 
 void Recall(USHORT id) {
@@ -193,6 +214,7 @@ MRESULT MainCommand(HWND client, MPARAM mp1, MPARAM mp2) {
     case IDM_PRODUCT_INFO: RunProductInfoDialog(client); break;
     case IDM_PROGRAM_ICON: ProgramIcon(); break;
     case IDM_NEW_MP3S: NewMp3s(client); break;
+    case IDM_RIP_STREAM: ToggleRipping(client); break;
     default:
         if (id >= IDM_RECALL_1 && id <= IDM_RECALL_9) {
             Recall(id);

@@ -228,6 +228,25 @@ TEST_F(FilesTest, FileSystemFiguresMatchStatvfs) {
     EXPECT_EQ(DosQueryFSInfo(4, FSIL_ALLOC, &figures, 4), ERROR_BUFFER_OVERFLOW);
 }
 
+TEST_F(FilesTest, TestsCanSetTheFreeSpaceOfOneDrive) {
+    auto freeBytes = [](ULONG drive) {
+        FSALLOCATE figures{};
+        EXPECT_EQ(DosQueryFSInfo(drive, FSIL_ALLOC, &figures, sizeof figures), NO_ERROR);
+        return std::uint64_t(figures.cSectorUnit) * figures.cbSector * figures.cUnitAvail;
+    };
+    for (std::uint64_t bytes :
+         {0ull, 9ull << 20, 10ull << 20, (4ull << 30) + (5ull << 20), 3ull << 40}) {
+        SetDriveFreeSpaceForTests('d', bytes);
+        EXPECT_EQ(freeBytes(4), bytes);
+        ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+        EXPECT_EQ(freeBytes(0), bytes) << "the current drive";
+    }
+    // Other drives keep their own figures; clearing gives D: its own back.
+    EXPECT_NE(freeBytes(5), 3ull << 40);
+    SetDriveFreeSpaceForTests(0, 0);
+    EXPECT_NE(freeBytes(4), 3ull << 40);
+}
+
 TEST(FsAllocate, UnitsKeepLargeFiguresWithin32Bits) {
     // 6 GB free of 12 GB in 4 KB blocks: exact, one block per unit.
     FSALLOCATE figures = FsAllocateFromBlocks(4096, 3'000'000, 1'500'000);
