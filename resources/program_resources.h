@@ -12,3 +12,5 @@ BOOL RegisterProgramResources();
 void RegisterMainMenu();
 void RegisterAccelerators();
 BOOL RegisterPictures();
+// Dialog templates 700 and 701.
+void RegisterEditorDialogs();
