@@ -36,6 +36,12 @@ class EditorTest : public PmTest {
         TestScriptMessageBoxes(true);
         TestClearLogs();
         TestClearDialogActions();
+        // A dialog a test leaves open is cancelled: a failing test ends.
+        for (ULONG id : {ID_TAG_EDITOR_DIALOG, ID_MOVE_RENAME_DIALOG, ID_BROWSE_DIALOG})
+            TestSetDialogFallback(id, [id](HWND dialog) {
+                TestPressDialogButton(dialog,
+                                      id == ID_BROWSE_DIALOG ? ID_BROWSE_CANCEL : DID_CANCEL);
+            });
         savedDrives = QueryDriveMap();
         d = MakeTempDir("d");
         e = MakeTempDir("e");
