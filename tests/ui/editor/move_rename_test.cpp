@@ -312,6 +312,30 @@ TEST_F(MoveRenameTest, EveryFailureLeavesTheFileWhereItWas) {
     }
 }
 
+TEST_F(MoveRenameTest, ASourceThatCannotBeDeletedStaysBesideItsCopy) {
+    std::string host = Song(d, "song.mp3");
+    ASSERT_EQ(chmod(host.c_str(), 0444), 0); // read-only: DosDelete refuses it
+    QueueMove(5, {}, "song");
+    char buffer[CCHMAXPATH];
+    ULONG result = RunEditor(buffer, Os2(host), {[&](HWND dialog) {
+                                 Press(dialog, ID_TAG_MOVE_RENAME);
+                                 Press(dialog, ID_TAG_APPLY);
+                                 Press(dialog, DID_CANCEL);
+                             }});
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(std::string(buffer), Os2(host));
+    EXPECT_TRUE(Exists(host));
+    if (geteuid() == 0) {
+        // Root may write the tag; the copy is made, the source cannot go.
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"DosDelete error: return code = 5"});
+        EXPECT_EQ(ReadHostFile(e + "/song.mp3"), ReadHostFile(host));
+    } else {
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: Updating MP3 Tag"});
+        EXPECT_FALSE(Exists(e + "/song.mp3"));
+    }
+    EXPECT_EQ(ReadHostFile(host).substr(0, audio.size()), audio);
+}
+
 TEST_F(MoveRenameTest, ANewPathNamingTheSameFileIsARenameThatKeepsIt) {
     // F: is another letter over D:'s directory; link.mp3 a second name of the song.
     SetDriveMap({{'C', "/", "", ""}, {'D', d, "", ""}, {'E', e, "", ""}, {'F', d, "", ""}});
