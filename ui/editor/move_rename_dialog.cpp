@@ -16,6 +16,7 @@
 #include "ui/controls/field_menu.h"
 #include "ui/controls/grab_pointer.h"
 #include "ui/editor/tag_editor_dialog.h"
+#include "ui/editor/title_bar_room.h"
 
 #include <cstring>
 #include <string>
@@ -50,6 +51,7 @@ MRESULT Init(HWND dialog) {
     WinSendDlgItemMsg(dialog, ID_MOVE_FILENAME, EM_SETTEXTLIMIT, MPFROMSHORT(CCHMAXPATH), nullptr);
     WinSetDlgItemText(dialog, ID_MOVE_FILENAME, FileNameOfPath(work.sourcePath).c_str());
     AttachEditFieldMenu(dialog, ID_MOVE_FILENAME);
+    MakeRoomForTitleBar(dialog, ID_MOVE_DIRECTORY_GROUP);
     HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
     for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
         WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);

@@ -27,6 +27,7 @@
 #include "ui/controls/field_menu.h"
 #include "ui/controls/grab_pointer.h"
 #include "ui/editor/move_rename_dialog.h"
+#include "ui/editor/title_bar_room.h"
 
 #include <cstring>
 #include <optional>
@@ -125,6 +126,7 @@ MRESULT Init(HWND dialog, MPARAM mp2) {
     PrepareField(dialog, ID_TAG_COMMENT, 40);
     FillGenres(dialog);
 
+    MakeRoomForTitleBar(dialog, ID_TAG_FILE);
     CenterInParent(dialog);
     TrimSystemMenu(dialog);
     GRAB(WinWindowFromID(dialog, FID_TITLEBAR));
