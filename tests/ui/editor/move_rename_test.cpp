@@ -312,28 +312,22 @@ TEST_F(MoveRenameTest, EveryFailureLeavesTheFileWhereItWas) {
     }
 }
 
-TEST_F(MoveRenameTest, ASourceThatCannotBeDeletedStaysBesideItsCopy) {
+TEST_F(MoveRenameTest, AReadOnlySourceIsNeitherTaggedNorMoved) {
     std::string host = Song(d, "song.mp3");
-    ASSERT_EQ(chmod(host.c_str(), 0444), 0); // read-only: DosDelete refuses it
+    ASSERT_EQ(chmod(host.c_str(), 0444), 0);
     QueueMove(5, {}, "song");
     char buffer[CCHMAXPATH];
     ULONG result = RunEditor(buffer, Os2(host), {[&](HWND dialog) {
+                                 Type(dialog, ID_TAG_TITLE, "New");
                                  Press(dialog, ID_TAG_MOVE_RENAME);
                                  Press(dialog, ID_TAG_APPLY);
                                  Press(dialog, DID_CANCEL);
                              }});
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(std::string(buffer), Os2(host));
-    EXPECT_TRUE(Exists(host));
-    if (geteuid() == 0) {
-        // Root may write the tag; the copy is made, the source cannot go.
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"DosDelete error: return code = 5"});
-        EXPECT_EQ(ReadHostFile(e + "/song.mp3"), ReadHostFile(host));
-    } else {
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: Updating MP3 Tag"});
-        EXPECT_FALSE(Exists(e + "/song.mp3"));
-    }
-    EXPECT_EQ(ReadHostFile(host).substr(0, audio.size()), audio);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: Updating MP3 Tag"});
+    EXPECT_EQ(ReadHostFile(host), audio);
+    EXPECT_FALSE(Exists(e + "/song.mp3"));
 }
 
 TEST_F(MoveRenameTest, ANewPathNamingTheSameFileIsARenameThatKeepsIt) {
