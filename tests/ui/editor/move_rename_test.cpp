@@ -3,6 +3,8 @@
 // to another directory and another drive, failures that leave the file
 // where it was, a new path that names the same file, and a path too long.
 #include "platform/pm/frame.h"
+#include "platform/pm/pointer.h"
+#include "platform/pm/testdesk_gfx.h"
 #include "playlist/directory_browse_dialog.h"
 #include "tests/ui/editor/editor_fixture.h"
 
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -197,6 +200,8 @@ TEST_F(MoveRenameTest, ApplyMovesTheFileToAnotherDirectoryOrDrive) {
         SCOPED_TRACE(c.target);
         std::string host = Song(d, "song.mp3");
         QueueMove(c.drive, c.dirs, "");
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+        TestClearLogs();
         char buffer[CCHMAXPATH];
         ULONG result = RunEditor(buffer, Os2(host), {[&](HWND dialog) {
                                      Type(dialog, ID_TAG_ARTIST, "Band");
@@ -207,6 +212,10 @@ TEST_F(MoveRenameTest, ApplyMovesTheFileToAnotherDirectoryOrDrive) {
         EXPECT_EQ(result, DID_TAG_APPLIED);
         EXPECT_EQ(std::string(buffer), c.target);
         EXPECT_FALSE(Exists(host));
+        auto pointers = TestPointerLog(); // the hourglass while the file is copied
+        EXPECT_TRUE(std::any_of(pointers.begin(), pointers.end(), [](const PointerRecord& r) {
+            return r.resourceId == ID_POINTER_WAIT;
+        }));
         EXPECT_EQ(ReadHostFile(c.host),
                   audio + TagBytes(TagRecipe("Song", "Band", "", "", "", 148, ' ')));
         EXPECT_TRUE(TestMessageBoxLog().empty());

@@ -3,6 +3,7 @@
 // name split into Artist and Title, the Year filter, Undo and Flag FixMe,
 // Delete of the file the dialog was opened with, and a tag that reads back.
 #include "core/text_helpers.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/testdesk_controls.h"
 #include "platform/pm/testdesk_menu.h"
@@ -107,6 +108,49 @@ TEST_F(TagEditorTest, AFileWithoutATagGetsOneAndApplyingAgainKeepsTheLength) {
     EXPECT_EQ(bytes.substr(audio.size()),
               TagBytes(Tag(longTitle, "Some Band", "Second", "2004", "Nice", 17, ' ')));
     EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(TagEditorTest, OpeningTrimsTheSystemMenuGrabsTheTitleBarAndGivesFieldsTheirMenus) {
+    std::string host = Song(d, "open.mp3");
+    std::vector<USHORT> systemItems;
+    bool openHand = false, centred = false;
+    std::vector<std::pair<ULONG, ULONG>> menus; // field, menu id shown
+    char buffer[CCHMAXPATH];
+    RunEditor(buffer, Os2(host), {[&](HWND dialog) {
+                  for (const TestMenuItem& bar :
+                       TestMenuItems(WinWindowFromID(dialog, FID_SYSMENU)))
+                      if (bar.submenu)
+                          for (const TestMenuItem& item : TestMenuItems(bar.submenu))
+                              if (item.id) // not a separator
+                                  systemItems.push_back(item.id);
+                  SWP pos;
+                  WinQueryWindowPos(dialog, &pos);
+                  centred = pos.x == (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - pos.cx) / 2 &&
+                            pos.y == (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - pos.cy) / 2;
+                  TestClearLogs();
+                  TestMouseMove(WinWindowFromID(dialog, FID_TITLEBAR), 40, 5);
+                  TestPump();
+                  for (const PointerRecord& r : TestPointerLog())
+                      openHand |= r.resourceId == ID_POINTER_OPEN_HAND;
+                  for (ULONG id : {ID_TAG_FILE, ID_TAG_TITLE, ID_TAG_YEAR, ID_TAG_COMMENT}) {
+                      HWND field = WinWindowFromID(dialog, id);
+                      RECTL r;
+                      WinQueryWindowRect(field, &r);
+                      TestClick(field, r.xRight / 2, r.yTop / 2, 2);
+                      HWND menu = TestOpenMenu();
+                      menus.emplace_back(id, menu ? WinQueryWindowUShort(menu, QWS_ID) : 0);
+                      TestMenuPressKey(VK_ESC);
+                      TestPump();
+                  }
+                  Press(dialog, DID_CANCEL);
+              }});
+    EXPECT_EQ(systemItems, (std::vector<USHORT>{SC_MOVE, SC_CLOSE}));
+    EXPECT_TRUE(centred);
+    EXPECT_TRUE(openHand);
+    EXPECT_EQ(menus, (std::vector<std::pair<ULONG, ULONG>>{{ID_TAG_FILE, ID_READONLY_FIELD_MENU},
+                                                           {ID_TAG_TITLE, ID_EDIT_FIELD_MENU},
+                                                           {ID_TAG_YEAR, ID_EDIT_FIELD_MENU},
+                                                           {ID_TAG_COMMENT, ID_EDIT_FIELD_MENU}}));
 }
 
 TEST_F(TagEditorTest, GenreBytesShowTheirNameOrNothing) {
