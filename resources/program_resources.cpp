@@ -7,6 +7,7 @@ BOOL RegisterProgramResources() {
     RegisterMainMenu();
     RegisterAccelerators();
     RegisterFieldMenus();
+    RegisterEditorDialogs();
     BOOL grabPointers = RegisterGrabPointers();
     BOOL dragPointers = RegisterDragPointers();
     return RegisterPictures() && grabPointers && dragPointers;

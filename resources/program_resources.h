@@ -14,3 +14,5 @@ void RegisterAccelerators();
 BOOL RegisterPictures();
 // Pointers 9000 to 9005 of a dragged list row.
 BOOL RegisterDragPointers();
+// Dialog templates 700 and 701.
+void RegisterEditorDialogs();

@@ -424,6 +424,18 @@ bool QueryFileSize64(PCSZ path, std::uint64_t& size) {
     return true;
 }
 
+APIRET QueryFileIdentity(PCSZ path, FILEIDENTITY& identity) {
+    std::string host;
+    if (APIRET rc = HostOf(path, host))
+        return rc;
+    struct stat info {};
+    if (stat(host.c_str(), &info) != 0)
+        return ErrnoToApiret(errno, host);
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    return NO_ERROR;
+}
+
 FSALLOCATE FsAllocateFromBlocks(std::uint64_t blockSize, std::uint64_t totalBlocks,
                                 std::uint64_t availableBlocks) {
     FSALLOCATE figures{};

@@ -51,6 +51,18 @@ APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, PVOID buffer, ULONG bufferSi
 // The size of a file in 64 bits; false when it cannot be queried.
 bool QueryFileSize64(PCSZ path, std::uint64_t& size);
 
+// Who a path names, links followed: two paths name the same file exactly
+// when device and inode agree (another drive letter over the same
+// directory, a hard link, another letter case where the file system
+// ignores case).
+struct FILEIDENTITY {
+    std::uint64_t device{0};
+    std::uint64_t inode{0};
+    bool operator==(const FILEIDENTITY&) const = default;
+};
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND when nothing is there.
+APIRET QueryFileIdentity(PCSZ path, FILEIDENTITY& identity);
+
 inline constexpr ULONG FSIL_ALLOC = 1;
 inline constexpr ULONG FSIL_VOLSER = 2;
 

@@ -22,6 +22,7 @@
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
+#include "ui/main/item_info.h"
 #include "ui/main/product_info_dialog.h"
 #include "ui/main/random_play.h"
 #include "ui/main/status_display.h"
@@ -215,6 +216,10 @@ MRESULT MainCommand(HWND client, MPARAM mp1, MPARAM mp2) {
     case IDM_PROGRAM_ICON: ProgramIcon(); break;
     case IDM_NEW_MP3S: NewMp3s(client); break;
     case IDM_RIP_STREAM: ToggleRipping(client); break;
+    case IDM_ITEM_INFO:
+        if (!ShowItemInfo(client))
+            Refuse();
+        break;
     default:
         if (id >= IDM_RECALL_1 && id <= IDM_RECALL_9) {
             Recall(id);

@@ -346,4 +346,25 @@ TEST_F(FilesTest, RenameRemoveAndTemporaryNames) {
     EXPECT_EQ(FileRemove(inTemp.c_str()), 0);
 }
 
+TEST_F(FilesTest, IdentityTellsWhenTwoPathsNameOneFile) {
+    // F: is a second letter over D:'s directory; b.mp3 a hard link to a.mp3.
+    SetDriveMap({{'D', d, "", ""}, {'E', e, "", ""}, {'F', d, "", ""}});
+    ASSERT_TRUE(WriteHostFile(e + "/a.mp3", "first"));
+    fs::create_hard_link(d + "/a.mp3", d + "/b.mp3");
+    FILEIDENTITY a, other;
+    ASSERT_EQ(QueryFileIdentity("D:\\a.mp3", a), NO_ERROR);
+    struct Case {
+        PCSZ path;
+        bool same;
+    };
+    for (Case c :
+         {Case{"F:\\a.mp3", true}, Case{"D:\\tree\\..\\a.mp3", true}, Case{"D:\\b.mp3", true},
+          Case{"E:\\a.mp3", false}, Case{"D:\\tree\\x.mp3", false}}) {
+        ASSERT_EQ(QueryFileIdentity(c.path, other), NO_ERROR) << c.path;
+        EXPECT_EQ(a == other, c.same) << c.path;
+    }
+    EXPECT_EQ(QueryFileIdentity("D:\\gone.mp3", other), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(QueryFileIdentity("D:\\gone\\a.mp3", other), ERROR_PATH_NOT_FOUND);
+}
+
 } // namespace
