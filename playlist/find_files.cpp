@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -101,22 +102,16 @@ bool OpenSubdirectories(OpenDirectory& directory) {
 
 // Splits "C:\*.mp3" at its last "\" or ":" (never the first character) into
 // the start directory and the pattern.
-void SplitSearchSpec(PCSZ spec, std::string& directory, std::string& pattern) {
-    std::string text(spec);
-    for (std::size_t i = text.size(); i-- > 1;) {
-        if (text[i] == '\\') {
-            directory = text.substr(0, i);
-            pattern = text.substr(i + 1);
-            return;
-        }
-        if (text[i] == ':') {
-            directory = text.substr(0, i + 1);
-            pattern = text.substr(i + 1);
-            return;
-        }
+void SplitSearchSpec(std::string_view spec, std::string& directory, std::string& pattern) {
+    std::size_t cut = spec.size() > 1 ? spec.find_last_of("\\:") : std::string_view::npos;
+    if (cut == 0 || cut == std::string_view::npos) {
+        directory.assign(".");
+        pattern.assign(spec);
+        return;
     }
-    directory = ".";
-    pattern = text;
+    std::size_t directoryEnd = spec[cut] == ':' ? cut + 1 : cut;
+    directory.assign(spec.substr(0, directoryEnd));
+    pattern.assign(spec.substr(cut + 1));
 }
 
 } // namespace
