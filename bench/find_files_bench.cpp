@@ -2,8 +2,11 @@
 // files with an ID3v1 tag) into a search list, with and without tag
 // reading, against `find <dir> -iname '*.mp3'` on the same tree in the same
 // run. Each search runs in a child process of its own, so the resident
-// memory it grew by, per row, is its list's alone.
+// memory it grew by, per row, is its list's alone; the search runs once into
+// a list that only counts (the walk, the rows and the messages) and once
+// into the real nine-column MCLB.
 #include "platform/dos/drives.h"
+#include "platform/mclb/mclb.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pmwin.h"
@@ -36,13 +39,15 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// A plain list box has one column: the sort column in the high half of an
-// insertion's index is dropped, as a one-column list would do.
-PFNWP g_listProc = nullptr;
-MRESULT EXPENTRY OneColumnProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == LM_INSERTITEM)
-        mp1 = MPFROMSHORT(SHORT1FROMMP(mp1));
-    return g_listProc(hwnd, msg, mp1, mp2);
+// A list that keeps nothing and only counts its rows: the search's own cost.
+LONG g_counted = 0;
+MRESULT EXPENTRY CountingListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case LM_INSERTITEM: return MRFROMLONG(static_cast<ULONG>(g_counted++));
+    case LM_DELETEALL: g_counted = 0; return MRFROMLONG(TRUE);
+    case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(g_counted));
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
 }
 
 long ResidentKb() {
@@ -90,7 +95,7 @@ void MakeTree(const std::string& root) {
 }
 
 // One drive search of X:\ into a fresh list; prints its time and memory.
-int RunSearch(const std::string& root, bool readTags) {
+int RunSearch(const std::string& root, bool readTags, bool counting) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     SetDriveMap({DriveMapping{'C', "/", "", ""}, DriveMapping{'X', root, "", ""}});
     HAB hab = WinInitialize(0);
@@ -100,9 +105,19 @@ int RunSearch(const std::string& root, bool readTags) {
     HWND client = NULLHANDLE;
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "BenchSearchClient",
                                     "Tarvine - Search/Edit", 0, NULLHANDLE, 1, &client);
-    HWND list = WinCreateWindow(client, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL, 0, 0, 600, 400,
-                                client, HWND_TOP, ID_SEARCH_LIST, nullptr, nullptr);
-    g_listProc = WinSubclassWindow(list, OneColumnProc);
+    // The search window's list: nine columns, tag widths so all are laid out.
+    MclbRegisterClasses(hab);
+    WinRegisterClass(hab, "BenchCountingList", CountingListProc, 0, 0);
+    static const ULONG widths[9] = {15, 5, 6, 10, 10, 5, 5, 5, 3};
+    MCLBINFO info;
+    info.ulColumns = 9;
+    info.pszTitles = "Song\002Location\002Size\002Title\002Artist\002Album\002Year\002Genre"
+                     "\002Comment";
+    info.pulInitSizes = widths;
+    info.chSeparator = '\x02';
+    HWND list = WinCreateWindow(client, counting ? "BenchCountingList" : MCLB_CLASS, nullptr,
+                                WS_VISIBLE | WS_TABSTOP | LS_MULTIPLESEL | LS_HORZSCROLL, 0, 0, 600,
+                                400, client, HWND_TOP, ID_SEARCH_LIST, &info, nullptr);
     ReadTagsInSearch = readTags ? 1 : 0;
     long before = ResidentKb();
     auto start = std::chrono::steady_clock::now();
@@ -115,21 +130,22 @@ int RunSearch(const std::string& root, bool readTags) {
     LONG rows = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
     char title[CCHMAXPATH] = {};
     WinQueryWindowText(WinWindowFromID(frame, FID_TITLEBAR), sizeof title, title);
-    std::printf("drive search, tags %-3s  %.3f s (%.2f us per file found), %ld rows, "
+    std::printf("drive search into %s, tags %-3s  %.3f s (%.2f us per file found), %ld rows, "
                 "%.0f bytes per row; title \"%s\"\n",
-                readTags ? "on" : "off", seconds, seconds * 1e6 / (rows ? rows : 1),
-                static_cast<long>(rows), rows ? (after - before) * 1024.0 / rows : 0.0, title);
+                counting ? "a counting list" : "the MCLB     ", readTags ? "on" : "off", seconds,
+                seconds * 1e6 / (rows ? rows : 1), static_cast<long>(rows),
+                rows ? (after - before) * 1024.0 / rows : 0.0, title);
     WinDestroyWindow(frame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return rows == kFiles / 2 ? 0 : 1;
 }
 
-int InChild(const std::string& root, bool readTags) {
+int InChild(const std::string& root, bool readTags, bool counting) {
     std::fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-        int result = RunSearch(root, readTags);
+        int result = RunSearch(root, readTags, counting);
         std::fflush(stdout);
         _exit(result);
     }
@@ -159,8 +175,9 @@ int main() {
                 Seconds(std::chrono::steady_clock::now() - start));
 
     int failed = findStatus != 0;
-    failed |= InChild(root, false);
-    failed |= InChild(root, true);
+    for (bool counting : {true, false})
+        for (bool readTags : {false, true})
+            failed |= InChild(root, readTags, counting);
     std::filesystem::remove_all(root);
     return failed;
 }

@@ -39,9 +39,8 @@ TEST_F(FindFilesTest, FilesOfTheRootGetTheRootAsLocationAndTheTitleTheirCount) {
         ASSERT_TRUE(Put(x, name));
     std::filesystem::create_directory(x + "/empty");
     Search("X:\\");
-    EXPECT_EQ(Rows(),
-              (std::vector<std::string>{PlainRow("A.MP3", "X:\\"), PlainRow("b.mp3", "X:\\"),
-                                        PlainRow("c.Mp3", "X:\\")}));
+    EXPECT_EQ(Rows(), Listed({PlainRow("A.MP3", "X:\\"), PlainRow("b.mp3", "X:\\"),
+                              PlainRow("c.Mp3", "X:\\")}));
     EXPECT_EQ(Title(), "X:\\ - 3 MP3 files found.");
     EXPECT_EQ(commands, std::vector<USHORT>{IDM_FIND_LISTED});
     EXPECT_TRUE(TestMessageBoxLog().empty());
@@ -55,9 +54,9 @@ TEST_F(FindFilesTest, EachLevelOfATreeGivesItsOwnLocation) {
     for (const char* name : {"a\\one.mp3", "a\\b\\two.mp3", "a\\b\\c\\three.mp3"})
         ASSERT_TRUE(Put(c, name));
     Search("C:\\");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{PlainRow("one.mp3", "C:\\a\\"),
-                                                PlainRow("three.mp3", "C:\\a\\b\\c\\"),
-                                                PlainRow("two.mp3", "C:\\a\\b\\")}));
+    EXPECT_EQ(Rows(),
+              Listed({PlainRow("one.mp3", "C:\\a\\"), PlainRow("three.mp3", "C:\\a\\b\\c\\"),
+                      PlainRow("two.mp3", "C:\\a\\b\\")}));
     EXPECT_EQ(Title(), "C:\\ - 3 MP3 files found.");
 }
 
@@ -169,40 +168,87 @@ TEST_F(FindFilesTest, ConcatenateMergesIntoTheListElseItIsEmptiedFirst) {
     ASSERT_TRUE(Put(x, "b.mp3"));
     ASSERT_TRUE(Put(x, "z.mp3"));
     Search("C:\\");
-    ASSERT_EQ(Rows(), std::vector<std::string>{PlainRow("m.mp3", "C:\\")});
+    ASSERT_EQ(Rows(), Listed({PlainRow("m.mp3", "C:\\")}));
 
     SearchConcatenate = 1;
     commands.clear();
     Search("X:\\");
-    EXPECT_EQ(Rows(),
-              (std::vector<std::string>{PlainRow("b.mp3", "X:\\"), PlainRow("m.mp3", "C:\\"),
-                                        PlainRow("z.mp3", "X:\\")}));
+    EXPECT_EQ(Rows(), Listed({PlainRow("b.mp3", "X:\\"), PlainRow("m.mp3", "C:\\"),
+                              PlainRow("z.mp3", "X:\\")}));
     EXPECT_EQ(Title(), "X:\\ - 2 MP3 files found.");
 
     SearchConcatenate = 0;
     commands.clear();
     Search("C:\\");
-    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("m.mp3", "C:\\")});
+    EXPECT_EQ(Rows(), Listed({PlainRow("m.mp3", "C:\\")}));
 }
 
 TEST_F(FindFilesTest, RowsGoInByTheSortSettingsInForceAtTheStart) {
-    for (const char* name : {"b.mp3", "a.mp3", "c.mp3"})
+    for (const char* name : {"a\\3.mp3", "b\\1.mp3", "c\\2.mp3"})
         ASSERT_TRUE(Put(x, name));
-    SearchSortAscending = 0;
-    SearchSortColumn = 2;
-    // Settings changed during the search do not reach it.
-    afterInsert = [] {
-        SearchSortAscending = 1;
-        SearchSortColumn = 1;
+    struct Case {
+        USHORT column;
+        ULONG ascending;
+        std::vector<std::string> songs;
+    } cases[] = {
+        {1, 1, {"1.mp3", "2.mp3", "3.mp3"}},
+        {1, 0, {"3.mp3", "2.mp3", "1.mp3"}},
+        {2, 1, {"3.mp3", "1.mp3", "2.mp3"}},
+        {2, 0, {"2.mp3", "1.mp3", "3.mp3"}},
     };
-    Search("X:\\");
-    EXPECT_EQ(Rows(),
-              (std::vector<std::string>{PlainRow("c.mp3", "X:\\"), PlainRow("b.mp3", "X:\\"),
-                                        PlainRow("a.mp3", "X:\\")}));
-    ASSERT_EQ(insertions.size(), 3u);
-    for (const Insertion& insertion : insertions) {
-        EXPECT_EQ(insertion.where, LIT_SORTDESCENDING);
-        EXPECT_EQ(insertion.column, 2u);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << item.column << " " << item.ascending);
+        SearchSortColumn = item.column;
+        SearchSortAscending = item.ascending;
+        // Settings changed during the search do not reach it.
+        afterInsert = [] {
+            SearchSortAscending = 1 - SearchSortAscending.load();
+            SearchSortColumn = 3;
+        };
+        insertions.clear();
+        commands.clear();
+        Search("X:\\");
+        std::vector<std::string> songs;
+        for (const std::string& row : Rows())
+            songs.push_back(GetRowField(row.c_str(), 1));
+        EXPECT_EQ(songs, item.songs);
+        ASSERT_EQ(insertions.size(), 3u);
+        for (const Insertion& insertion : insertions) {
+            EXPECT_EQ(insertion.where, item.ascending ? LIT_SORTASCENDING : LIT_SORTDESCENDING);
+            EXPECT_EQ(insertion.column, item.column);
+        }
+        afterInsert = nullptr;
+    }
+}
+
+TEST_F(FindFilesTest, TagColumnsOrderTheRowsByTheirText) {
+    std::string mp3 = LameMp3Bytes();
+    ASSERT_FALSE(mp3.empty());
+    // Sizes are ordered as texts: "10,000", "20,000", then "9,999".
+    auto sized = [&](std::size_t size, const TagRecipe& tag) {
+        return mp3 + std::string(size - mp3.size() - 128, '\0') + TagBytes(tag);
+    };
+    ASSERT_TRUE(Put(x, "big.mp3", sized(10000, TagRecipe("One", "Cher"))));
+    ASSERT_TRUE(Put(x, "small.mp3", sized(9999, TagRecipe("Two", "ABBA"))));
+    ASSERT_TRUE(Put(x, "mid.mp3", sized(20000, TagRecipe("Three", "Bowie"))));
+    ReadTagsInSearch = 1;
+    struct Case {
+        USHORT column;
+        std::vector<std::string> songs;
+    } cases[] = {
+        {3, {"big.mp3", "mid.mp3", "small.mp3"}}, // 10,000, 20,000, 9,999
+        {4, {"big.mp3", "mid.mp3", "small.mp3"}}, // One, Three, Two
+        {5, {"small.mp3", "mid.mp3", "big.mp3"}}, // ABBA, Bowie, Cher
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.column);
+        SearchSortColumn = item.column;
+        commands.clear();
+        Search("X:\\");
+        std::vector<std::string> songs;
+        for (const std::string& row : Rows())
+            songs.push_back(GetRowField(row.c_str(), 1));
+        EXPECT_EQ(songs, item.songs);
     }
 }
 
@@ -214,17 +260,17 @@ TEST_F(FindFilesTest, TagReadingAddsSizeAndTagColumns) {
     ASSERT_TRUE(Put(x, "music\\bare.mp3", mp3));
     ReadTagsInSearch = 1;
     Search("X:\\");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{
-                          Row({"bare.mp3", "X:\\music\\", GroupThousands(mp3.size()), "No Tag"}),
-                          Row({"tagged.mp3", "X:\\music\\", GroupThousands(tagged.size()), "Title",
-                               "Artist", "Album", "1999", "Rock", "Note"})}));
+    EXPECT_EQ(Rows(),
+              Listed({Row({"bare.mp3", "X:\\music\\", GroupThousands(mp3.size()), "No Tag"}),
+                      Row({"tagged.mp3", "X:\\music\\", GroupThousands(tagged.size()), "Title",
+                           "Artist", "Album", "1999", "Rock", "Note"})}));
 
     // The setting is taken when a search starts.
     ReadTagsInSearch = 0;
     commands.clear();
     Search("X:\\");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{PlainRow("bare.mp3", "X:\\music\\"),
-                                                PlainRow("tagged.mp3", "X:\\music\\")}));
+    EXPECT_EQ(Rows(),
+              Listed({PlainRow("bare.mp3", "X:\\music\\"), PlainRow("tagged.mp3", "X:\\music\\")}));
 }
 
 TEST_F(FindFilesTest, ATreeAsDeepAsPathsAllowIsSearchedToTheBottom) {
@@ -247,7 +293,7 @@ TEST_F(FindFilesTest, ATreeAsDeepAsPathsAllowIsSearchedToTheBottom) {
         return strcasecmp(a.c_str(), b.c_str()) < 0;
     });
     Search("X:\\");
-    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(Rows(), Listed(expected));
     EXPECT_EQ(Title(), "X:\\ - " + std::to_string(expected.size()) + " MP3 files found.");
     EXPECT_EQ(GetRowField(InsertedRows().front().c_str(), 1), "z.mp3"); // the deepest first
 }
@@ -285,7 +331,7 @@ TEST_F(FindFilesTest, SearchDirectoryRunsOnTheDesignsStackOnAThreadOfItsOwn) {
     std::string location = "X:\\";
     for (int level = 0; level < kLevels; ++level)
         location += "e\\";
-    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("deep.mp3", location)});
+    EXPECT_EQ(Rows(), Listed({PlainRow("deep.mp3", location)}));
 }
 
 TEST_F(FindFilesTest, WithoutRecursionOnlyTheDirectoryItselfIsListed) {
@@ -297,7 +343,7 @@ TEST_F(FindFilesTest, WithoutRecursionOnlyTheDirectoryItselfIsListed) {
     request.listWindow = list;
     SetSearchDirectory("X:\\");
     EXPECT_EQ(SearchDirectory(request, "X:music"), 1u);
-    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("here.mp3", "X:\\music\\")});
+    EXPECT_EQ(Rows(), Listed({PlainRow("here.mp3", "X:\\music\\")}));
 }
 
 TEST_F(FindFilesTest, TheSetDirectoryStepMakesDriveAndDirectoryCurrent) {

@@ -1,5 +1,6 @@
 // Fixture for the search-list tests: a frame with a title bar whose client
-// holds the search list (ID_SEARCH_LIST) on the test desktop, temporary
+// holds the search list (ID_SEARCH_LIST, a nine-column MCLB made as the search
+// window makes it) on the test desktop, temporary
 // folders as drives, the list's insertions recorded as they happen, and the
 // completion command handled as the search window does.
 #pragma once
@@ -10,6 +11,7 @@
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
+#include "platform/mclb/mclb.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame.h"
@@ -40,6 +42,17 @@ inline std::string Row(const std::vector<std::string>& fields) {
 // A row without tag columns: Song, Location and the separator behind it.
 inline std::string PlainRow(const std::string& song, const std::string& location) {
     return Row({song, location, ""});
+}
+// The rows as the nine-column list holds them: every row has nine fields.
+inline std::vector<std::string> Listed(const std::vector<std::string>& rows) {
+    std::vector<std::string> listed;
+    for (const std::string& row : rows) {
+        std::vector<std::string> fields;
+        for (int n = 1; n <= 9; ++n)
+            fields.push_back(GetRowField(row.c_str(), n));
+        listed.push_back(Row(fields));
+    }
+    return listed;
 }
 
 class SearchTest : public PmTest {
@@ -79,8 +92,7 @@ class SearchTest : public PmTest {
         insertions.push_back({mp2 ? static_cast<PCSZ>(mp2) : "",
                               TestWindowText(WinWindowFromID(frameWindow, FID_TITLEBAR)), where,
                               column});
-        // A plain list box has one column: it sorts by the whole row.
-        MRESULT result = listProc(hwnd, msg, MPFROMSHORT(where), mp2);
+        MRESULT result = listProc(hwnd, msg, mp1, mp2);
         if (stopAfter && insertions.size() == stopAfter)
             SearchStop = 1;
         if (afterInsert)
@@ -118,8 +130,21 @@ class SearchTest : public PmTest {
         ASSERT_NE(frame, NULLHANDLE);
         ASSERT_NE(client, NULLHANDLE);
         frameWindow = frame;
-        list = WinCreateWindow(client, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL, 0, 0, 300, 200,
-                               client, HWND_TOP, ID_SEARCH_LIST, nullptr, nullptr);
+        ASSERT_TRUE(MclbRegisterClasses(hab));
+        static const ULONG plainWidths[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+        MCLBINFO info;
+        info.ulColumns = 9;
+        info.pszTitles = "Song\002Location\002Size\002Title\002Artist\002Album\002Year\002Genre"
+                         "\002Comment";
+        info.pulInitSizes = plainWidths;
+        info.clrTitleBack = 0xFFFF00;
+        info.clrTitleText = 0x000000;
+        info.clrListBack = 0x000000;
+        info.clrListText = 0x00FF00;
+        info.chSeparator = ROW_FIELD_SEPARATOR;
+        list = WinCreateWindow(client, MCLB_CLASS, nullptr,
+                               WS_VISIBLE | WS_TABSTOP | LS_MULTIPLESEL | LS_HORZSCROLL, 0, 0, 600,
+                               300, client, HWND_TOP, ID_SEARCH_LIST, &info, nullptr);
         ASSERT_NE(list, NULLHANDLE);
         listProc = WinSubclassWindow(list, RecordingListProc);
     }

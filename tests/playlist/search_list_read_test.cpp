@@ -20,7 +20,8 @@ class SearchListReadTest : public SearchTest {
     }
     static std::vector<std::string> Sorted(std::vector<std::string> rows) {
         std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
-            return strcasecmp(a.c_str(), b.c_str()) < 0;
+            return strcasecmp(GetRowField(a.c_str(), 1).c_str(),
+                              GetRowField(b.c_str(), 1).c_str()) < 0;
         });
         return rows;
     }
@@ -57,7 +58,7 @@ TEST_F(SearchListReadTest, MakesARowOfEachMp3FileLineWithItsLocationAsWritten) {
         AddRow(PlainRow("before.mp3", "X:\\"));
         commands.clear();
         Read("X:\\list.lst");
-        EXPECT_EQ(Rows(), Sorted(rows));
+        EXPECT_EQ(Rows(), Listed(Sorted(rows)));
         EXPECT_EQ(InsertedRows(), rows); // in the order of the file
         std::vector<std::string> titles;
         for (const Insertion& insertion : insertions)
@@ -85,9 +86,8 @@ TEST_F(SearchListReadTest, ConcatenateKeepsTheRowsThereAndMergesTheNewOnes) {
     AddRow(PlainRow("c.mp3", "X:\\"));
     SearchConcatenate = 1;
     Read("X:\\two.lst");
-    EXPECT_EQ(Rows(),
-              (std::vector<std::string>{PlainRow("a.mp3", "X:\\"), PlainRow("b.mp3", "X:\\"),
-                                        PlainRow("c.mp3", "X:\\"), PlainRow("d.mp3", "X:\\")}));
+    EXPECT_EQ(Rows(), Listed({PlainRow("a.mp3", "X:\\"), PlainRow("b.mp3", "X:\\"),
+                              PlainRow("c.mp3", "X:\\"), PlainRow("d.mp3", "X:\\")}));
     EXPECT_EQ(TestWindowText(frame), "X:\\two.lst - 2 Entries Listed");
 }
 
@@ -119,7 +119,7 @@ TEST_F(SearchListReadTest, AStopEndsTheReadingAndTheTitleCountsTheRowsInserted) 
     ASSERT_TRUE(Put(x, "three.lst", "X:\\1.mp3\r\nX:\\2.mp3\r\nX:\\3.mp3\r\n"));
     stopAfter = 1;
     Read("X:\\three.lst");
-    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("1.mp3", "X:\\")});
+    EXPECT_EQ(Rows(), Listed({PlainRow("1.mp3", "X:\\")}));
     EXPECT_EQ(TestWindowText(frame), "X:\\three.lst - 1 Entries Listed");
     EXPECT_EQ(SearchStop.load(), 0u);
 }
@@ -130,7 +130,7 @@ TEST_F(SearchListReadTest, AMissingFileIsReportedAndTheWindowGoesIdleAgain) {
     ASSERT_EQ(TestMessageBoxLog().size(), 1u);
     EXPECT_EQ(TestMessageBoxLog()[0].caption, "Tarvine - Error");
     EXPECT_EQ(TestMessageBoxLog()[0].text, "Failed to open file.");
-    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("keep.mp3", "X:\\")});
+    EXPECT_EQ(Rows(), Listed({PlainRow("keep.mp3", "X:\\")}));
     EXPECT_EQ(commands, std::vector<USHORT>{IDM_FIND_LISTED});
 }
 
@@ -149,7 +149,7 @@ TEST_F(SearchListReadTest, TheOpenDialogStartsTheReadingOfTheChosenFile) {
     OpenSearchListDialog(client);
     EXPECT_EQ(SearchBusy.load(), 1u);
     ASSERT_TRUE(WaitListed());
-    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("song.mp3", "C:\\rock\\")});
+    EXPECT_EQ(Rows(), Listed({PlainRow("song.mp3", "C:\\rock\\")}));
     EXPECT_EQ(TestWindowText(frame), "C:\\rock.lst - 1 Entries Listed");
 }
 
