@@ -6,6 +6,7 @@
 #include "core/message_box.h"
 #include "core/text_helpers.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +125,10 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
     // The walk's own stack of directories: the top is searched, its parents
     // wait with their subdirectory listings open at the next entry.
     std::vector<OpenDirectory> walk;
+    // Directories already entered: a link back to one of them (a directory
+    // linked to "." or to a parent) is not searched again, so such a link
+    // neither repeats rows nor multiplies the walk.
+    std::set<FILEIDENTITY> entered;
     auto enter = [&](std::string directoryPath) {
         OpenDirectory directory;
         directory.path = std::move(directoryPath);
@@ -130,6 +136,9 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
             inserted += SearchFiles(request, directory.path);
             return;
         }
+        FILEIDENTITY identity;
+        if (QueryPathIdentity(directory.path.c_str(), identity) && !entered.insert(identity).second)
+            return;
         if (OpenSubdirectories(directory))
             walk.push_back(std::move(directory));
     };

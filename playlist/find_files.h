@@ -34,7 +34,8 @@ void FindFilesThread(ULONG parameter);
 // only with the attribute exactly FILE_DIRECTORY; files are listed as normal
 // files (hidden and system ones are not). Ends at the next entry once
 // SearchStop is set. The walk keeps its directories on the heap, so the
-// depth costs no thread stack. Returns the number of rows inserted.
+// depth costs no thread stack, and enters each directory once, however many
+// links lead to it. Returns the number of rows inserted.
 ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path);
 
 // The set-directory step: "X:..." makes X: the current drive and, when more

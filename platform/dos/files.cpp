@@ -423,6 +423,16 @@ bool QueryFileSize64(PCSZ path, std::uint64_t& size) {
     return true;
 }
 
+bool QueryPathIdentity(PCSZ path, FILEIDENTITY& identity) {
+    std::string host;
+    struct stat info {};
+    if (HostOf(path, host) != NO_ERROR || stat(host.c_str(), &info) != 0)
+        return false;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.node = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 FSALLOCATE FsAllocateFromBlocks(std::uint64_t blockSize, std::uint64_t totalBlocks,
                                 std::uint64_t availableBlocks) {
     FSALLOCATE figures{};

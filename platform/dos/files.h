@@ -6,6 +6,7 @@
 #include "platform/dos/find.h"
 #include "platform/os2def.h"
 
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -50,6 +51,18 @@ inline constexpr ULONG FIL_QUERYFULLNAME = 5; // the buffer gets FullOs2Path's t
 APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
 // The size of a file in 64 bits; false when it cannot be queried.
 bool QueryFileSize64(PCSZ path, std::uint64_t& size);
+
+// What a path names, whichever path or link reaches it: its file system and
+// its file number there. Lets a walk of a tree notice a directory it has
+// been in already (a link back to a parent).
+struct FILEIDENTITY {
+    std::uint64_t device{0};
+    std::uint64_t node{0};
+    bool operator==(const FILEIDENTITY&) const = default;
+    auto operator<=>(const FILEIDENTITY&) const = default;
+};
+// false when the path cannot be asked.
+bool QueryPathIdentity(PCSZ path, FILEIDENTITY& identity);
 
 inline constexpr ULONG FSIL_ALLOC = 1;
 inline constexpr ULONG FSIL_VOLSER = 2;

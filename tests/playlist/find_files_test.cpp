@@ -139,6 +139,26 @@ TEST_F(FindFilesTest, AttributesDecideWhatIsSearchedAndFound) {
     chmod((x + "/ro dir").c_str(), 0755);
 }
 
+TEST_F(FindFilesTest, LinksBackToADirectoryAlreadyEnteredAreNotSearchedAgain) {
+    ASSERT_TRUE(Put(x, "music\\a.mp3"));
+    ASSERT_TRUE(Put(x, "music\\sub\\b.mp3"));
+    std::filesystem::create_directory_symlink(".", x + "/music/self");
+    std::filesystem::create_directory_symlink("..", x + "/music/sub/up");
+    std::filesystem::create_directory_symlink("../..", x + "/music/sub/root");
+    std::filesystem::create_directory_symlink("music", x + "/alias");
+    // Loops would give the same rows again and again: stop them early.
+    afterInsert = [] {
+        if (insertions.size() > 4)
+            SearchStop = 1;
+    };
+    Search("X:\\");
+    std::vector<std::string> songs;
+    for (const std::string& row : Rows())
+        songs.push_back(GetRowField(row.c_str(), 1));
+    EXPECT_EQ(songs, (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(Title(), "X:\\ - 2 MP3 files found.");
+}
+
 TEST_F(FindFilesTest, AStopEndsTheSearchAndTheTitleCountsTheRowsInserted) {
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(Put(x, "d" + std::to_string(i) + "\\song" + std::to_string(i) + ".mp3"));

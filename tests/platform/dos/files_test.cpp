@@ -327,4 +327,21 @@ TEST_F(FilesTest, RenameRemoveAndTemporaryNames) {
     EXPECT_EQ(FileRemove(inTemp.c_str()), 0);
 }
 
+TEST_F(FilesTest, APathAndALinkToTheSameDirectoryHaveOneIdentity) {
+    fs::create_directories(d + "/music/rock");
+    fs::create_directory_symlink("..", d + "/music/rock/up");
+    FILEIDENTITY music, up, rock, again;
+    ASSERT_TRUE(QueryPathIdentity("D:\\music", music));
+    ASSERT_TRUE(QueryPathIdentity("d:/music/rock/up", up));
+    ASSERT_TRUE(QueryPathIdentity("D:\\music\\rock", rock));
+    EXPECT_EQ(up, music);
+    EXPECT_NE(rock, music);
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("\\music"), NO_ERROR);
+    ASSERT_TRUE(QueryPathIdentity("D:rock", again)); // relative to the current directory
+    EXPECT_EQ(again, rock);
+    EXPECT_FALSE(QueryPathIdentity("D:\\none", again));
+    EXPECT_FALSE(QueryPathIdentity("Q:\\", again));
+}
+
 } // namespace
