@@ -8,5 +8,6 @@ BOOL RegisterProgramResources() {
     RegisterAccelerators();
     RegisterFieldMenus();
     BOOL grabPointers = RegisterGrabPointers();
-    return RegisterPictures() && grabPointers;
+    BOOL dragPointers = RegisterDragPointers();
+    return RegisterPictures() && grabPointers && dragPointers;
 }

@@ -12,3 +12,5 @@ BOOL RegisterProgramResources();
 void RegisterMainMenu();
 void RegisterAccelerators();
 BOOL RegisterPictures();
+// Pointers 9000 to 9005 of a dragged list row.
+BOOL RegisterDragPointers();
