@@ -118,14 +118,14 @@ TEST_F(SearchListSaveTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriting) {
     EXPECT_EQ(TestFileDialogLog()[0].initialFile, "*.lst");
     EXPECT_EQ(FilesIn(c + "/lists"), 0u);
 
-    // After a search of X: the name offered is X.lst in the current directory.
+    // After a search of C: the name offered is C.lst in the current directory.
     TestClearFileDialogLog();
-    LastSearchDrive.Set("X");
+    LastSearchDrive.Set("C");
     TestQueueFileDialogAnswer("", DID_OK);
     SaveSearchListAs(client);
     ASSERT_EQ(TestFileDialogLog().size(), 1u);
-    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "X.lst");
-    EXPECT_EQ(ReadHostFile(c + "/lists/X.lst"), "X:\\music\\song.mp3\r\n");
+    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "C.lst");
+    EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\n");
     EXPECT_TRUE(TestMessageBoxLog().empty());
 
     // An existing file: No shows the dialog again, Cancel there keeps it.
@@ -137,15 +137,15 @@ TEST_F(SearchListSaveTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriting) {
     SaveSearchListAs(client);
     EXPECT_EQ(TestFileDialogLog().size(), 2u);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
-    EXPECT_EQ(ReadHostFile(c + "/lists/X.lst"), "X:\\music\\song.mp3\r\n");
+    EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\n");
 
     // Yes replaces it.
     TestClearLogs();
-    TestQueueFileDialogAnswer("C:\\lists\\X.lst", DID_OK);
+    TestQueueFileDialogAnswer("C:\\lists\\C.lst", DID_OK);
     TestQueueMessageBoxAnswer(MBID_YES);
     SaveSearchListAs(client);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
-    EXPECT_EQ(ReadHostFile(c + "/lists/X.lst"), "X:\\music\\song.mp3\r\nX:\\other.mp3\r\n");
+    EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\nX:\\other.mp3\r\n");
     EXPECT_TRUE(appState.playlistPath.IsEmpty());
 }
 
