@@ -39,10 +39,11 @@ std::string ChildPath(const std::string& directory, PCSZ name) {
 }
 
 // One listing entry at a time into entry; false at the end or on failure.
-bool FindFirstOne(const std::string& spec, ULONG attributes, HDIR& handle, FILEFINDBUF3& entry) {
+bool FindFirstOne(const std::string& fileSpec, ULONG attributes, HDIR& handle,
+                  FILEFINDBUF3& entry) {
     handle = HDIR_CREATE;
     ULONG count = 1;
-    return DosFindFirst(spec.c_str(), &handle, attributes, &entry, sizeof entry, &count,
+    return DosFindFirst(fileSpec.c_str(), &handle, attributes, &entry, sizeof entry, &count,
                         FIL_STANDARD) == NO_ERROR &&
            count == 1;
 }
@@ -97,23 +98,24 @@ ULONG SearchFiles(const FindFilesRequest& request, const std::string& path) {
 // Opens the subdirectory listing of a directory ("C:*.*", "C:music\*.*");
 // false when it cannot be started, and the directory is skipped whole.
 bool OpenSubdirectories(OpenDirectory& directory) {
-    std::string spec = directory.path + (EndsInColon(directory.path) ? "*.*" : "\\*.*");
-    directory.hasEntry = FindFirstOne(spec, FILE_DIRECTORY, directory.handle, directory.entry);
+    std::string fileSpec = directory.path + (EndsInColon(directory.path) ? "*.*" : "\\*.*");
+    directory.hasEntry = FindFirstOne(fileSpec, FILE_DIRECTORY, directory.handle, directory.entry);
     return directory.hasEntry;
 }
 
 // Splits "C:\*.mp3" at its last "\" or ":" (never the first character) into
 // the start directory and the pattern.
-void SplitSearchSpec(std::string_view spec, std::string& directory, std::string& pattern) {
-    std::size_t cut = spec.size() > 1 ? spec.find_last_of("\\:") : std::string_view::npos;
+void SplitSearchSpec(std::string_view searchSpec, std::string& directory, std::string& pattern) {
+    std::size_t cut =
+        searchSpec.size() > 1 ? searchSpec.find_last_of("\\:") : std::string_view::npos;
     if (cut == 0 || cut == std::string_view::npos) {
         directory.assign(".");
-        pattern.assign(spec);
+        pattern.assign(searchSpec);
         return;
     }
-    std::size_t directoryEnd = spec[cut] == ':' ? cut + 1 : cut;
-    directory.assign(spec.substr(0, directoryEnd));
-    pattern.assign(spec.substr(cut + 1));
+    std::size_t directoryEnd = searchSpec[cut] == ':' ? cut + 1 : cut;
+    directory.assign(searchSpec.substr(0, directoryEnd));
+    pattern.assign(searchSpec.substr(cut + 1));
 }
 
 } // namespace
