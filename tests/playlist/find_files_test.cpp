@@ -160,10 +160,10 @@ TEST_F(FindFilesTest, LinksBackToADirectoryAlreadyEnteredAreNotSearchedAgain) {
 }
 
 TEST_F(FindFilesTest, AStopEndsTheSearchAndTheTitleCountsTheRowsInserted) {
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(Put(x, "d" + std::to_string(i) + "\\song" + std::to_string(i) + ".mp3"));
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Put(x, "root" + std::to_string(i) + ".mp3"));
+    for (char i = '0'; i < '6'; ++i)
+        ASSERT_TRUE(Put(x, std::string("d?\\song?.mp3").replace(1, 1, 1, i).replace(7, 1, 1, i)));
+    for (char i = '0'; i < '4'; ++i)
+        ASSERT_TRUE(Put(x, std::string("root?.mp3").replace(4, 1, 1, i)));
 
     // Stopped before it starts: nothing is inserted.
     AddRow(PlainRow("old.mp3", "C:\\"));
@@ -303,7 +303,9 @@ TEST_F(FindFilesTest, ATreeAsDeepAsPathsAllowIsSearchedToTheBottom) {
         host += "/d";
         os2 += "d\\";
         if (level % 5 == 0 || level == kLevels) {
-            std::string name = level == kLevels ? "z.mp3" : "f" + std::to_string(level) + ".mp3";
+            std::string name = "z.mp3";
+            if (level < kLevels)
+                name = std::string("f").append(std::to_string(level)).append(".mp3");
             ASSERT_TRUE(WriteHostFile(host + "/" + name, "x"));
             expected.push_back(PlainRow(name, os2));
         }
