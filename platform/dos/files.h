@@ -6,6 +6,7 @@
 #include "platform/dos/find.h"
 #include "platform/os2def.h"
 
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,11 +55,12 @@ bool QueryFileSize64(PCSZ path, std::uint64_t& size);
 // Who a path names, links followed: two paths name the same file exactly
 // when device and inode agree (another drive letter over the same
 // directory, a hard link, another letter case where the file system
-// ignores case).
+// ignores case, a link back to a directory already walked).
 struct FILEIDENTITY {
     std::uint64_t device{0};
     std::uint64_t inode{0};
     bool operator==(const FILEIDENTITY&) const = default;
+    auto operator<=>(const FILEIDENTITY&) const = default;
 };
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND when nothing is there.
 APIRET QueryFileIdentity(PCSZ path, FILEIDENTITY& identity);

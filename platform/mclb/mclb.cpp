@@ -130,6 +130,9 @@ MRESULT EXPENTRY ColumnProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MclbTrack(*m, hwnd, PointOf(mp1));
             return MRFROMLONG(TRUE);
         }
+        // A drag of rows holds the capture on the list window.
+        if (WinQueryCapture(HWND_DESKTOP) == m->hwnd)
+            return WinSendMsg(m->hwnd, msg, PointFrom(hwnd, m->hwnd, mp1), mp2);
         break;
     case WM_BUTTON1UP:
         if (m->trackColumn >= 0) {
@@ -283,7 +286,7 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
             return LIT_ERROR;
     }
     try {
-        m.rows.insert(m.rows.begin() + index, row);
+        m.rows.insert(static_cast<std::size_t>(index), row);
     } catch (const std::bad_alloc&) {
         return LIT_MEMERROR;
     }
@@ -297,7 +300,7 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
             for (std::size_t k = 0; k < c; ++k)
                 WinSendMsg(m.columns[k].list, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(index)),
                            nullptr);
-            m.rows.erase(m.rows.begin() + index);
+            m.rows.erase(static_cast<std::size_t>(index));
             m.syncing = false;
             return LIT_MEMERROR;
         }
@@ -313,7 +316,7 @@ LONG DeleteRow(Mclb& m, LONG index) {
     for (MclbColumn& c : m.columns)
         WinSendMsg(c.list, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(index)), nullptr);
     m.syncing = false;
-    m.rows.erase(m.rows.begin() + index);
+    m.rows.erase(static_cast<std::size_t>(index));
     m.top = std::max<LONG>(Send(m.columns[0].list, LM_QUERYTOPINDEX, nullptr, nullptr), 0);
     return static_cast<LONG>(m.rows.size());
 }

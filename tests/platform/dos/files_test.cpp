@@ -367,4 +367,21 @@ TEST_F(FilesTest, IdentityTellsWhenTwoPathsNameOneFile) {
     EXPECT_EQ(QueryFileIdentity("D:\\gone\\a.mp3", other), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(FilesTest, APathAndALinkToTheSameDirectoryHaveOneIdentity) {
+    fs::create_directories(d + "/music/rock");
+    fs::create_directory_symlink("..", d + "/music/rock/up");
+    FILEIDENTITY music, up, rock, again;
+    ASSERT_EQ(NO_ERROR, QueryFileIdentity("D:\\music", music));
+    ASSERT_EQ(NO_ERROR, QueryFileIdentity("d:/music/rock/up", up));
+    ASSERT_EQ(NO_ERROR, QueryFileIdentity("D:\\music\\rock", rock));
+    EXPECT_EQ(up, music);
+    EXPECT_NE(rock, music);
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("\\music"), NO_ERROR);
+    ASSERT_EQ(NO_ERROR, QueryFileIdentity("D:rock", again)); // relative to the current directory
+    EXPECT_EQ(again, rock);
+    EXPECT_NE(NO_ERROR, QueryFileIdentity("D:\\none", again));
+    EXPECT_NE(NO_ERROR, QueryFileIdentity("Q:\\", again));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/pm/presparams.h"
 
 #include <algorithm>
+#include <functional>
+#include <random>
 
 namespace {
 
@@ -206,6 +208,31 @@ TEST_F(MclbTest, RelativeWidthsShareTheWidthAndZeroHidesAColumn) {
     for (ULONG c = 1; c <= 9; ++c)
         EXPECT_FALSE(WinIsWindowVisible(Column(mclb, c)));
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(mclb, MCLB_SETCOLSIZES, nullptr, nullptr)));
+}
+
+TEST_F(MclbTest, ThousandsOfSortedRowsStayOrderedAndWhole) {
+    HWND mclb = MakeMclb(3, kNine);
+    std::mt19937 random(11);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) {
+        std::string key = "k" + std::to_string(random() % 100000);
+        keys.push_back(key);
+        ASSERT_GE(InsertSorted(mclb, 2, false, Row({("s" + key).c_str(), key.c_str(), "x"})), 0);
+    }
+    std::sort(keys.begin(), keys.end(), std::greater<>());
+    EXPECT_EQ(Texts(Column(mclb, 2)), keys);
+    std::vector<std::string> songs = Texts(Column(mclb, 1));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(songs[i], "s" + keys[i]) << i;
+    for (int i = 0; i < 2000; ++i)
+        WinSendMsg(mclb, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(random() % (3000 - i))),
+                   nullptr);
+    std::vector<std::string> left = Texts(Column(mclb, 2));
+    ASSERT_EQ(left.size(), 1000u);
+    EXPECT_TRUE(std::is_sorted(left.begin(), left.end(), std::greater<>()));
+    songs = Texts(Column(mclb, 1));
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(Text(mclb, static_cast<LONG>(i)), Row({songs[i].c_str(), left[i].c_str(), "x"}));
 }
 
 } // namespace
