@@ -7,6 +7,8 @@ BOOL RegisterProgramResources() {
     RegisterMainMenu();
     RegisterAccelerators();
     RegisterFieldMenus();
+    RegisterSearchMenus();
+    RegisterSearchSettingsTemplate();
     BOOL grabPointers = RegisterGrabPointers();
     return RegisterPictures() && grabPointers;
 }

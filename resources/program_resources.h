@@ -12,3 +12,6 @@ BOOL RegisterProgramResources();
 void RegisterMainMenu();
 void RegisterAccelerators();
 BOOL RegisterPictures();
+// The search window's menus 3100 and 3110 and its settings dialog 810.
+void RegisterSearchMenus();
+void RegisterSearchSettingsTemplate();
