@@ -95,6 +95,7 @@ LONG WinQuerySysValue(HWND, LONG id) {
     case SV_CYICON:
     case SV_CXPOINTER:
     case SV_CYPOINTER: return 32;
+    case SV_SCROLLRATE: return 40;
     case SV_CMOUSEBUTTONS: return 3;
     case SV_MOUSEPRESENT: return 1;
     default: return 0;

@@ -44,6 +44,14 @@ MRESULT Deliver(ThreadState& self, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 }
 
 thread_local std::chrono::steady_clock::time_point t_lastQtPump;
+// Where the pointer was when the message being handled arose.
+thread_local POINTL t_messagePos;
+
+POINTL PointerNow() {
+    POINTL p;
+    WinQueryPointerPos(HWND_DESKTOP, &p);
+    return p;
+}
 
 void PumpQtNowAndThen(ThreadState& self) {
     if (!self.qtThread || !QtAvailable())
@@ -215,6 +223,7 @@ bool TakeMessage(ThreadState& self, QMSG& out, const MessageFilter& filter, bool
     out.msg = WM_TIMER;
     out.mp1 = MPFROMSHORT(static_cast<USHORT>(due->id));
     out.time = static_cast<ULONG>(now);
+    out.ptl = PointerNow();
     if (remove)
         due->dueMs = now + due->periodMs;
     return true;
@@ -342,6 +351,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     message.mp1 = mp1;
     message.mp2 = mp2;
     message.time = static_cast<ULONG>(ClockNowMs());
+    message.ptl = PointerNow();
     return PostTo(*target, message);
 }
 
@@ -359,6 +369,7 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
     message.mp1 = mp1;
     message.mp2 = mp2;
     message.time = static_cast<ULONG>(ClockNowMs());
+    message.ptl = PointerNow();
     return PostTo(*target, message);
 }
 
@@ -376,8 +387,10 @@ BOOL WinGetMsg(HAB, PQMSG qmsg, HWND hwndFilter, ULONG first, ULONG last) {
         ServeInbox(*self);
         PumpQtNowAndThen(*self);
         std::uint64_t deadline = kNoDeadline;
-        if (TakeMessage(*self, *qmsg, filter, true, deadline))
+        if (TakeMessage(*self, *qmsg, filter, true, deadline)) {
+            t_messagePos = qmsg->ptl;
             return qmsg->msg != WM_QUIT;
+        }
         WaitForMessage(*self, seenQueue, deadline);
     }
 }
@@ -389,8 +402,23 @@ BOOL WinPeekMsg(HAB, PQMSG qmsg, HWND hwndFilter, ULONG first, ULONG last, ULONG
     ServeInbox(*self);
     PumpQtNowAndThen(*self);
     std::uint64_t deadline = kNoDeadline;
-    return TakeMessage(*self, *qmsg, MakeFilter(hwndFilter, first, last),
-                       (options & PM_REMOVE) != 0, deadline);
+    bool remove = (options & PM_REMOVE) != 0;
+    if (!TakeMessage(*self, *qmsg, MakeFilter(hwndFilter, first, last), remove, deadline))
+        return FALSE;
+    if (remove)
+        t_messagePos = qmsg->ptl;
+    return TRUE;
+}
+
+void NoteMessagePos(const POINTL& desktop) {
+    t_messagePos = desktop;
+}
+
+BOOL WinQueryMsgPos(HAB, PPOINTL point) {
+    if (!point)
+        return FALSE;
+    *point = t_messagePos;
+    return TRUE;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG qmsg) {

@@ -5,6 +5,7 @@
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/texts.h"
+#include "platform/pm/widgets.h"
 
 #include <QFontMetrics>
 
@@ -12,6 +13,8 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -196,6 +199,42 @@ BOOL WinUpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
+bool PaintingHeld(HWND hwnd) {
+    std::lock_guard guard(Pm().lock);
+    for (Window* w = FindWindow(hwnd); w; w = FindWindow(w->parent))
+        if (w->updatesHeld)
+            return true;
+    return false;
+}
+
+namespace {
+
+void CollectTree(HWND hwnd, std::vector<HWND>& out) {
+    out.push_back(hwnd);
+    if (std::vector<HWND>* children = ChildListOf(hwnd))
+        for (HWND child : *children)
+            CollectTree(child, out);
+}
+
+} // namespace
+
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable) {
+    std::vector<HWND> tree;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w)
+            return FALSE;
+        bool wasHeld = std::exchange(w->updatesHeld, !enable);
+        if (!enable || !wasHeld)
+            return TRUE;
+        CollectTree(hwnd, tree);
+    }
+    for (HWND h : tree)
+        RepaintWidget(h);
+    return TRUE;
+}
+
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color) {
     PresentationSpace* ps = Space(hps);
     if (!ps || !rect)
@@ -329,6 +368,25 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics) {
     m.lEmInc = fm.horizontalAdvance(QChar('M'));
     m.sNominalPointSize = static_cast<SHORT>(ps->font.pointSize() * 10);
     std::memcpy(metrics, &m, std::min<std::size_t>(sizeof m, static_cast<std::size_t>(size)));
+    return TRUE;
+}
+
+BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, PPOINTL points) {
+    PresentationSpace* ps = Space(hps);
+    if (!ps || count < 0 || (count > 0 && !text) || pointCount < 0 || pointCount > TXTBOX_COUNT ||
+        (pointCount > 0 && !points))
+        return FALSE;
+    QFontMetrics fm(ps->font);
+    QString shown =
+        count ? TextToQString(std::string_view(text, static_cast<std::size_t>(count))) : QString();
+    LONG width = fm.horizontalAdvance(shown);
+    LONG top = fm.ascent();
+    LONG bottom = -fm.descent();
+    const std::array<POINTL, TXTBOX_COUNT> box = {POINTL{0, top}, POINTL{0, bottom},
+                                                  POINTL{width, top}, POINTL{width, bottom},
+                                                  POINTL{width, 0}};
+    for (LONG i = 0; i < pointCount; ++i)
+        points[i] = box[static_cast<std::size_t>(i)];
     return TRUE;
 }
 

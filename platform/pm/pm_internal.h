@@ -111,6 +111,7 @@ struct Window {
     std::shared_ptr<ControlData> control; // held by a procedure while it runs
     std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
     QWidget* widget{nullptr}; // Qt widget under the window, main thread only
+    bool updatesHeld{false};  // WinEnableWindowUpdate(FALSE)
 };
 
 struct PmState {
@@ -152,6 +153,10 @@ MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(
 void EndSession();
 // The thread that runs Qt, or nullptr.
 std::shared_ptr<ThreadState> QtThread();
+
+// Input being dispatched on the calling thread arose at this desktop point
+// (what WinQueryMsgPos answers until the next message).
+void NoteMessagePos(const POINTL& desktop);
 
 // Looked up under Pm().lock.
 Window* FindWindow(HWND hwnd);

@@ -105,6 +105,17 @@ LONG GpiLine(HPS hps, const POINTL* point);
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
 LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, PCSZ text);
 BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics);
+// GpiQueryTextBox: the corners of the box a text takes in the space's font,
+// relative to its start point on the baseline, and where a following text
+// would start. TXTBOX_TOPLEFT.y - TXTBOX_BOTTOMLEFT.y is the font's height.
+inline constexpr LONG TXTBOX_TOPLEFT = 0;
+inline constexpr LONG TXTBOX_BOTTOMLEFT = 1;
+inline constexpr LONG TXTBOX_TOPRIGHT = 2;
+inline constexpr LONG TXTBOX_BOTTOMRIGHT = 3;
+inline constexpr LONG TXTBOX_CONCAT = 4;
+inline constexpr LONG TXTBOX_COUNT = 5;
+// Fills up to pointCount points (at most TXTBOX_COUNT) in that order.
+BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, PPOINTL points);
 // The RGB value a colour of the space stands for.
 LONG GpiQueryRGBColor(HPS hps, ULONG options, LONG color);
 

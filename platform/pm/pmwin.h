@@ -101,6 +101,20 @@ ULONG WinGetCurrentTime(HAB hab);
 
 // Where the pointer was last seen, in the window's coordinates.
 BOOL WinQueryPointerPos(HWND desktop, PPOINTL point);
+// Where the pointer was when the message being handled arose (an input
+// message, or one taken from the queue), in desktop coordinates.
+BOOL WinQueryMsgPos(HAB hab, PPOINTL point);
+
+// Mouse capture: while a window holds it, every mouse message (moves,
+// buttons, WM_BEGINDRAG, WM_ENDDRAG, WM_CONTEXTMENU) goes to it with the
+// point in its own coordinates, wherever the pointer is over the program's
+// windows. NULLHANDLE releases it; a destroyed window loses it.
+BOOL WinSetCapture(HWND desktop, HWND hwnd);
+HWND WinQueryCapture(HWND desktop);
+
+// FALSE holds the painting of the window and its descendants (what they
+// show stays as it is); TRUE lets it go on and repaints them whole.
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL enable);
 
 // A short system sound: WA_WARNING, WA_NOTE or WA_ERROR.
 inline constexpr ULONG WA_WARNING = 0;
@@ -120,6 +134,7 @@ HWND WinQueryActiveWindow(HWND desktop);
 // System values.
 inline constexpr LONG SV_CXSIZEBORDER = 4;
 inline constexpr LONG SV_CYSIZEBORDER = 5;
+inline constexpr LONG SV_SCROLLRATE = 11; // ms between repeated scroll steps
 inline constexpr LONG SV_CXSCREEN = 20;
 inline constexpr LONG SV_CYSCREEN = 21;
 inline constexpr LONG SV_CXVSCROLL = 22;

@@ -178,8 +178,16 @@ bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
     return true;
 }
 
-bool TestMouseMove(HWND hwnd, LONG x, LONG y) {
-    return SendMouse(hwnd, QEvent::MouseMove, x, y, 0);
+bool TestMouseMove(HWND hwnd, LONG x, LONG y, int button) {
+    return SendMouse(hwnd, QEvent::MouseMove, x, y, button);
+}
+
+bool TestMouseDown(HWND hwnd, LONG x, LONG y, int button) {
+    return SendMouse(hwnd, QEvent::MouseButtonPress, x, y, button);
+}
+
+bool TestMouseUp(HWND hwnd, LONG x, LONG y, int button) {
+    return SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, button);
 }
 
 bool TestClick(HWND hwnd, LONG x, LONG y, int button) {

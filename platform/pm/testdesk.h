@@ -33,7 +33,12 @@ bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy);
 
 // Mouse and keys, in the window's coordinates. button: 1, 2 or 3.
-bool TestMouseMove(HWND hwnd, LONG x, LONG y);
+// A move carries `button` as held (0: none); a press and its release can
+// be given apart, with moves and clock steps between them, all sent to the
+// window pressed (the point may lie outside it).
+bool TestMouseMove(HWND hwnd, LONG x, LONG y, int button = 0);
+bool TestMouseDown(HWND hwnd, LONG x, LONG y, int button = 1);
+bool TestMouseUp(HWND hwnd, LONG x, LONG y, int button = 1);
 bool TestClick(HWND hwnd, LONG x, LONG y, int button = 1);
 bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // Presses at (x1,y1), moves in steps to (x2,y2) and releases, the points

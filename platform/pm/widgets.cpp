@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -136,7 +137,7 @@ void EraseClientBackground(HWND hwnd, const QRect& area) {
 } // namespace
 
 void PmWidget::PaintNow() {
-    if (invalid_.isEmpty() || painting_)
+    if (invalid_.isEmpty() || painting_ || PaintingHeld(hwnd_))
         return;
     painting_ = true;
     EraseClientBackground(hwnd_, invalid_.boundingRect());
@@ -184,42 +185,75 @@ HWND HitTarget(HWND hwnd, POINTL& point) {
     return target;
 }
 
+// The window holding the mouse capture, or NULLHANDLE.
+std::atomic<HWND> g_capture{0};
+
+HWND CaptureWindow() {
+    HWND capture = g_capture.load();
+    if (capture && !WinIsWindow(0, capture)) {
+        g_capture.compare_exchange_strong(capture, 0);
+        return 0;
+    }
+    return capture;
+}
+
+// The window a mouse message at the desktop point goes to (the capture
+// window, else the one under the pointer) and the point in its space.
+HWND MouseTarget(HWND hwnd, POINTL desktop, POINTL& point) {
+    if (HWND capture = CaptureWindow()) {
+        point = desktop;
+        WinMapWindowPoints(HWND_DESKTOP, capture, &point, 1);
+        return capture;
+    }
+    WinMapWindowPoints(HWND_DESKTOP, hwnd, &desktop, 1);
+    point = desktop;
+    return HitTarget(hwnd, point);
+}
+
+MPARAM PointParam(const POINTL& p) {
+    return MPFROM2SHORT(static_cast<USHORT>(p.x), static_cast<USHORT>(p.y));
+}
+
 void SendMouse(PmWidget* widget, ULONG msg, QMouseEvent* event) {
     QPoint p = event->position().toPoint();
     POINTL point{p.x(), widget->height() - 1 - p.y()};
     POINTL desktop = point;
     WinMapWindowPoints(widget->Hwnd(), HWND_DESKTOP, &desktop, 1);
     NotePointer(desktop);
+    NoteMessagePos(desktop);
     bool press = msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_BUTTON3DOWN;
     if (!press && (FrameTrackingPointer(desktop, msg) || DragTrackingPointer(desktop, msg)))
         return;
-    // Button 2 pressed and moved a few pixels: WM_BEGINDRAG, once.
+    // Button 2 pressed and moved a few pixels: WM_BEGINDRAG, once; its
+    // release then ends the drag with WM_ENDDRAG instead of a context menu.
     static POINTL dragStart;
     static bool dragArmed = false;
+    static bool dragBegun = false;
     if (msg == WM_BUTTON2DOWN) {
         dragStart = desktop;
         dragArmed = true;
+        dragBegun = false;
     } else if (msg == WM_BUTTON2UP || !(event->buttons() & Qt::RightButton)) {
         dragArmed = false;
     } else if (msg == WM_MOUSEMOVE && dragArmed &&
                std::abs(desktop.x - dragStart.x) + std::abs(desktop.y - dragStart.y) > 4) {
         dragArmed = false;
-        POINTL start = dragStart;
-        WinMapWindowPoints(HWND_DESKTOP, widget->Hwnd(), &start, 1);
-        HWND source = HitTarget(widget->Hwnd(), start);
+        dragBegun = true;
+        POINTL start;
+        HWND source = MouseTarget(widget->Hwnd(), dragStart, start);
         if (source)
-            WinSendMsg(source, WM_BEGINDRAG,
-                       MPFROM2SHORT(static_cast<USHORT>(start.x), static_cast<USHORT>(start.y)),
-                       MPFROMLONG(TRUE));
+            WinSendMsg(source, WM_BEGINDRAG, PointParam(start), MPFROMLONG(TRUE));
         return;
     }
-    HWND target = HitTarget(widget->Hwnd(), point);
+    HWND target = MouseTarget(widget->Hwnd(), desktop, point);
+    bool endDrag = msg == WM_BUTTON2UP && std::exchange(dragBegun, false);
     if (!target)
         return;
-    MPARAM where = MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
+    MPARAM where = PointParam(point);
     WinSendMsg(target, msg, where, MPFROM2SHORT(HT_NORMAL, ShiftStates(event->modifiers())));
     if (msg == WM_BUTTON2UP && WinIsWindow(0, target))
-        WinSendMsg(target, WM_CONTEXTMENU, where, MPFROM2SHORT(FALSE, 0));
+        WinSendMsg(target, endDrag ? WM_ENDDRAG : WM_CONTEXTMENU, where,
+                   endDrag ? MPFROMLONG(TRUE) : MPFROM2SHORT(FALSE, 0));
 }
 
 } // namespace
@@ -263,6 +297,9 @@ namespace {
 void SendChar(HWND hwnd, QKeyEvent* event, bool up) {
     PmKey key = PmKeyFromQt(event->key());
     USHORT flags = ShiftStates(event->modifiers());
+    POINTL pointer;
+    WinQueryPointerPos(HWND_DESKTOP, &pointer);
+    NoteMessagePos(pointer);
     if (up)
         flags |= KC_KEYUP;
     if (event->isAutoRepeat())
@@ -457,6 +494,17 @@ namespace {
 std::atomic<LONG> g_screenCx{1024};
 std::atomic<LONG> g_screenCy{768};
 } // namespace
+
+BOOL WinSetCapture(HWND, HWND hwnd) {
+    if (hwnd && !WinIsWindow(0, hwnd))
+        return FALSE;
+    g_capture = hwnd;
+    return TRUE;
+}
+
+HWND WinQueryCapture(HWND) {
+    return CaptureWindow();
+}
 
 void DesktopSize(LONG& cx, LONG& cy) {
     // Qt's screens are the Qt thread's; other threads read the last size seen.

@@ -14,6 +14,9 @@ void SyncWidget(HWND hwnd);
 void ReparentWidget(HWND hwnd);
 // Asks Qt to repaint the window's widget.
 void RepaintWidget(HWND hwnd);
+// Whether the window or one of its ancestors has its painting held
+// (WinEnableWindowUpdate FALSE); WM_PAINT then waits.
+bool PaintingHeld(HWND hwnd);
 // The pointer's last position on the desktop, as mouse input reports it.
 void NotePointer(const POINTL& desktop);
 // A frame following the pointer (frame.cpp) takes the move or release.
