@@ -12,54 +12,13 @@
 #include "platform/pm/dialog.h"
 #include "platform/pm/filedlg.h"
 #include "platform/pm/pmwin.h"
+#include "playlist/list_lines.h"
 #include "ui/controls/file_dialog_hook.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-LONG ItemCount(HWND list) {
-    return LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
-}
-
-std::string ItemText(HWND list, LONG index) {
-    LONG length = LONGFROMMR(
-        WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(index)), nullptr));
-    if (length <= 0)
-        return {};
-    std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
-    WinSendMsg(list, LM_QUERYITEMTEXT,
-               MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(text.size())),
-               MPFROMP(text.data()));
-    return std::string(text.data());
-}
-
-// Writes every line to a fresh file beside the target and then copies it
-// into place; the layer's copy replaces the target only once it is whole.
-bool WriteLinesWhole(PCSZ path, const std::vector<std::string>& lines) {
-    std::string directory = DirectoryOfPath(path);
-    std::string temp = FileTempName(directory.empty() ? "." : directory.c_str(), "lst");
-    if (temp.empty())
-        return false;
-    bool written = false;
-    if (std::FILE* file = FileOpen(temp.c_str(), "w")) {
-        written = true;
-        for (const std::string& line : lines)
-            if (std::fputs(line.c_str(), file) < 0 || std::fputc('\n', file) == EOF) {
-                written = false;
-                break;
-            }
-        if (std::fflush(file) != 0)
-            written = false;
-        if (std::fclose(file) != 0)
-            written = false;
-    }
-    if (written)
-        written = DosCopy(temp.c_str(), path, DCPY_EXISTING) == NO_ERROR;
-    FileRemove(temp.c_str());
-    return written;
-}
 
 bool RunSaveDialog(HWND owner, std::string& chosen) {
     char title[] = "Save As";
@@ -81,7 +40,7 @@ bool RunSaveDialog(HWND owner, std::string& chosen) {
 BOOL SavePlaylistFile(HWND owner, PCSZ path) {
     appState.playlistPath.Set(path);
     HWND store = appState.pathStore.load();
-    LONG count = ItemCount(store);
+    LONG count = ListItemCount(store);
     if (count <= 0) {
         DosBeep(1000, 100);
         return FALSE;
@@ -89,7 +48,7 @@ BOOL SavePlaylistFile(HWND owner, PCSZ path) {
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(count));
     for (LONG i = 0; i < count; ++i)
-        lines.push_back(ItemText(store, i));
+        lines.push_back(ListItemText(store, i));
     if (!WriteLinesWhole(path, lines)) {
         ShowMessageBox(owner, "Error allocating file.", "Tarvine - Error", MessageBoxKind::Error);
         return FALSE;
@@ -109,7 +68,7 @@ void SavePlaylistAs(HWND owner) {
 }
 
 void OfferToSavePlaylist() {
-    if (ItemCount(appState.playlistBox.load()) <= 0)
+    if (ListItemCount(appState.playlistBox.load()) <= 0)
         return;
     HWND frame = appState.mainFrame.load();
     std::string path = appState.playlistPath.Get();

@@ -1,0 +1,235 @@
+// FindFilesThread and its starter: a drive walked from its root with
+// drive-relative paths ("C:", "C:music\rock"), each directory listed once for
+// its subdirectories and once for its MP3 files, one entry per call.
+#include "playlist/find_files.h"
+
+#include "core/message_box.h"
+#include "core/text_helpers.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/find.h"
+#include "platform/dos/thread.h"
+#include "platform/pm/controls.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/pmwin.h"
+#include "playlist/search_state.h"
+#include "resources/mp3dlg.h"
+#include "tags/song_texts.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr ULONG kStackSize = 32768;
+
+bool EndsInColon(const std::string& path) {
+    return !path.empty() && path.back() == ':';
+}
+
+// "C:" + "music" gives "C:music", "C:music" + "rock" gives "C:music\rock".
+std::string ChildPath(const std::string& directory, PCSZ name) {
+    return EndsInColon(directory) ? directory + name : directory + '\\' + name;
+}
+
+// One listing entry at a time into entry; false at the end or on failure.
+bool FindFirstOne(const std::string& spec, ULONG attributes, HDIR& handle, FILEFINDBUF3& entry) {
+    handle = HDIR_CREATE;
+    ULONG count = 1;
+    return DosFindFirst(spec.c_str(), &handle, attributes, &entry, sizeof entry, &count,
+                        FIL_STANDARD) == NO_ERROR &&
+           count == 1;
+}
+
+bool FindNextOne(HDIR handle, FILEFINDBUF3& entry) {
+    ULONG count = 1;
+    return DosFindNext(handle, &entry, sizeof entry, &count) == NO_ERROR && count == 1;
+}
+
+bool IsPlainSubdirectory(const FILEFINDBUF3& entry) {
+    return entry.attrFile == FILE_DIRECTORY && std::strcmp(entry.achName, ".") != 0 &&
+           std::strcmp(entry.achName, "..") != 0;
+}
+
+// A directory of the walk whose subdirectory listing is still open.
+struct OpenDirectory {
+    std::string path;
+    HDIR handle{HDIR_CREATE};
+    FILEFINDBUF3 entry{};
+    bool hasEntry{false};
+};
+
+// The file pass of one directory: every matching normal file becomes a row.
+ULONG SearchFiles(const FindFilesRequest& request, const std::string& path) {
+    if (SearchStop.load())
+        return 0;
+    std::string pattern = ChildPath(path, request.mask);
+    WinSetWindowText(request.titleBar, pattern.c_str());
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 entry{};
+    bool more = FindFirstOne(pattern, FILE_NORMAL, handle, entry);
+    if (!more)
+        return 0;
+    ULONG inserted = 0;
+    MPARAM where = MPFROM2SHORT(
+        static_cast<SHORT>(request.sortAscending ? LIT_SORTASCENDING : LIT_SORTDESCENDING),
+        request.sortColumn);
+    while (more && !SearchStop.load()) {
+        std::string file = ChildPath(path, entry.achName);
+        WinSetWindowText(request.titleBar, file.c_str());
+        std::string row = BuildSearchRow(file.c_str(), LocationForm::DriveSearch, request.readTags);
+        LONG index = LONGFROMMR(WinSendMsg(request.listWindow, LM_INSERTITEM, where,
+                                           MPFROMP(const_cast<char*>(row.c_str()))));
+        if (index >= 0)
+            ++inserted;
+        more = FindNextOne(handle, entry);
+    }
+    DosFindClose(handle);
+    return inserted;
+}
+
+// Opens the subdirectory listing of a directory ("C:*.*", "C:music\*.*");
+// false when it cannot be started, and the directory is skipped whole.
+bool OpenSubdirectories(OpenDirectory& directory) {
+    std::string spec = directory.path + (EndsInColon(directory.path) ? "*.*" : "\\*.*");
+    directory.hasEntry = FindFirstOne(spec, FILE_DIRECTORY, directory.handle, directory.entry);
+    return directory.hasEntry;
+}
+
+// Splits "C:\*.mp3" at its last "\" or ":" (never the first character) into
+// the start directory and the pattern.
+void SplitSearchSpec(PCSZ spec, std::string& directory, std::string& pattern) {
+    std::string text(spec);
+    for (std::size_t i = text.size(); i-- > 1;) {
+        if (text[i] == '\\') {
+            directory = text.substr(0, i);
+            pattern = text.substr(i + 1);
+            return;
+        }
+        if (text[i] == ':') {
+            directory = text.substr(0, i + 1);
+            pattern = text.substr(i + 1);
+            return;
+        }
+    }
+    directory = ".";
+    pattern = text;
+}
+
+} // namespace
+
+ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
+    if (!path)
+        return 0;
+    ULONG inserted = 0;
+    // The walk's own stack of directories: the top is searched, its parents
+    // wait with their subdirectory listings open at the next entry.
+    std::vector<OpenDirectory> walk;
+    auto enter = [&](std::string directoryPath) {
+        OpenDirectory directory;
+        directory.path = std::move(directoryPath);
+        if (!request.recurse) {
+            inserted += SearchFiles(request, directory.path);
+            return;
+        }
+        if (OpenSubdirectories(directory))
+            walk.push_back(std::move(directory));
+    };
+    enter(path);
+    while (!walk.empty()) {
+        OpenDirectory& top = walk.back();
+        if (top.hasEntry && !SearchStop.load()) {
+            bool descend = IsPlainSubdirectory(top.entry);
+            std::string child = descend ? ChildPath(top.path, top.entry.achName) : std::string();
+            top.hasEntry = FindNextOne(top.handle, top.entry);
+            if (descend)
+                enter(std::move(child)); // may move the walk's records
+            continue;
+        }
+        DosFindClose(top.handle);
+        std::string finished = std::move(top.path);
+        walk.pop_back();
+        inserted += SearchFiles(request, finished);
+    }
+    return inserted;
+}
+
+BOOL SetSearchDirectory(PCSZ path) {
+    if (!path || !path[0])
+        return TRUE;
+    if (path[1] == ':') {
+        ULONG drive =
+            static_cast<ULONG>(std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1);
+        DosSetDefaultDisk(drive);
+        if (path[2])
+            DosSetCurrentDir(path + 2);
+        return TRUE;
+    }
+    DosSetCurrentDir(path);
+    return TRUE;
+}
+
+void FindFilesThread(ULONG parameter) {
+    std::unique_ptr<FindFilesRequest> request(
+        static_cast<FindFilesRequest*>(TakeThreadBlock(parameter)));
+    if (!request)
+        return;
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    SetSearchDirectory(request->statusText);
+    if (!SearchConcatenate.load())
+        WinSendMsg(request->listWindow, LM_DELETEALL, nullptr, nullptr);
+    std::string start, pattern;
+    SplitSearchSpec(request->searchSpec, start, pattern);
+    CopyText(request->mask, pattern.c_str());
+    ULONG found = SearchDirectory(*request, start.c_str());
+    // The count is shown before the window hears of the end, so a window
+    // idle again never has its title overwritten by a finished search.
+    std::string status =
+        std::string(request->statusText) + " - " + GroupThousands(found) + " MP3 files found.";
+    CopyText(request->statusText, status.c_str());
+    WinSetWindowText(request->titleBar, request->statusText);
+    WinPostMsg(request->notifyWindow, WM_COMMAND, MPFROMSHORT(IDM_FIND_LISTED), nullptr);
+    if (hmq)
+        WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+BOOL StartFindFiles(HWND searchWindow, PCSZ startPath) {
+    std::unique_ptr<FindFilesRequest> request(new (std::nothrow) FindFilesRequest);
+    if (!request) {
+        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        return FALSE;
+    }
+    request->readTags = ReadTagsInSearch.load() ? 1 : 0;
+    request->recurse = 1;
+    request->sortColumn = SearchSortColumn.load();
+    request->sortAscending = SearchSortAscending.load() ? 1 : 0;
+    CopyText(request->mask, "*.mp3");
+    CopyText(request->statusText, startPath);
+    CopyText(request->searchSpec, (std::string(request->statusText) + request->mask).c_str());
+    request->titleBar = WinWindowFromID(WinQueryWindow(searchWindow, QW_PARENT), FID_TITLEBAR);
+    request->listWindow = WinWindowFromID(searchWindow, ID_SEARCH_LIST);
+    request->notifyWindow = searchWindow;
+
+    ULONG parked = ParkThreadBlock(request.get());
+    if (!parked) {
+        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        return FALSE;
+    }
+    request.release();
+    // Busy before the thread runs, so its end can never be seen first.
+    SearchBusy = 1;
+    TID thread = 0;
+    if (DosCreateThread(&thread, FindFilesThread, parked, CREATE_READY, kStackSize) != NO_ERROR) {
+        SearchBusy = 0;
+        delete static_cast<FindFilesRequest*>(TakeThreadBlock(parked));
+        ShowMessageBox(searchWindow, "Error start FindFiles thread.", "Tarvine - Error",
+                       MessageBoxKind::Error);
+        return FALSE;
+    }
+    return TRUE;
+}

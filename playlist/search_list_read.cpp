@@ -1,0 +1,140 @@
+// SearchListReadThread and its dialog: a list file read in lines of at most
+// 260 characters; MP3 file lines (streams skipped) become search rows with
+// the Location as written, the frame's title following the reading.
+#include "playlist/search_list_read.h"
+
+#include "core/app_state.h"
+#include "core/message_box.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
+#include "platform/dos/files.h"
+#include "platform/dos/thread.h"
+#include "platform/pm/controls.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/filedlg.h"
+#include "platform/pm/pmwin.h"
+#include "platform/pm/pointer.h"
+#include "playlist/search_state.h"
+#include "resources/mp3dlg.h"
+#include "tags/song_texts.h"
+#include "ui/controls/file_dialog_hook.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kLineMax = 260;
+constexpr ULONG kStackSize = 32768;
+
+// What the reading thread is handed and owns.
+struct SearchListRequest {
+    CHAR path[CCHMAXPATH]{};
+    HWND searchWindow{NULLHANDLE};
+};
+
+bool IsSearchFileEntry(PCSZ line) {
+    return !IsStreamAddress(line) && IsMp3Path(line);
+}
+
+// Inserts the row by the sort setting in force now; false when the list refused it.
+bool InsertSorted(HWND list, const std::string& row) {
+    MPARAM where = MPFROM2SHORT(
+        static_cast<SHORT>(SearchSortAscending.load() ? LIT_SORTASCENDING : LIT_SORTDESCENDING),
+        SearchSortColumn.load());
+    LONG index =
+        LONGFROMMR(WinSendMsg(list, LM_INSERTITEM, where, MPFROMP(const_cast<char*>(row.c_str()))));
+    return index >= 0;
+}
+
+// Reads the lines into the list while no stop is asked; returns the rows.
+ULONG ReadRows(std::FILE* file, HWND frame, HWND list) {
+    ULONG count = 0;
+    char line[kLineMax + 1];
+    while (!SearchStop.load() && std::fgets(line, sizeof line, file)) {
+        std::size_t length = std::strlen(line);
+        if (length && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (!IsSearchFileEntry(line))
+            continue;
+        std::string row = BuildSearchRow(line, LocationForm::PlaylistFile, ReadTagsInSearch.load());
+        WinSetWindowText(frame, BaseNameOfPath(line).c_str());
+        if (InsertSorted(list, row))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void SearchListReadThread(ULONG parameter) {
+    std::unique_ptr<SearchListRequest> request(
+        static_cast<SearchListRequest*>(TakeThreadBlock(parameter)));
+    if (!request)
+        return;
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinSetPointer(HWND_DESKTOP, WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_POINTER_WAIT));
+    HWND frame = WinQueryWindow(request->searchWindow, QW_PARENT);
+    HWND list = WinWindowFromID(request->searchWindow, ID_SEARCH_LIST);
+    if (std::FILE* file = FileOpen(request->path, "r")) {
+        if (!SearchConcatenate.load())
+            WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
+        ULONG count = ReadRows(file, frame, list);
+        std::fclose(file);
+        std::string title =
+            std::string(request->path) + " - " + GroupThousands(count) + " Entries Listed";
+        WinSetWindowText(frame, title.c_str());
+    } else {
+        ShowMessageBox(frame, "Failed to open file.", "Tarvine - Error", MessageBoxKind::Error);
+    }
+    WinPostMsg(frame, WM_COMMAND, MPFROMSHORT(IDM_FIND_LISTED), nullptr);
+    if (hmq)
+        WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+BOOL StartSearchListRead(HWND searchWindow, PCSZ path) {
+    std::unique_ptr<SearchListRequest> request(new (std::nothrow) SearchListRequest);
+    ULONG parked = 0;
+    if (request) {
+        CopyText(request->path, path);
+        request->searchWindow = searchWindow;
+        parked = ParkThreadBlock(request.get());
+    }
+    if (!parked) {
+        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        return FALSE;
+    }
+    request.release();
+    // Busy before the thread runs, so its end can never be seen first.
+    SearchBusy = 1;
+    TID thread = 0;
+    if (DosCreateThread(&thread, SearchListReadThread, parked, CREATE_READY, kStackSize) !=
+        NO_ERROR) {
+        SearchBusy = 0;
+        delete static_cast<SearchListRequest*>(TakeThreadBlock(parked));
+        ShowMessageBox(searchWindow, "Error start read file thread.", "Tarvine - Error",
+                       MessageBoxKind::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void OpenSearchListDialog(HWND searchWindow) {
+    char title[] = "Open MP3 SongList";
+    char okButton[] = "OK";
+    FILEDLG dialog;
+    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG;
+    dialog.pszTitle = title;
+    dialog.pszOKButton = okButton;
+    dialog.pfnDlgProc = FileDialogHook;
+    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "*.lst").c_str());
+    if (!WinFileDlg(HWND_DESKTOP, searchWindow, &dialog) ||
+        dialog.lReturn != static_cast<LONG>(DID_OK))
+        return;
+    StartSearchListRead(searchWindow, dialog.szFullFile);
+}

@@ -1,0 +1,156 @@
+// Reading list files into the search list through SearchListReadThread: only
+// MP3 file lines become rows, Location as written, the frame's title per
+// file and the final count, merging, the settings read at every row, the
+// stop request, a missing file, and the window's open dialog.
+#include "core/path_helpers.h"
+#include "playlist/search_list_read.h"
+#include "tests/playlist/search_fixture.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+class SearchListReadTest : public SearchTest {
+  protected:
+    void Read(const std::string& path) {
+        ASSERT_TRUE(StartSearchListRead(client, path.c_str()));
+        EXPECT_EQ(SearchBusy.load(), 1u);
+        ASSERT_TRUE(WaitListed());
+    }
+    static std::vector<std::string> Sorted(std::vector<std::string> rows) {
+        std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        });
+        return rows;
+    }
+};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+TEST_F(SearchListReadTest, MakesARowOfEachMp3FileLineWithItsLocationAsWritten) {
+    const std::vector<std::string> lines{
+        "X:\\music\\a.mp3",
+        "http://host/stream.mp3",
+        "",
+        "notes.txt",
+        "c:\\Music\\Song.MP3",
+        "c:\\Music\\Song.MP3 ",
+        "HTTP://HOST/LIVE",
+        "rel\\b.mp3",
+        "bare.mp3",
+    };
+    const std::vector<std::string> rows{
+        PlainRow("a.mp3", "X:\\music\\"), PlainRow("Song.MP3", "c:\\Music\\"),
+        PlainRow("b.mp3", "rel\\"),       PlainRow("bare.mp3", ""),
+        PlainRow("last one.mp3", "X:\\"),
+    };
+    for (std::string end : {"\r\n", "\n"}) {
+        SCOPED_TRACE(end.size());
+        // The last line has no line end and is read whole.
+        ASSERT_TRUE(Put(x, "list.lst", Join(lines, end) + "X:\\last one.mp3"));
+        AddRow(PlainRow("before.mp3", "X:\\"));
+        commands.clear();
+        Read("X:\\list.lst");
+        EXPECT_EQ(Rows(), Sorted(rows));
+        EXPECT_EQ(InsertedRows(), rows); // in the order of the file
+        std::vector<std::string> titles;
+        for (const Insertion& insertion : insertions)
+            titles.push_back(insertion.title);
+        EXPECT_EQ(titles, (std::vector<std::string>{"a", "Song", "b", "bare", "last one"}));
+        EXPECT_EQ(TestWindowText(frame), "X:\\list.lst - 5 Entries Listed");
+        EXPECT_EQ(Title(), "X:\\list.lst - 5 Entries Listed");
+        EXPECT_EQ(commands, std::vector<USHORT>{IDM_FIND_LISTED}); // through the frame
+        insertions.clear();
+    }
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(SearchListReadTest, AnEmptyFileEmptiesTheListAndCountsNothing) {
+    ASSERT_TRUE(Put(x, "empty.lst", ""));
+    AddRow(PlainRow("before.mp3", "X:\\"));
+    Read("X:\\empty.lst");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(TestWindowText(frame), "X:\\empty.lst - 0 Entries Listed");
+}
+
+TEST_F(SearchListReadTest, ConcatenateKeepsTheRowsThereAndMergesTheNewOnes) {
+    ASSERT_TRUE(Put(x, "two.lst", "X:\\b.mp3\r\nX:\\d.mp3\r\n"));
+    AddRow(PlainRow("a.mp3", "X:\\"));
+    AddRow(PlainRow("c.mp3", "X:\\"));
+    SearchConcatenate = 1;
+    Read("X:\\two.lst");
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{PlainRow("a.mp3", "X:\\"), PlainRow("b.mp3", "X:\\"),
+                                        PlainRow("c.mp3", "X:\\"), PlainRow("d.mp3", "X:\\")}));
+    EXPECT_EQ(TestWindowText(frame), "X:\\two.lst - 2 Entries Listed");
+}
+
+TEST_F(SearchListReadTest, SortAndTagSettingsAreReadAtEveryRow) {
+    std::string mp3 = LameMp3Bytes();
+    ASSERT_FALSE(mp3.empty());
+    std::string tagged = mp3 + TagBytes(TagRecipe("T", "A", "", "2001", "", 12));
+    ASSERT_TRUE(Put(x, "one.mp3", tagged));
+    ASSERT_TRUE(Put(x, "two.mp3", tagged));
+    ASSERT_TRUE(Put(x, "list.lst", "X:\\one.mp3\r\nX:\\two.mp3\r\n"));
+    SearchSortColumn = 4;
+    afterInsert = [] {
+        SearchSortAscending = 0;
+        SearchSortColumn = 5;
+        ReadTagsInSearch = 1;
+    };
+    Read("X:\\list.lst");
+    ASSERT_EQ(insertions.size(), 2u);
+    EXPECT_EQ(insertions[0].where, LIT_SORTASCENDING);
+    EXPECT_EQ(insertions[0].column, 4u);
+    EXPECT_EQ(insertions[0].row, PlainRow("one.mp3", "X:\\"));
+    EXPECT_EQ(insertions[1].where, LIT_SORTDESCENDING);
+    EXPECT_EQ(insertions[1].column, 5u);
+    EXPECT_EQ(insertions[1].row, Row({"two.mp3", "X:\\", GroupThousands(tagged.size()), "T", "A",
+                                      "", "2001", "Other", ""}));
+}
+
+TEST_F(SearchListReadTest, AStopEndsTheReadingAndTheTitleCountsTheRowsInserted) {
+    ASSERT_TRUE(Put(x, "three.lst", "X:\\1.mp3\r\nX:\\2.mp3\r\nX:\\3.mp3\r\n"));
+    stopAfter = 1;
+    Read("X:\\three.lst");
+    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("1.mp3", "X:\\")});
+    EXPECT_EQ(TestWindowText(frame), "X:\\three.lst - 1 Entries Listed");
+    EXPECT_EQ(SearchStop.load(), 0u);
+}
+
+TEST_F(SearchListReadTest, AMissingFileIsReportedAndTheWindowGoesIdleAgain) {
+    AddRow(PlainRow("keep.mp3", "X:\\"));
+    Read("X:\\none.lst");
+    ASSERT_EQ(TestMessageBoxLog().size(), 1u);
+    EXPECT_EQ(TestMessageBoxLog()[0].caption, "Tarvine - Error");
+    EXPECT_EQ(TestMessageBoxLog()[0].text, "Failed to open file.");
+    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("keep.mp3", "X:\\")});
+    EXPECT_EQ(commands, std::vector<USHORT>{IDM_FIND_LISTED});
+}
+
+TEST_F(SearchListReadTest, TheOpenDialogStartsTheReadingOfTheChosenFile) {
+    ASSERT_TRUE(Put(c, "rock.lst", "C:\\rock\\song.mp3\r\n"));
+    // Cancel: nothing is read.
+    TestQueueFileDialogAnswer("", DID_CANCEL);
+    OpenSearchListDialog(client);
+    EXPECT_EQ(SearchBusy.load(), 0u);
+    ASSERT_EQ(TestFileDialogLog().size(), 1u);
+    EXPECT_EQ(TestFileDialogLog()[0].title, "Open MP3 SongList");
+    EXPECT_EQ(TestFileDialogLog()[0].okButton, "OK");
+    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "C:\\*.lst");
+
+    TestQueueFileDialogAnswer("C:\\rock.lst", DID_OK);
+    OpenSearchListDialog(client);
+    EXPECT_EQ(SearchBusy.load(), 1u);
+    ASSERT_TRUE(WaitListed());
+    EXPECT_EQ(Rows(), std::vector<std::string>{PlainRow("song.mp3", "C:\\rock\\")});
+    EXPECT_EQ(TestWindowText(frame), "C:\\rock.lst - 1 Entries Listed");
+}
+
+} // namespace

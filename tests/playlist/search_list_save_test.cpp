@@ -1,0 +1,152 @@
+// Saving the search list: Location and Song of each row as CR LF lines
+// written whole, deep paths included, read back into the same rows; an empty
+// list, a failed write that keeps the old file, and the Save As dialog with
+// its initial name and overwrite question.
+#include "playlist/find_files.h"
+#include "playlist/search_list_read.h"
+#include "playlist/search_list_save.h"
+#include "tests/playlist/search_fixture.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+class SearchListSaveTest : public SearchTest {
+  protected:
+    std::size_t FilesIn(const std::string& directory) const {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const MessageBoxRecord& box : TestMessageBoxLog())
+            texts.push_back(box.caption + "|" + box.text);
+        return texts;
+    }
+};
+
+TEST_F(SearchListSaveTest, WritesLocationAndSongOfEveryRowInListOrder) {
+    std::string deep = "X:\\";
+    for (int level = 0; level < 125; ++level)
+        deep += "d\\";
+    AddRow(PlainRow("x.mp3", "C:\\"));
+    AddRow(Row({"b song.mp3", "X:\\music\\", "1,024", "Title", "Artist", "", "", "", "Note"}));
+    AddRow(PlainRow("bare.mp3", ""));
+    AddRow(PlainRow("zz.mp3", deep)); // a path of 259 characters, a row text of 261
+    ASSERT_TRUE(Put(c, "saved.lst", "C:\\older.mp3\r\n"));
+    appState.playlistPath.Set("C:\\main.lst");
+    EXPECT_TRUE(SaveSearchListFile(client, "C:\\saved.lst"));
+    EXPECT_EQ(ReadHostFile(c + "/saved.lst"),
+              "C:\\x.mp3\r\nX:\\music\\b song.mp3\r\nbare.mp3\r\n" + deep + "zz.mp3\r\n");
+    EXPECT_EQ(FilesIn(c), 1u); // no temporary file left behind
+    EXPECT_EQ(appState.playlistPath.Get(), "C:\\main.lst");
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(SearchListSaveTest, ASavedSearchReadsBackIntoTheSameRows) {
+    std::string mp3 = LameMp3Bytes();
+    ASSERT_FALSE(mp3.empty());
+    ASSERT_TRUE(Put(x, "music\\rock\\one.mp3", mp3 + TagBytes(TagRecipe("One", "Band"))));
+    ASSERT_TRUE(Put(x, "music\\two.mp3", mp3));
+    ASSERT_TRUE(Put(x, "three.mp3", mp3 + TagBytes(TagRecipe("Three", "", "", "1999", "", 0))));
+    ReadTagsInSearch = 1;
+    ASSERT_TRUE(StartFindFiles(client, "X:\\"));
+    ASSERT_TRUE(WaitListed());
+    std::vector<std::string> found = Rows();
+    ASSERT_EQ(found.size(), 3u);
+
+    EXPECT_TRUE(SaveSearchListFile(client, "C:\\found.lst"));
+    WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
+    commands.clear();
+    ASSERT_TRUE(StartSearchListRead(client, "C:\\found.lst"));
+    ASSERT_TRUE(WaitListed());
+    EXPECT_EQ(Rows(), found);
+}
+
+TEST_F(SearchListSaveTest, AnEmptyListWritesAnEmptyFileWithoutABeep) {
+    ASSERT_TRUE(Put(c, "empty.lst", "C:\\old.mp3\r\n"));
+    EXPECT_TRUE(SaveSearchListFile(client, "C:\\empty.lst"));
+    EXPECT_EQ(ReadHostFile(c + "/empty.lst"), "");
+    EXPECT_TRUE(BeepLog().empty());
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(SearchListSaveTest, AWriteThatFailsMidwayKeepsTheOldFile) {
+    const std::string old = "C:\\kept.mp3\r\n";
+    ASSERT_TRUE(Put(c, "big.lst", old));
+    for (int i = 0; i < 400; ++i)
+        AddRow(PlainRow("a rather long song name " + std::to_string(i) + ".mp3", "C:\\music\\"));
+
+    // A file-size limit lets the write start and stops it partway.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BOOL saved = SaveSearchListFile(client, "C:\\big.lst");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadHostFile(c + "/big.lst"), old);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+    EXPECT_EQ(FilesIn(c), 1u);
+
+    TestClearLogs();
+    EXPECT_FALSE(SaveSearchListFile(client, "C:\\no such dir\\x.lst"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+}
+
+TEST_F(SearchListSaveTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriting) {
+    AddRow(PlainRow("song.mp3", "X:\\music\\"));
+    std::filesystem::create_directory(c + "/lists");
+    SetSearchDirectory("C:\\lists");
+
+    // Before any drive search: "*.lst"; Cancel writes nothing.
+    TestQueueFileDialogAnswer("", DID_CANCEL);
+    SaveSearchListAs(client);
+    ASSERT_EQ(TestFileDialogLog().size(), 1u);
+    EXPECT_EQ(TestFileDialogLog()[0].title, "Save As");
+    EXPECT_EQ(TestFileDialogLog()[0].okButton, "Save");
+    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "*.lst");
+    EXPECT_EQ(FilesIn(c + "/lists"), 0u);
+
+    // After a search of X: the name offered is X.lst in the current directory.
+    TestClearFileDialogLog();
+    LastSearchDrive.Set("X");
+    TestQueueFileDialogAnswer("", DID_OK);
+    SaveSearchListAs(client);
+    ASSERT_EQ(TestFileDialogLog().size(), 1u);
+    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "X.lst");
+    EXPECT_EQ(ReadHostFile(c + "/lists/X.lst"), "X:\\music\\song.mp3\r\n");
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+
+    // An existing file: No shows the dialog again, Cancel there keeps it.
+    AddRow(PlainRow("other.mp3", "X:\\"));
+    TestClearFileDialogLog();
+    TestQueueFileDialogAnswer("", DID_OK);
+    TestQueueMessageBoxAnswer(MBID_NO);
+    TestQueueFileDialogAnswer("", DID_CANCEL);
+    SaveSearchListAs(client);
+    EXPECT_EQ(TestFileDialogLog().size(), 2u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
+    EXPECT_EQ(ReadHostFile(c + "/lists/X.lst"), "X:\\music\\song.mp3\r\n");
+
+    // Yes replaces it.
+    TestClearLogs();
+    TestQueueFileDialogAnswer("C:\\lists\\X.lst", DID_OK);
+    TestQueueMessageBoxAnswer(MBID_YES);
+    SaveSearchListAs(client);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
+    EXPECT_EQ(ReadHostFile(c + "/lists/X.lst"), "X:\\music\\song.mp3\r\nX:\\other.mp3\r\n");
+    EXPECT_TRUE(appState.playlistPath.IsEmpty());
+}
+
+} // namespace
