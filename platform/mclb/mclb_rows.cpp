@@ -1,0 +1,65 @@
+// Row texts of the multi-column list: fields, normal rows of one field per
+// column, and the sorted position of a new row by binary search.
+#include "platform/mclb/mclb_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+unsigned char Folded(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+} // namespace
+
+std::string_view MclbField(std::string_view row, char sep, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < index; ++k) {
+        std::size_t at = row.find(sep, start);
+        if (at == std::string_view::npos)
+            return {};
+        start = at + 1;
+    }
+    std::size_t end = row.find(sep, start);
+    return row.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+std::string MclbNormalRow(std::string_view row, char sep, std::size_t count) {
+    std::string out;
+    out.reserve(row.size() + count);
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0)
+            out.push_back(sep);
+        if (start > row.size())
+            continue;
+        std::size_t end = row.find(sep, start);
+        if (end == std::string_view::npos)
+            end = row.size();
+        out.append(row.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+int MclbCompare(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char ca = Folded(a[i]);
+        unsigned char cb = Folded(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::size_t MclbSortedPosition(const std::vector<std::string>& rows, char sep, std::size_t column,
+                               std::string_view key, bool ascending) {
+    auto it = std::upper_bound(rows.begin(), rows.end(), key,
+                               [&](std::string_view k, const std::string& row) {
+                                   int c = MclbCompare(k, MclbField(row, sep, column));
+                                   return ascending ? c < 0 : c > 0;
+                               });
+    return static_cast<std::size_t>(it - rows.begin());
+}

@@ -1,0 +1,211 @@
+// The multi-column list window: creation from its record, columns as list
+// boxes, the LM_ messages on whole rows, sorted insertion by column, column
+// widths, and rows, selection and scrolling kept in step.
+#include "tests/platform/mclb/mclb_fixture.h"
+
+#include "platform/pm/presparams.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr ULONG kNine[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+TEST_F(MclbTest, CreatesOneListBoxPerColumnOwnedByTheList) {
+    HWND mclb = MakeMclb(9, kNine);
+    ASSERT_NE(mclb, NULLHANDLE);
+    EXPECT_EQ(TestClassName(mclb), "MCLBCls");
+    for (ULONG c = 1; c <= 9; ++c) {
+        HWND list = Column(mclb, c);
+        ASSERT_NE(list, NULLHANDLE) << c;
+        EXPECT_EQ(TestClassName(list), "#7");
+        EXPECT_EQ(WinQueryWindow(list, QW_OWNER), mclb);
+        EXPECT_TRUE(WinIsWindowVisible(list));
+    }
+    EXPECT_EQ(TestFindWindows("MCLBFrm", 0, mclb).size(), 1u);
+    EXPECT_EQ(TestFindWindows("MCLBSep", 0, mclb).size(), 9u);
+    // Registering again is harmless; a bad record makes no window.
+    EXPECT_TRUE(MclbRegisterClasses(hab));
+    MCLBINFO bad;
+    bad.cbSize = 100;
+    bad.ulColumns = 3;
+    EXPECT_EQ(WinCreateWindow(owner, MCLB_CLASS, nullptr, WS_VISIBLE, 0, 0, 10, 10, owner, HWND_TOP,
+                              2, &bad, nullptr),
+              NULLHANDLE);
+    MCLBINFO none;
+    none.ulColumns = 0;
+    EXPECT_EQ(WinCreateWindow(owner, MCLB_CLASS, nullptr, WS_VISIBLE, 0, 0, 10, 10, owner, HWND_TOP,
+                              2, &none, nullptr),
+              NULLHANDLE);
+    EXPECT_EQ(WinCreateWindow(owner, MCLB_CLASS, nullptr, WS_VISIBLE, 0, 0, 10, 10, owner, HWND_TOP,
+                              2, nullptr, nullptr),
+              NULLHANDLE);
+}
+
+TEST_F(MclbTest, RowsSplitIntoColumnsAndComeBackWhole) {
+    HWND mclb = MakeMclb(3, kNine);
+    EXPECT_EQ(Insert(mclb, MPFROMLONG(static_cast<ULONG>(LIT_END)), Row({"a", "b", "c"})), 0);
+    EXPECT_EQ(Insert(mclb, MPFROMSHORT(static_cast<USHORT>(LIT_END)), Row({"d"})), 1);
+    EXPECT_EQ(Insert(mclb, MPFROMLONG(0), Row({"e", "f", "g", "extra"})), 0);
+    EXPECT_EQ(Insert(mclb, MPFROMLONG(9), Row({"x"})), LIT_ERROR);
+    EXPECT_EQ(Insert(mclb, MPFROMLONG(1), ""), 1);
+    EXPECT_EQ(Count(mclb), 4);
+    EXPECT_EQ(Texts(Column(mclb, 1)), (std::vector<std::string>{"e", "", "a", "d"}));
+    EXPECT_EQ(Texts(Column(mclb, 2)), (std::vector<std::string>{"f", "", "b", ""}));
+    EXPECT_EQ(Texts(Column(mclb, 3)), (std::vector<std::string>{"g", "", "c", ""}));
+    // The whole row joined with the separator; missing fields come back empty.
+    EXPECT_EQ(Text(mclb, 2), Row({"a", "b", "c"}));
+    EXPECT_EQ(Text(mclb, 3), Row({"d", "", ""}));
+    EXPECT_EQ(Text(mclb, 0), Row({"e", "f", "g"}));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(2), nullptr)), 5u);
+    EXPECT_EQ(static_cast<LONG>(
+                  LONGFROMMR(WinSendMsg(mclb, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(7), nullptr))),
+              LIT_ERROR);
+    // Cut to the buffer, zero included.
+    EXPECT_EQ(Text(mclb, 2, 3), Row({"a"}) + kSep);
+    EXPECT_EQ(Text(mclb, 9), "");
+
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, LM_SETITEMHANDLE, MPFROMLONG(2), MPFROMLONG(77))));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, LM_QUERYITEMHANDLE, MPFROMLONG(2), nullptr)), 77u);
+}
+
+TEST_F(MclbTest, DeletionKeepsEveryColumnInStep) {
+    HWND mclb = MakeMclb(3, kNine);
+    for (const char* r : {"a", "b", "c", "d"})
+        Insert(mclb, MPFROMLONG(static_cast<ULONG>(LIT_END)), Row({r, r, r}));
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(mclb, LM_DELETEITEM, MPFROMLONG(1), nullptr))), 3);
+    for (ULONG c = 1; c <= 3; ++c)
+        EXPECT_EQ(Texts(Column(mclb, c)), (std::vector<std::string>{"a", "c", "d"})) << c;
+    EXPECT_EQ(Text(mclb, 1), Row({"c", "c", "c"}));
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(mclb, LM_DELETEITEM, MPFROMLONG(5), nullptr))),
+        LIT_ERROR);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, LM_DELETEALL, nullptr, nullptr)));
+    EXPECT_EQ(Count(mclb), 0);
+    for (ULONG c = 1; c <= 3; ++c)
+        EXPECT_EQ(Count(Column(mclb, c)), 0);
+    EXPECT_EQ(Text(mclb, 0), "");
+}
+
+struct SortCase {
+    const char* name;
+    USHORT column;
+    bool ascending;
+    std::vector<std::string> keys;     // inserted in this order, in the column
+    std::vector<std::string> expected; // the column's texts afterwards
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MclbSortTest : public MclbTest, public testing::WithParamInterface<SortCase> {};
+
+TEST_P(MclbSortTest, PlacesTheRowByItsColumnAndTheOthersFollow) {
+    const SortCase& c = GetParam();
+    HWND mclb = MakeMclb(9, kNine);
+    int n = 0;
+    for (const std::string& key : c.keys) {
+        std::vector<std::string> fields(9);
+        for (int k = 0; k < 9; ++k)
+            fields[static_cast<std::size_t>(k)] = "r" + std::to_string(n) + "c" + std::to_string(k);
+        fields[c.column - 1u] = key;
+        std::string row;
+        for (int k = 0; k < 9; ++k)
+            row += (k ? std::string(1, kSep) : "") + fields[static_cast<std::size_t>(k)];
+        LONG at = InsertSorted(mclb, c.column, c.ascending, row);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(Text(mclb, at), row);
+        ++n;
+    }
+    EXPECT_EQ(Texts(Column(mclb, c.column)), c.expected);
+    // Every row stays whole: the other columns moved with their key.
+    for (LONG i = 0; i < Count(mclb); ++i) {
+        std::string row = Text(mclb, i);
+        std::string first = Texts(Column(mclb, c.column == 1 ? 2 : 1))[static_cast<std::size_t>(i)];
+        ASSERT_EQ(row.find(first), c.column == 1 ? row.find(kSep) + 1 : 0u) << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, MclbSortTest,
+    testing::Values(
+        SortCase{"SongAscending",
+                 1,
+                 true,
+                 {"b.mp3", "A.mp3", "c.mp3", "a.mp3"},
+                 {"A.mp3", "a.mp3", "b.mp3", "c.mp3"}},
+        SortCase{
+            "SongDescending", 1, false, {"b.mp3", "A.mp3", "c.mp3"}, {"c.mp3", "b.mp3", "A.mp3"}},
+        SortCase{"SizeAscendingByText",
+                 3,
+                 true,
+                 {"9,999", "10,000", "512", "1,024"},
+                 {"1,024", "10,000", "512", "9,999"}},
+        SortCase{"SizeDescendingByText",
+                 3,
+                 false,
+                 {"9,999", "10,000", "512"},
+                 {"9,999", "512", "10,000"}},
+        SortCase{
+            "YearAscending", 7, true, {"1999", "", "1987", "2001"}, {"", "1987", "1999", "2001"}},
+        SortCase{"CommentDescending", 9, false, {"m", "z", "", "a"}, {"z", "m", "a", ""}}),
+    [](const testing::TestParamInfo<SortCase>& info) { return info.param.name; });
+
+TEST_F(MclbTest, SortedInsertionWithMissingFieldsAndBadColumns) {
+    HWND mclb = MakeMclb(9, kNine);
+    // Rows without tag fields: sorted by Artist (5) they share the empty key
+    // and keep their order of arrival.
+    EXPECT_EQ(InsertSorted(mclb, 5, true, Row({"one.mp3", "C:\\"})), 0);
+    EXPECT_EQ(InsertSorted(mclb, 5, true, Row({"two.mp3", "C:\\"})), 1);
+    EXPECT_EQ(InsertSorted(mclb, 5, true, Row({"t.mp3", "C:\\", "1", "T", "Abba"})), 2);
+    EXPECT_EQ(InsertSorted(mclb, 5, true, Row({"three.mp3"})), 2);
+    EXPECT_EQ(Texts(Column(mclb, 1)),
+              (std::vector<std::string>{"one.mp3", "two.mp3", "three.mp3", "t.mp3"}));
+    EXPECT_EQ(Text(mclb, 2), Row({"three.mp3", "", "", "", "", "", "", "", ""}));
+    // A column beyond the nine: LIT_ERROR and nothing inserted.
+    EXPECT_EQ(InsertSorted(mclb, 10, true, Row({"x"})), LIT_ERROR);
+    EXPECT_EQ(InsertSorted(mclb, 200, false, Row({"x"})), LIT_ERROR);
+    EXPECT_EQ(Count(mclb), 4);
+    // A bare LIT_SORTASCENDING sorts by the first column.
+    EXPECT_EQ(Insert(mclb, MPFROMLONG(static_cast<ULONG>(LIT_SORTASCENDING)), Row({"a.mp3"})), 0);
+    EXPECT_EQ(Insert(mclb, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), Row({"zz.mp3"})),
+              5);
+}
+
+TEST_F(MclbTest, RelativeWidthsShareTheWidthAndZeroHidesAColumn) {
+    constexpr ULONG kTwo[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+    HWND mclb = MakeMclb(9, kTwo, 604, 300);
+    std::vector<ULONG> w = Widths(mclb, 9);
+    EXPECT_EQ(w[0], 300u); // 604 less one 4-pixel separator, halved
+    EXPECT_EQ(w[1], 300u);
+    for (int c = 2; c < 9; ++c) {
+        EXPECT_EQ(w[static_cast<std::size_t>(c)], 0u);
+        EXPECT_FALSE(WinIsWindowVisible(Column(mclb, static_cast<ULONG>(c + 1))));
+    }
+    constexpr ULONG kTags[9] = {15, 5, 6, 10, 10, 5, 5, 5, 3};
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, 4201, MPFROMP(kTags), nullptr)));
+    w = Widths(mclb, 9);
+    ULONG sum = 0;
+    for (ULONG x : w)
+        sum += x;
+    EXPECT_EQ(sum, 604u - 8 * 4);
+    EXPECT_NEAR(static_cast<double>(w[0]) / w[1], 3.0, 0.1);
+    for (ULONG c = 1; c <= 9; ++c)
+        EXPECT_TRUE(WinIsWindowVisible(Column(mclb, c)));
+    // Column 2 starts right of column 1 and its separator.
+    SWP first, second;
+    WinQueryWindowPos(Column(mclb, 1), &first);
+    WinQueryWindowPos(Column(mclb, 2), &second);
+    EXPECT_EQ(first.x, 0);
+    EXPECT_EQ(second.x, static_cast<LONG>(w[0]) + 4);
+    // All weights zero: no column shows.
+    constexpr ULONG kNone[9] = {};
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, MCLB_SETCOLSIZES, MPFROMP(kNone), nullptr)));
+    for (ULONG c = 1; c <= 9; ++c)
+        EXPECT_FALSE(WinIsWindowVisible(Column(mclb, c)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(mclb, MCLB_SETCOLSIZES, nullptr, nullptr)));
+}
+
+} // namespace
