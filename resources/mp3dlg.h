@@ -161,3 +161,11 @@ inline constexpr ULONG ID_BROWSE_DRIVES = 6204;
 inline constexpr ULONG ID_BROWSE_PLACEHOLDER = 6205;
 inline constexpr ULONG ID_BROWSE_OK = 6206;
 inline constexpr ULONG ID_BROWSE_CANCEL = 6207;
+
+// Row dragging: move, copy, no drop, scroll up, scroll down, discard.
+inline constexpr ULONG ID_POINTER_DRAG_MOVE = 9000;
+inline constexpr ULONG ID_POINTER_DRAG_COPY = 9001;
+inline constexpr ULONG ID_POINTER_DRAG_NODROP = 9002;
+inline constexpr ULONG ID_POINTER_DRAG_UP = 9003;
+inline constexpr ULONG ID_POINTER_DRAG_DOWN = 9004;
+inline constexpr ULONG ID_POINTER_DRAG_DISCARD = 9005;

@@ -10,5 +10,6 @@ BOOL RegisterProgramResources() {
     RegisterSearchMenus();
     RegisterSearchSettingsTemplate();
     BOOL grabPointers = RegisterGrabPointers();
-    return RegisterPictures() && grabPointers;
+    BOOL dragPointers = RegisterDragPointers();
+    return RegisterPictures() && grabPointers && dragPointers;
 }
