@@ -22,6 +22,7 @@
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
+#include "ui/main/main_window.h"
 #include "ui/main/product_info_dialog.h"
 #include "ui/main/random_play.h"
 #include "ui/main/status_display.h"
@@ -196,7 +197,7 @@ MRESULT MainCommand(HWND client, MPARAM mp1, MPARAM mp2) {
     case IDM_PROGRAM_ICON: ProgramIcon(); break;
     case IDM_NEW_MP3S: NewMp3s(client); break;
     case IDM_SEARCH_EDIT:
-        if (!FindWindowByClass(WC_FIND_FILE, "Tarvine", 0))
+        if (!FindWindowByClass(WC_FIND_FILE, WC_TARVINE, 0))
             SearchWindow(client, appState.programDir);
         break;
     default:

@@ -10,6 +10,7 @@
 #include "platform/pm/pointer.h"
 #include "tests/support/scripted_engine.h"
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -386,7 +387,14 @@ TEST_F(SearchWindowTest, ActivationSetsTheColumnWidthsAfresh) {
     const ULONG equal[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     WinSendMsg(list, MCLB_SETCOLSIZES, MPFROMP(equal), nullptr);
     ASSERT_NE(ColumnWidths(list), plain);
-    WinSendMsg(client, WM_ACTIVATE, MPFROMSHORT(FALSE), nullptr);
+    // Another window takes the focus: the search window is deactivated.
+    WinSetFocus(HWND_DESKTOP, owner);
+    TestPump();
+    EXPECT_EQ(ColumnWidths(list), plain);
+    WinSendMsg(list, MCLB_SETCOLSIZES, MPFROMP(equal), nullptr);
+    ASSERT_NE(ColumnWidths(list), plain);
+    WinSetFocus(HWND_DESKTOP, frame);
+    TestPump();
     EXPECT_EQ(ColumnWidths(list), plain);
 }
 
@@ -485,6 +493,72 @@ TEST_F(SearchWindowTest, ADraggedRowMovesWithinTheList) {
         songs.push_back(Field(i, 1));
     EXPECT_EQ(songs, (std::vector<std::string>{"a.mp3", "c.mp3", "b.mp3", "d.mp3", "e.mp3"}));
     EXPECT_EQ(Selected(), (std::vector<LONG>{1}));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> g_titles;
+PFNWP g_titleProc = nullptr;
+
+MRESULT EXPENTRY RecordTitles(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_SETWINDOWPARAMS) {
+        auto* params = static_cast<const WNDPARAMS*>(mp1);
+        if (params && (params->fsStatus & WPM_TEXT) && params->pszText)
+            g_titles.emplace_back(params->pszText, params->cchText);
+    }
+    return g_titleProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(SearchWindowTest, TheTitleBarFollowsTheSearch) {
+    MakeFile(2, "music/song.mp3");
+    Open();
+    g_titles.clear();
+    g_titleProc = WinSubclassWindow(WinWindowFromID(frame, FID_TITLEBAR), RecordTitles);
+    ASSERT_TRUE(TestPickMenuItem(Bar(), 26));
+    TestPump();
+    ASSERT_TRUE(WaitUntilListed());
+    auto shown = [&](const std::string& text) {
+        return std::find(g_titles.begin(), g_titles.end(), text) != g_titles.end();
+    };
+    EXPECT_TRUE(shown("Z:music\\*.mp3"));
+    EXPECT_TRUE(shown("Z:music\\song.mp3"));
+    ASSERT_FALSE(g_titles.empty());
+    EXPECT_EQ(g_titles.back(), "Z:\\ - 1 MP3 files found.");
+    EXPECT_EQ(Title(), "Z:\\ - 1 MP3 files found.");
+}
+
+TEST_F(SearchWindowTest, ADriveWhoseRootIsGoneIsPassedOverSilently) {
+    Open();
+    std::filesystem::remove_all(roots[2]);
+    ClearBeepLog();
+    ASSERT_TRUE(TestPickMenuItem(Bar(), 26));
+    TestPump();
+    EXPECT_EQ(SearchBusy.load(), 0u);
+    EXPECT_EQ(LastSearchDrive.Get(), "Z");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Beeps1750(), 0u);
+    EXPECT_EQ(Title(), "Tarvine - Search/Edit");
+}
+
+TEST_F(SearchWindowTest, ThePopupOpensItsDriveSubmenuOnHoverAndTheTitleBarGrabs) {
+    Open();
+    ClickRow(0, 2);
+    TestPump();
+    ASSERT_EQ(TestOpenMenu(), Popup());
+    ASSERT_TRUE(TestHoverMenuItem(Popup(), IDM_FIND_DRIVE));
+    TestPump();
+    std::vector<HWND> open = TestOpenMenus();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[1], Submenu(Popup(), IDM_FIND_DRIVE));
+    TestMenuPressKey(VK_ESC);
+    TestMenuPressKey(VK_ESC);
+    TestPump();
+
+    TestClearPointerLog();
+    TestMouseMove(WinWindowFromID(frame, FID_TITLEBAR), 40, 5);
+    EXPECT_TRUE(PointerShown(ID_POINTER_OPEN_HAND));
 }
 
 } // namespace
