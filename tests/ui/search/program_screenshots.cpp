@@ -6,6 +6,7 @@
 #include "platform/dos/drives.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
@@ -146,7 +147,12 @@ int main(int argc, char** argv) {
     HWND column = WinWindowFromID(list, 1);
     RECTL rect;
     WinQueryWindowRect(column, &rect);
-    POINTL at{20, rect.yTop - 2 - 3 * 16 - 8};
+    FONTMETRICS metrics{};
+    HPS hps = WinGetPS(column);
+    GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
+    WinReleasePS(hps);
+    LONG row = metrics.lMaxBaselineExt;
+    POINTL at{20, rect.yTop - 2 - 3 * row - row / 2};
     WinMapWindowPoints(column, list, &at, 1);
     WinSendMsg(list, WM_BEGINDRAG,
                MPFROM2SHORT(static_cast<USHORT>(at.x), static_cast<USHORT>(at.y)), nullptr);

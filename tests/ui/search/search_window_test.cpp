@@ -384,13 +384,18 @@ TEST_F(SearchWindowTest, SettingsOkSetsTagWidthsAndCancelSetsThemAfresh) {
 TEST_F(SearchWindowTest, ActivationSetsTheColumnWidthsAfresh) {
     Open();
     std::vector<ULONG> plain = ColumnWidths(list);
-    const ULONG equal[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-    WinSendMsg(list, MCLB_SETCOLSIZES, MPFROMP(equal), nullptr);
-    ASSERT_NE(ColumnWidths(list), plain);
-    // Another window takes the focus: the search window is deactivated.
+    // The user drags the separator right of Song; another window then
+    // takes the focus, and the widths are the plain ones again.
+    HWND separator = WinWindowFromID(list, MCLB_SEPID);
+    ASSERT_NE(separator, NULLHANDLE);
+    TestDrag(separator, 1, 20, -100, 20);
+    TestPump();
+    ASSERT_LT(ColumnWidths(list)[0], plain[0]);
     WinSetFocus(HWND_DESKTOP, owner);
     TestPump();
     EXPECT_EQ(ColumnWidths(list), plain);
+    // Changed again, they last until the window is activated.
+    const ULONG equal[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     WinSendMsg(list, MCLB_SETCOLSIZES, MPFROMP(equal), nullptr);
     ASSERT_NE(ColumnWidths(list), plain);
     WinSetFocus(HWND_DESKTOP, frame);
