@@ -169,3 +169,20 @@ inline constexpr ULONG ID_POINTER_DRAG_NODROP = 9002;
 inline constexpr ULONG ID_POINTER_DRAG_UP = 9003;
 inline constexpr ULONG ID_POINTER_DRAG_DOWN = 9004;
 inline constexpr ULONG ID_POINTER_DRAG_DISCARD = 9005;
+
+// Tag editor dialog 700 and move-rename dialog 701: templates, labels,
+// group boxes and the move-rename controls.
+inline constexpr ULONG ID_TAG_EDITOR_DIALOG = 700;
+inline constexpr ULONG ID_MOVE_RENAME_DIALOG = 701;
+inline constexpr ULONG ID_MOVE_FILENAME_GROUP = 702;
+inline constexpr ULONG ID_MOVE_DIRECTORY_GROUP = 703;
+inline constexpr ULONG ID_MOVE_FILENAME = 717;
+inline constexpr ULONG ID_MOVE_DIRECTORY = 718;
+inline constexpr ULONG ID_MOVE_ARTIST_TITLE = 736;
+inline constexpr ULONG ID_MOVE_BROWSE = 737;
+inline constexpr ULONG ID_TAG_TITLE_LABEL = 775;
+inline constexpr ULONG ID_TAG_ARTIST_LABEL = 776;
+inline constexpr ULONG ID_TAG_ALBUM_LABEL = 777;
+inline constexpr ULONG ID_TAG_YEAR_LABEL = 778;
+inline constexpr ULONG ID_TAG_COMMENT_LABEL = 779;
+inline constexpr ULONG ID_TAG_GENRE_LABEL = 780;

@@ -9,6 +9,7 @@ BOOL RegisterProgramResources() {
     RegisterFieldMenus();
     RegisterSearchMenus();
     RegisterSearchSettingsTemplate();
+    RegisterEditorDialogs();
     BOOL grabPointers = RegisterGrabPointers();
     BOOL dragPointers = RegisterDragPointers();
     return RegisterPictures() && grabPointers && dragPointers;

@@ -17,3 +17,5 @@ void RegisterSearchMenus();
 void RegisterSearchSettingsTemplate();
 // Pointers 9000 to 9005 of a dragged list row.
 BOOL RegisterDragPointers();
+// Dialog templates 700 and 701.
+void RegisterEditorDialogs();

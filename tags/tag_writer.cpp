@@ -43,9 +43,14 @@ void BuildRecord(Id3v1Tag& record, PCSZ title, PCSZ artist, PCSZ album, PCSZ yea
 }
 
 // Opens the existing file for update, writes the record and closes it; the
-// close is checked too, since a buffered byte may fail only there.
+// close is checked too, since a buffered byte may fail only there. A file
+// marked read-only is refused whoever runs the program.
 BOOL WriteRecordToPath(PCSZ path, Id3v1Tag& record) {
     if (!path || !*path)
+        return 0;
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+        (status.attrFile & FILE_READONLY))
         return 0;
     std::FILE* file = FileOpen(path, "r+b");
     if (!file)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <linux/fs.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -423,6 +424,18 @@ bool QueryFileSize64(PCSZ path, std::uint64_t& size) {
     return true;
 }
 
+APIRET QueryFileIdentity(PCSZ path, FILEIDENTITY& identity) {
+    std::string host;
+    if (APIRET rc = HostOf(path, host))
+        return rc;
+    struct stat info {};
+    if (stat(host.c_str(), &info) != 0)
+        return ErrnoToApiret(errno, host);
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    return NO_ERROR;
+}
+
 FSALLOCATE FsAllocateFromBlocks(std::uint64_t blockSize, std::uint64_t totalBlocks,
                                 std::uint64_t availableBlocks) {
     FSALLOCATE figures{};
@@ -471,6 +484,37 @@ std::string VolumeLabelOf(const std::string& mountPoint) {
     return "";
 }
 
+namespace {
+
+// Free space set by tests, per drive letter, where set.
+std::mutex g_freeSpaceLock;
+std::uint64_t g_freeSpaceForTests[26]{};
+bool g_freeSpaceSet[26]{};
+
+bool FreeSpaceForTests(char letter, std::uint64_t& bytes) {
+    if (letter < 'A' || letter > 'Z')
+        return false;
+    std::lock_guard<std::mutex> guard(g_freeSpaceLock);
+    bytes = g_freeSpaceForTests[letter - 'A'];
+    return g_freeSpaceSet[letter - 'A'];
+}
+
+} // namespace
+
+void SetDriveFreeSpaceForTests(char letter, std::uint64_t freeBytes) {
+    std::lock_guard<std::mutex> guard(g_freeSpaceLock);
+    if (letter == 0) {
+        for (bool& set : g_freeSpaceSet)
+            set = false;
+        return;
+    }
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (letter < 'A' || letter > 'Z')
+        return;
+    g_freeSpaceForTests[letter - 'A'] = freeBytes;
+    g_freeSpaceSet[letter - 'A'] = true;
+}
+
 APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bufferSize) {
     if (!buffer)
         return ERROR_INVALID_PARAMETER;
@@ -492,6 +536,12 @@ APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bu
     if (infoLevel == FSIL_ALLOC) {
         if (bufferSize < sizeof(FSALLOCATE))
             return ERROR_BUFFER_OVERFLOW;
+        std::uint64_t testBytes = 0;
+        if (FreeSpaceForTests(letter, testBytes)) {
+            FSALLOCATE allocation = FsAllocateFromBlocks(512, testBytes / 512, testBytes / 512);
+            std::memcpy(buffer, &allocation, sizeof allocation);
+            return NO_ERROR;
+        }
         struct statvfs figures {};
         if (statvfs(root.c_str(), &figures) != 0)
             return ERROR_INVALID_DRIVE;

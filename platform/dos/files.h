@@ -51,6 +51,18 @@ APIRET DosQueryPathInfo(PCSZ path, ULONG infoLevel, PVOID buffer, ULONG bufferSi
 // The size of a file in 64 bits; false when it cannot be queried.
 bool QueryFileSize64(PCSZ path, std::uint64_t& size);
 
+// Who a path names, links followed: two paths name the same file exactly
+// when device and inode agree (another drive letter over the same
+// directory, a hard link, another letter case where the file system
+// ignores case).
+struct FILEIDENTITY {
+    std::uint64_t device{0};
+    std::uint64_t inode{0};
+    bool operator==(const FILEIDENTITY&) const = default;
+};
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND when nothing is there.
+APIRET QueryFileIdentity(PCSZ path, FILEIDENTITY& identity);
+
 inline constexpr ULONG FSIL_ALLOC = 1;
 inline constexpr ULONG FSIL_VOLSER = 2;
 
@@ -79,6 +91,10 @@ struct FSINFO {
 // space. FSIL_VOLSER gives the volume label (empty when the file system has
 // none). ERROR_INVALID_DRIVE, ERROR_INVALID_LEVEL, ERROR_BUFFER_OVERFLOW.
 APIRET DosQueryFSInfo(ULONG driveNumber, ULONG infoLevel, PVOID buffer, ULONG bufferSize);
+// Tests only: makes FSIL_ALLOC report this many free bytes (and as many in
+// all) for the drive 'A' to 'Z' instead of the file system's figures; a
+// drive letter of 0 removes every such setting.
+void SetDriveFreeSpaceForTests(char letter, std::uint64_t freeBytes);
 // The FSIL_ALLOC figures for a file system of totalBlocks blocks of
 // blockSize bytes, availableBlocks of them free: units of a power of two of
 // blocks, as few as keep the counts within 32 bits. Exposed for tests.

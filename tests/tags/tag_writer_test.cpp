@@ -199,9 +199,8 @@ TEST_F(TagWriterTest, UnopenablePathsFailAndCreateNothing) {
     EXPECT_EQ(WriteTagRecord(nullptr, record), 0u);
 }
 
+// Refused also for root, whom file modes do not stop.
 TEST_F(TagWriterTest, ReadOnlyFileFailsUnchanged) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind root";
     ASSERT_TRUE(WriteHostFile(Host("ro.mp3"), std::string(300, 'a')));
     std::filesystem::permissions(Host("ro.mp3"), std::filesystem::perms::owner_read);
     EXPECT_EQ(WriteEditorTag("D:\\ro.mp3", "t", "a", "", "", "", ""), 0u);

@@ -10,6 +10,7 @@
 #include "core/path_helpers.h"
 #include "engine/playback.h"
 #include "engine/player_command.h"
+#include "engine/ripping.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/frame.h"
@@ -22,6 +23,7 @@
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
+#include "ui/main/item_info.h"
 #include "ui/main/main_window.h"
 #include "ui/main/product_info_dialog.h"
 #include "ui/main/random_play.h"
@@ -91,15 +93,35 @@ void Next() {
 }
 
 void Stop() {
+    ripState.ripSegmentCount = 0;
     appState.noAutoAdvance = 1;
     char reply[ENGINE_REPLY_MAX + 1];
     SendPlayerCommand(CMD_STOP, reply, sizeof reply);
+    // The engine records across a stop; ripping ends here.
+    if (IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM))
+        SendPlayerCommand(CMD_WRITE_TO_DISK_OFF, reply, sizeof reply);
     appState.playStarting = 0;
     ResetPlayDisplay();
     SetMenuText(IDM_RIP_STREAM, "Rip S~tream");
     SetMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM, FALSE);
     appState.lastTrackTitle.Clear();
     SetWindowListTitle(IDLE_WINDOW_LIST_TITLE);
+}
+
+void ToggleRipping(HWND client) {
+    HWND menu = appState.popupMenu.load();
+    if (IsMenuItemChecked(menu, IDM_RIP_STREAM)) {
+        ripState.ripSegmentCount = 0;
+        char reply[ENGINE_REPLY_MAX + 1];
+        SendPlayerCommand(CMD_WRITE_TO_DISK_OFF, reply, sizeof reply);
+        SetMenuText(IDM_RIP_STREAM, "Rip S~tream");
+        SetMenuItemChecked(menu, IDM_RIP_STREAM, FALSE);
+        appState.lastTrackTitle.Clear();
+        return;
+    }
+    RipStream(client);
+    SetMenuText(IDM_RIP_STREAM, "S~top Ripping");
+    SetMenuItemChecked(menu, IDM_RIP_STREAM, TRUE);
 }
 
 void Recall(USHORT id) {
@@ -199,6 +221,11 @@ MRESULT MainCommand(HWND client, MPARAM mp1, MPARAM mp2) {
     case IDM_SEARCH_EDIT:
         if (!FindWindowByClass(WC_FIND_FILE, WC_TARVINE, 0))
             SearchWindow(client, appState.programDir);
+        break;
+    case IDM_RIP_STREAM: ToggleRipping(client); break;
+    case IDM_ITEM_INFO:
+        if (!ShowItemInfo(client))
+            Refuse();
         break;
     default:
         if (id >= IDM_RECALL_1 && id <= IDM_RECALL_9) {

@@ -9,6 +9,7 @@
 #include "core/text_helpers.h"
 #include "engine/playback.h"
 #include "engine/player_command.h"
+#include "engine/ripping.h"
 #include "engine/volume.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
@@ -66,10 +67,10 @@ bool SameFirstFour(PCSZ a, PCSZ b) {
     return true;
 }
 
-void StatusPoll() {
+void StatusPoll(HWND client) {
     if (appState.streamConnected == 0)
         return;
-    // The ripping follow-up belongs to the stream recorder.
+    FollowRipTitleFile(client);
     if (appState.streamConnected == 0 && appState.playStarting == 1 &&
         IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM))
         return;
@@ -109,6 +110,7 @@ void PlaySelected(LONG selected) {
     WinSendMsg(paths, LM_QUERYITEMTEXT,
                MPFROM2SHORT(static_cast<SHORT>(selected), static_cast<SHORT>(length + 1)),
                MPFROMP(copy));
+    ripState.ripSegmentCount = 0;
     appState.noAutoAdvance = 1;
     HWND menu = appState.popupMenu.load();
     WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDM_RIP_STREAM), MPFROMP("Rip S~tream"));
@@ -135,7 +137,7 @@ void RequestPlayback(PCSZ path, LONG index) {
 MRESULT MainTimer(HWND client, MPARAM mp1) {
     switch (SHORT1FROMMP(mp1)) {
     case TID_CLOCK: ClockTick(client); break;
-    case TID_STATUS: StatusPoll(); break;
+    case TID_STATUS: StatusPoll(client); break;
     default: break;
     }
     return nullptr;

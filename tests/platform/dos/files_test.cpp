@@ -228,6 +228,25 @@ TEST_F(FilesTest, FileSystemFiguresMatchStatvfs) {
     EXPECT_EQ(DosQueryFSInfo(4, FSIL_ALLOC, &figures, 4), ERROR_BUFFER_OVERFLOW);
 }
 
+TEST_F(FilesTest, TestsCanSetTheFreeSpaceOfOneDrive) {
+    auto freeBytes = [](ULONG drive) {
+        FSALLOCATE figures{};
+        EXPECT_EQ(DosQueryFSInfo(drive, FSIL_ALLOC, &figures, sizeof figures), NO_ERROR);
+        return std::uint64_t(figures.cSectorUnit) * figures.cbSector * figures.cUnitAvail;
+    };
+    for (std::uint64_t bytes :
+         {0ull, 9ull << 20, 10ull << 20, (4ull << 30) + (5ull << 20), 3ull << 40}) {
+        SetDriveFreeSpaceForTests('d', bytes);
+        EXPECT_EQ(freeBytes(4), bytes);
+        ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
+        EXPECT_EQ(freeBytes(0), bytes) << "the current drive";
+    }
+    // Other drives keep their own figures; clearing gives D: its own back.
+    EXPECT_NE(freeBytes(5), 3ull << 40);
+    SetDriveFreeSpaceForTests(0, 0);
+    EXPECT_NE(freeBytes(4), 3ull << 40);
+}
+
 TEST(FsAllocate, UnitsKeepLargeFiguresWithin32Bits) {
     // 6 GB free of 12 GB in 4 KB blocks: exact, one block per unit.
     FSALLOCATE figures = FsAllocateFromBlocks(4096, 3'000'000, 1'500'000);
@@ -325,6 +344,27 @@ TEST_F(FilesTest, RenameRemoveAndTemporaryNames) {
     EXPECT_EQ(fs::path(host).parent_path().string(), std::getenv("TMPDIR"));
     EXPECT_EQ(fs::path(host).filename().string()[0], '_');
     EXPECT_EQ(FileRemove(inTemp.c_str()), 0);
+}
+
+TEST_F(FilesTest, IdentityTellsWhenTwoPathsNameOneFile) {
+    // F: is a second letter over D:'s directory; b.mp3 a hard link to a.mp3.
+    SetDriveMap({{'D', d, "", ""}, {'E', e, "", ""}, {'F', d, "", ""}});
+    ASSERT_TRUE(WriteHostFile(e + "/a.mp3", "first"));
+    fs::create_hard_link(d + "/a.mp3", d + "/b.mp3");
+    FILEIDENTITY a, other;
+    ASSERT_EQ(QueryFileIdentity("D:\\a.mp3", a), NO_ERROR);
+    struct Case {
+        PCSZ path;
+        bool same;
+    };
+    for (Case c :
+         {Case{"F:\\a.mp3", true}, Case{"D:\\tree\\..\\a.mp3", true}, Case{"D:\\b.mp3", true},
+          Case{"E:\\a.mp3", false}, Case{"D:\\tree\\x.mp3", false}}) {
+        ASSERT_EQ(QueryFileIdentity(c.path, other), NO_ERROR) << c.path;
+        EXPECT_EQ(a == other, c.same) << c.path;
+    }
+    EXPECT_EQ(QueryFileIdentity("D:\\gone.mp3", other), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(QueryFileIdentity("D:\\gone\\a.mp3", other), ERROR_PATH_NOT_FOUND);
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+// "~Item Info " chosen from the main window's pop-up menu: the entry of a
+// moved file follows it, the entry of a deleted file goes from all three
+// lists, and an entry whose file is missing is refused without a dialog.
+#include "platform/dos/clock.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/menu.h"
+#include "platform/pm/testdesk_gfx.h"
+#include "platform/pm/testdesk_menu.h"
+#include "tests/support/sleep_stepper.h"
+#include "tests/ui/editor/editor_fixture.h"
+#include "ui/controls/spiral.h"
+#include "ui/controls/three_d.h"
+#include "ui/main/main_window.h"
+
+#include <algorithm>
+
+namespace {
+
+class ItemInfoTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        ClockUseStepped();
+        ASSERT_TRUE(Register3DControls(hab));
+        ASSERT_TRUE(RegisterSpiralClass(hab));
+        ASSERT_TRUE(WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0));
+        ULONG flags = FCF_SIZEBORDER;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
+                                   ID_MAIN_FRAME, &client);
+        ASSERT_NE(frame, NULLHANDLE);
+        WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+        TestPump();
+    }
+    void TearDown() override {
+        if (frame)
+            WinDestroyWindow(frame);
+        ClockUseReal();
+        EditorTest::TearDown();
+    }
+    void AddEntry(const std::string& path) {
+        for (HWND box :
+             {appState.playlistBox.load(), appState.pathStore.load(), appState.titleStore.load()})
+            WinSendMsg(box, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(path.c_str()));
+    }
+    static std::vector<std::string> Items(HWND box) {
+        std::vector<std::string> items;
+        LONG count = LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr));
+        for (LONG i = 0; i < count; ++i) {
+            char text[CCHMAXPATH + 10] = {};
+            WinSendMsg(box, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
+                       MPFROMP(text));
+            items.push_back(text);
+        }
+        return items;
+    }
+    // Selects the row and chooses Item Info from the pop-up menu.
+    void ItemInfo(LONG row) {
+        WinSendMsg(appState.playlistBox.load(), LM_SELECTITEM,
+                   MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
+        TestClick(client, 300, 30, 2);
+        TestPump();
+        ASSERT_TRUE(TestPickMenuItem(appState.popupMenu.load(), IDM_ITEM_INFO));
+        TestPump();
+    }
+
+    HWND frame{NULLHANDLE};
+    HWND client{NULLHANDLE};
+};
+
+TEST_F(ItemInfoTest, TheEntryFollowsAMovedFileAndGoesWithADeletedOne) {
+    std::string first = Song(d, "first.mp3");
+    std::string second = Song(d, "second.mp3");
+    AddEntry(Os2(first));
+    AddEntry(Os2(second));
+    AddEntry("D:\\gone.mp3");
+
+    // The second song moves to drive E: under its Artist - Title name.
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [](HWND browse) {
+        WinPostMsg(browse, WM_COMMAND, MPFROMSHORT(5), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        TestPump();
+        TestPressDialogButton(browse, ID_BROWSE_OK);
+    });
+    TestQueueDialogAction(ID_MOVE_RENAME_DIALOG, [](HWND move) {
+        Press(move, ID_MOVE_BROWSE);
+        Press(move, ID_MOVE_ARTIST_TITLE);
+        Press(move, DID_OK);
+    });
+    HWND owner = NULLHANDLE;
+    TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [&](HWND dialog) {
+        owner = WinQueryWindow(dialog, QW_OWNER);
+        Type(dialog, ID_TAG_ARTIST, "Some  Band");
+        Type(dialog, ID_TAG_TITLE, "Song");
+        Press(dialog, ID_TAG_MOVE_RENAME);
+        Press(dialog, ID_TAG_APPLY);
+    });
+    ItemInfo(1);
+    EXPECT_EQ(owner, frame);
+    EXPECT_FALSE(Exists(second));
+    EXPECT_TRUE(Exists(e + "/Some Band - Song.mp3"));
+    EXPECT_EQ(Items(appState.pathStore.load()),
+              (std::vector<std::string>{Os2(first), "E:\\Some Band - Song.mp3", "D:\\gone.mp3"}));
+    EXPECT_EQ(Items(appState.titleStore.load()),
+              (std::vector<std::string>{Os2(first), "Some Band - Song.mp3", "D:\\gone.mp3"}));
+
+    // The first song is deleted: its row goes from all three lists.
+    TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [](HWND dialog) {
+        TestQueueMessageBoxAnswer(MBID_YES);
+        Press(dialog, ID_TAG_DELETE);
+    });
+    ItemInfo(0);
+    TestPump();
+    EXPECT_FALSE(Exists(first));
+    EXPECT_EQ(Items(appState.pathStore.load()),
+              (std::vector<std::string>{"E:\\Some Band - Song.mp3", "D:\\gone.mp3"}));
+    // The rows shown are drawn from the stores; the moved song's title may
+    // meanwhile have become its tag's "Artist - Title".
+    for (HWND box : {appState.playlistBox.load(), appState.titleStore.load()})
+        EXPECT_EQ(Items(box).size(), 2u);
+    EXPECT_EQ(Items(appState.titleStore.load()).back(), "D:\\gone.mp3");
+
+    // A missing file is refused with the no-entry pointer; no dialog opens.
+    bool opened = false;
+    TestSetDialogFallback(ID_TAG_EDITOR_DIALOG, [&](HWND dialog) {
+        opened = true;
+        TestPressDialogButton(dialog, DID_CANCEL);
+    });
+    TestClearPointerLog();
+    std::uint64_t before = ClockNowMs();
+    {
+        SleepStepper stepper(100);
+        ItemInfo(1);
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_GE(ClockNowMs() - before, 500u);
+    auto log = TestPointerLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const PointerRecord& r) {
+        return r.resourceId == ID_POINTER_REFUSE;
+    }));
+    EXPECT_EQ(Items(appState.pathStore.load()).size(), 2u);
+}
+
+} // namespace
