@@ -12,6 +12,7 @@
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 #include "ui/controls/grab_pointer.h"
+#include "ui/editor/title_bar_room.h"
 
 #include <array>
 #include <cstring>
@@ -41,6 +42,8 @@ MRESULT Init(HWND dialog) {
     WinCheckButton(dialog, ID_CONCATENATE, SearchConcatenate.load() ? 1 : 0);
     WinCheckButton(dialog, ID_TAGDATA, ReadTagsInSearch.load() ? 1 : 0);
 
+    // The template's boxes reach up to where this desktop's title bar is.
+    MakeRoomForTitleBar(dialog, ID_SORT_ORDER_GROUP);
     CenterInParent(dialog);
     HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
     for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})

@@ -81,7 +81,7 @@ TEST_F(SearchSettingsTest, FirstOpeningShowsSongAscendingAndBothBoxesClear) {
     LONG selected = -5;
     ULONG ascending = 9, descending = 9, tagdata = 9, concatenate = 9;
     std::string title;
-    bool centred = false, trimmedMenu = false;
+    bool centred = false, trimmedMenu = false, clear = false;
     ULONG result = Run(
         [&](HWND dialog) {
             names = Items(WinWindowFromID(dialog, ID_SORT_COLUMN_LIST));
@@ -96,6 +96,11 @@ TEST_F(SearchSettingsTest, FirstOpeningShowsSongAscendingAndBothBoxesClear) {
             LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
             LONG cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
             centred = pos.x == (cx - pos.cx) / 2 && pos.y == (cy - pos.cy) / 2;
+            // The title bar covers none of the controls.
+            SWP box, bar;
+            WinQueryWindowPos(WinWindowFromID(dialog, ID_SORT_ORDER_GROUP), &box);
+            WinQueryWindowPos(WinWindowFromID(dialog, FID_TITLEBAR), &bar);
+            clear = box.y + box.cy <= bar.y;
             HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
             trimmedMenu = true;
             for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
@@ -114,6 +119,7 @@ TEST_F(SearchSettingsTest, FirstOpeningShowsSongAscendingAndBothBoxesClear) {
     EXPECT_EQ(title, "Search Settings");
     EXPECT_TRUE(centred);
     EXPECT_TRUE(trimmedMenu);
+    EXPECT_TRUE(clear);
 }
 
 TEST_F(SearchSettingsTest, OpeningShowsTheSettingsInForce) {
