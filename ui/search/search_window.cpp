@@ -38,6 +38,8 @@
 #include <atomic>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -413,8 +415,13 @@ BOOL SearchWindow(HWND owner, PCSZ startDirectory) {
     // The layer loads a frame's menu bar hidden.
     WinShowWindow(bar, TRUE);
 
-    TID tid = 0;
-    DosCreateThread(&tid, DriveInfoThread, frame, CREATE_READY, kDriveInfoStack);
+    if (auto* request = new (std::nothrow) DriveInfoRequest{frame, popup}) {
+        ULONG number = ParkThreadBlock(request);
+        TID tid = 0;
+        if (DosCreateThread(&tid, DriveInfoThread, number, CREATE_READY, kDriveInfoStack) !=
+            NO_ERROR)
+            delete static_cast<DriveInfoRequest*>(TakeThreadBlock(number));
+    }
 
     HWND systemMenu = WinWindowFromID(frame, FID_SYSMENU);
     for (USHORT command : {SC_MINIMIZE, SC_HIDE})
@@ -446,11 +453,15 @@ MRESULT EXPENTRY SearchWindowProc(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2
     }
 }
 
-void DriveInfoThread(ULONG frame) {
+void DriveInfoThread(ULONG number) {
+    std::unique_ptr<DriveInfoRequest> request(
+        static_cast<DriveInfoRequest*>(TakeThreadBlock(number)));
+    if (!request)
+        return;
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    HWND drives = Submenu(g_popup.load(), IDM_FIND_DRIVE);
-    HWND bar = WinWindowFromID(frame, FID_MENU);
+    HWND drives = Submenu(request->popup, IDM_FIND_DRIVE);
+    HWND bar = WinWindowFromID(request->frame, FID_MENU);
     ULONG current = 0, map = 0;
     DosQueryCurrentDisk(&current, &map);
     LONG side = appState.menuHeight.load();

@@ -22,10 +22,18 @@ BOOL SearchWindow(HWND owner, PCSZ startDirectory);
 // The client's window procedure (class "Find File").
 MRESULT EXPENTRY SearchWindowProc(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// What the DriveInfoThread fills: the window's frame (its menu bar) and its
+// pop-up menu (the "~Drive" submenu), of the opening that started it.
+struct DriveInfoRequest {
+    HWND frame{0};
+    HWND popup{0};
+};
+
 // Adds a bitmap button per drive from C: to Z: at the left of the frame's
 // menu bar and an item "X: label" per drive to the pop-up's "~Drive"
-// submenu. Its parameter is the search window's frame.
-void DriveInfoThread(ULONG frame);
+// submenu. Its parameter is a DriveInfoRequest parked with ParkThreadBlock;
+// the thread owns it.
+void DriveInfoThread(ULONG request);
 
 // The row of the last context-menu request over the list, LIT_NONE for
 // none (read by "~Play Song").

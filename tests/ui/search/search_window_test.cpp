@@ -567,3 +567,22 @@ TEST_F(SearchWindowTest, ThePopupOpensItsDriveSubmenuOnHoverAndTheTitleBarGrabs)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SearchWindowTest, ClosingWhileTheDrivesAreListedLeavesTheNextOpeningItsOwnDrives) {
+    stepper.reset(); // the clock stands: the drive thread waits in its first pause
+    ASSERT_EQ(SearchWindow(owner, "D:\\"), 1);
+    HWND first = WinQueryWindow(TestFindWindows(WC_FIND_FILE).front(), QW_PARENT);
+    ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() > 0; }));
+    WinSendMsg(first, WM_CLOSE, nullptr, nullptr);
+    ASSERT_FALSE(WinIsWindow(hab, first));
+    stepper = std::make_unique<SleepStepper>(50);
+    Open();
+    TestStepClock(500); // the first thread has long gone through its drives
+    TestPump();
+    EXPECT_EQ(DriveItems().size(), 3u);
+    EXPECT_EQ(TestMenuItems(Bar()).size(), 4u);
+}
+
+} // namespace
