@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/mclb/mclb.h"
+#include "platform/pm/chunked_vector.h"
 
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ struct Mclb {
     std::vector<MclbColumn> columns;
     // Each row's fields joined with the separator, one field per column:
     // the sort keys and LM_QUERYITEMTEXT come from here.
-    std::vector<std::string> rows;
+    ChunkedVector<std::string> rows;
     char separator{'\t'};
     LONG titleHeight{0};
     LONG top{0};
@@ -66,7 +67,7 @@ std::string_view MclbField(std::string_view row, char sep, std::size_t index);
 std::string MclbNormalRow(std::string_view row, char sep, std::size_t count);
 // Where a row whose field `column` is `key` goes among `rows`: behind the
 // rows of an equal key, by binary search in ascending or descending order.
-std::size_t MclbSortedPosition(const std::vector<std::string>& rows, char sep, std::size_t column,
+std::size_t MclbSortedPosition(const ChunkedVector<std::string>& rows, char sep, std::size_t column,
                                std::string_view key, bool ascending);
 // Text order of the sorted insertion: bytes with ASCII letters folded.
 int MclbCompare(std::string_view a, std::string_view b);

@@ -117,6 +117,11 @@ void MclbTrack(Mclb& m, HWND from, POINTL point) {
 }
 
 void MclbEndTrack(Mclb& m) {
+    if (m.trackColumn >= 0) {
+        HWND capture = WinQueryCapture(HWND_DESKTOP);
+        if (capture && WinQueryWindow(capture, QW_PARENT) == m.hwnd)
+            WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    }
     m.trackColumn = -1;
     m.trackRight = -1;
 }

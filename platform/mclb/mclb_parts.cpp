@@ -95,6 +95,9 @@ MRESULT EXPENTRY MclbSepProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MclbEndTrack(*m);
             MclbBeginTrack(*m, static_cast<LONG>(WinQueryWindowUShort(hwnd, QWS_ID) - MCLB_SEPID),
                            hwnd, PointOf(mp1));
+            // Held until the release, so the pointer may leave the list.
+            if (m->trackColumn >= 0)
+                WinSetCapture(HWND_DESKTOP, hwnd);
         }
         return MRFROMLONG(TRUE);
     case WM_MOUSEMOVE:

@@ -54,12 +54,16 @@ int MclbCompare(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-std::size_t MclbSortedPosition(const std::vector<std::string>& rows, char sep, std::size_t column,
+std::size_t MclbSortedPosition(const ChunkedVector<std::string>& rows, char sep, std::size_t column,
                                std::string_view key, bool ascending) {
-    auto it = std::upper_bound(rows.begin(), rows.end(), key,
-                               [&](std::string_view k, const std::string& row) {
-                                   int c = MclbCompare(k, MclbField(row, sep, column));
-                                   return ascending ? c < 0 : c > 0;
-                               });
-    return static_cast<std::size_t>(it - rows.begin());
+    std::size_t low = 0, high = rows.size();
+    while (low < high) {
+        std::size_t mid = low + (high - low) / 2;
+        int c = MclbCompare(key, MclbField(rows[mid], sep, column));
+        if (ascending ? c < 0 : c > 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
 }

@@ -1,7 +1,9 @@
-// The list box: items in a vector of its own, only the visible rows drawn,
-// nothing laid out per item, so 100,000 insertions stay linear. Plain,
+// The list box: items in blocks of its own (insertions anywhere stay cheap),
+// only the visible rows drawn, nothing laid out per item, so 100,000
+// insertions stay linear, sorted ones included. Plain,
 // hidden or owner-drawn (WM_MEASUREITEM, WM_DRAWITEM), single or multiple
 // selection, LN_ notifications to the owner, its own vertical scroll bar.
+#include "platform/pm/chunked_vector.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
@@ -31,7 +33,7 @@ struct ListBoxItem {
 struct ListBox : ControlData {
     HWND hwnd{0};
     ULONG style{0};
-    std::vector<ListBoxItem> items;
+    ChunkedVector<ListBoxItem> items;
     LONG top{0};
     LONG selected{LIT_NONE}; // single selection; multiple keeps flags on items
     LONG cursor{0};
@@ -154,19 +156,24 @@ LONG ListBox_InsertItem(ListBox& lb, LONG index, PCSZ text) {
     std::string_view value = text ? std::string_view(text) : std::string_view();
     if (index == LIT_SORTASCENDING || index == LIT_SORTDESCENDING) {
         bool ascending = index == LIT_SORTASCENDING;
-        auto it = std::upper_bound(lb.items.begin(), lb.items.end(), value,
-                                   [&](std::string_view v, const ListBoxItem& item) {
-                                       int c = CompareText(v, item.text);
-                                       return ascending ? c < 0 : c > 0;
-                                   });
-        index = static_cast<LONG>(it - lb.items.begin());
+        // Behind the items of an equal text, by binary search.
+        std::size_t low = 0, high = lb.items.size();
+        while (low < high) {
+            std::size_t mid = low + (high - low) / 2;
+            int c = CompareText(value, lb.items[mid].text);
+            if (ascending ? c < 0 : c > 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        index = static_cast<LONG>(low);
     } else if (index == LIT_END) {
         index = lb.Count();
     } else if (index < 0 || index > lb.Count()) {
         return LIT_ERROR;
     }
     try {
-        lb.items.insert(lb.items.begin() + index, ListBoxItem{std::string(value), 0, false});
+        lb.items.insert(static_cast<std::size_t>(index), ListBoxItem{std::string(value), 0, false});
     } catch (const std::bad_alloc&) {
         return LIT_MEMERROR;
     }
@@ -181,7 +188,7 @@ LONG ListBox_InsertItem(ListBox& lb, LONG index, PCSZ text) {
 LONG ListBox_DeleteItem(ListBox& lb, LONG index) {
     if (!lb.Valid(index))
         return LIT_ERROR;
-    lb.items.erase(lb.items.begin() + index);
+    lb.items.erase(static_cast<std::size_t>(index));
     if (lb.selected == index)
         lb.selected = LIT_NONE;
     else if (lb.selected > index)

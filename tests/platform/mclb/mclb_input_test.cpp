@@ -145,6 +145,21 @@ TEST_F(MclbInputTest, DraggingASeparatorMovesWidthBetweenItsTwoColumns) {
     EXPECT_EQ(after[0] + after[1], before[0] + before[1]);
     TestMouseMove(Column(mclb, 2), 100, 100);
     EXPECT_EQ(Widths(mclb, 3), after);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+    // Pressed, moved with the button held (through the title area and over
+    // the next column), released: the width follows the pointer.
+    WinQueryWindowPos(sep, &swp);
+    ASSERT_TRUE(TestMouseDown(sep, 1, 100));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), sep);
+    // Points in the list window's space: the separator moves meanwhile.
+    TestMouseMove(mclb, swp.x + 41, 290, 1);
+    TestMouseMove(mclb, swp.x + 81, 150, 1);
+    TestMouseUp(mclb, swp.x + 81, 150);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+    std::vector<ULONG> moved = Widths(mclb, 3);
+    EXPECT_EQ(moved[0], after[0] + 80);
+    EXPECT_EQ(moved[0] + moved[1], after[0] + after[1]);
+    after = moved;
     // Sizing the window keeps the proportions the user made.
     WinSetWindowPos(mclb, NULLHANDLE, 0, 0, 1200 - 8 + 8, 300, SWP_SIZE);
     std::vector<ULONG> wide = Widths(mclb, 3);
@@ -153,6 +168,7 @@ TEST_F(MclbInputTest, DraggingASeparatorMovesWidthBetweenItsTwoColumns) {
 
 // A subclass of the list window, as a row-drag handler lays over it.
 std::vector<std::pair<ULONG, POINTL>> g_gestures;
+std::vector<POINTL> g_moves;
 PFNWP g_mclbProc = nullptr;
 
 MRESULT EXPENTRY GestureSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -161,6 +177,9 @@ MRESULT EXPENTRY GestureSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                                             static_cast<SHORT>(SHORT2FROMMP(mp1))});
         return MRFROMLONG(msg == WM_CONTEXTMENU ? 55 : TRUE);
     }
+    if (msg == WM_MOUSEMOVE)
+        g_moves.push_back(
+            POINTL{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))});
     return g_mclbProc(hwnd, msg, mp1, mp2);
 }
 
@@ -173,14 +192,14 @@ TEST_F(MclbInputTest, GesturesOfTheColumnsReachASubclassOfTheListWindow) {
     SWP swp;
     WinQueryWindowPos(column2, &swp);
     TestClick(column2, 30, 40, 2);
-    TestDrag(Column(mclb, 3), 20, 100, 20, 60, 2);
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(column2, WM_ENDDRAG, MPFROM2SHORT(7, 9), nullptr)), TRUE);
+    // A button-2 drag from column 3 to column 2: begin and end come through.
+    SWP swp3;
+    WinQueryWindowPos(Column(mclb, 3), &swp3);
+    TestDrag(Column(mclb, 3), 20, 100, swp.x + 7 - swp3.x, 100, 2);
     ASSERT_GE(g_gestures.size(), 3u);
     EXPECT_EQ(g_gestures[0].first, WM_CONTEXTMENU);
     EXPECT_EQ(g_gestures[0].second.x, swp.x + 30); // mapped into the list window
     EXPECT_EQ(g_gestures[0].second.y, swp.y + 40);
-    SWP swp3;
-    WinQueryWindowPos(Column(mclb, 3), &swp3);
     auto begin = std::find_if(g_gestures.begin(), g_gestures.end(),
                               [](const auto& g) { return g.first == WM_BEGINDRAG; });
     ASSERT_NE(begin, g_gestures.end());
@@ -188,6 +207,19 @@ TEST_F(MclbInputTest, GesturesOfTheColumnsReachASubclassOfTheListWindow) {
     EXPECT_EQ(begin->second.y, swp3.y + 100);
     EXPECT_EQ(g_gestures.back().first, WM_ENDDRAG);
     EXPECT_EQ(g_gestures.back().second.x, swp.x + 7);
+    EXPECT_EQ(g_gestures.back().second.y, swp.y + 100);
+    // While the list window holds the capture, movement over a column
+    // reaches it too, in its own coordinates.
+    g_moves.clear();
+    WinSetCapture(HWND_DESKTOP, mclb);
+    TestMouseMove(column2, 30, 40);
+    WinSendMsg(column2, WM_MOUSEMOVE, MPFROM2SHORT(5, 6), nullptr);
+    WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    TestMouseMove(column2, 31, 40);
+    ASSERT_EQ(g_moves.size(), 2u);
+    EXPECT_EQ(g_moves[0].x, swp.x + 30);
+    EXPECT_EQ(g_moves[1].x, swp.x + 5);
+    EXPECT_EQ(g_moves[1].y, swp.y + 6);
     // The list window's answer goes back to the column's sender.
     EXPECT_EQ(LONGFROMMR(WinSendMsg(column2, WM_CONTEXTMENU, MPFROM2SHORT(1, 1), nullptr)), 55u);
     WinSubclassWindow(mclb, g_mclbProc);
@@ -225,6 +257,12 @@ TEST_F(MclbInputTest, PresentationParametersOfTheListWindowReachTheColumns) {
     // The title area keeps the title colours of the record.
     HWND title = WinWindowFromID(mclb, MCLB_TITLEID);
     EXPECT_EQ(TestWindowPixel(title, 1, 1), 0xFFFF00);
+}
+
+TEST_F(MclbInputTest, TheFocusGoesToTheFirstColumn) {
+    HWND mclb = MakeFilled(3);
+    WinSetFocus(HWND_DESKTOP, mclb);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Column(mclb, 1));
 }
 
 } // namespace

@@ -25,11 +25,15 @@ TEST(MclbRows, CompareFoldsAsciiLettersAndOrdersBytes) {
 }
 
 TEST(MclbRows, SortedPositionIsBehindEqualKeysInBothDirections) {
-    std::vector<std::string> up{"a,1", "b,2", "b,3", "d,4"};
+    ChunkedVector<std::string> up;
+    for (const char* r : {"a,1", "b,2", "b,3", "d,4"})
+        up.insert(up.size(), r);
     EXPECT_EQ(MclbSortedPosition(up, ',', 0, "b", true), 3u);
     EXPECT_EQ(MclbSortedPosition(up, ',', 0, "0", true), 0u);
     EXPECT_EQ(MclbSortedPosition(up, ',', 0, "z", true), 4u);
-    std::vector<std::string> down{"d,4", "b,2", "b,3", "a,1"};
+    ChunkedVector<std::string> down;
+    for (const char* r : {"d,4", "b,2", "b,3", "a,1"})
+        down.insert(down.size(), r);
     EXPECT_EQ(MclbSortedPosition(down, ',', 0, "b", false), 3u);
     EXPECT_EQ(MclbSortedPosition(down, ',', 0, "z", false), 0u);
     EXPECT_EQ(MclbSortedPosition(down, ',', 0, "", false), 4u); // empty keys last
