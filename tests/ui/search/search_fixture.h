@@ -233,6 +233,14 @@ class SearchWindowTest : public PmTest {
                                   std::string(size, 'x')));
     }
 
+    // prefix, number, suffix: "s7.mp3".
+    static std::string Numbered(const char* prefix, int n, const char* suffix) {
+        std::string text = prefix;
+        text += std::to_string(n);
+        text += suffix;
+        return text;
+    }
+
     HWND owner{NULLHANDLE};
     HWND frame{NULLHANDLE};
     HWND client{NULLHANDLE};

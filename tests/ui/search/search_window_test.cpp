@@ -117,7 +117,7 @@ TEST_F(SearchWindowTest, ChoosingADriveItemOfThePopupSearchesItToo) {
 
 TEST_F(SearchWindowTest, StopEndsTheSearchAtOnce) {
     for (int i = 0; i < 30; ++i)
-        MakeFile(2, "s" + std::to_string(i) + ".mp3");
+        MakeFile(2, Numbered("s", i, ".mp3"));
     Open();
     // The search thread waits for this thread to take its first message.
     WinSendMsg(client, WM_COMMAND, MPFROMSHORT(26), nullptr);
@@ -131,7 +131,7 @@ TEST_F(SearchWindowTest, StopEndsTheSearchAtOnce) {
 
 TEST_F(SearchWindowTest, CloseWhileBusyBeepsAndStaysAndASecondCloseDestroys) {
     for (int i = 0; i < 5; ++i)
-        MakeFile(2, "s" + std::to_string(i) + ".mp3");
+        MakeFile(2, Numbered("s", i, ".mp3"));
     Open();
     WinSendMsg(client, WM_COMMAND, MPFROMSHORT(26), nullptr);
     ASSERT_EQ(SearchBusy.load(), 1u);
@@ -154,7 +154,7 @@ TEST_F(SearchWindowTest, CloseWhileBusyBeepsAndStaysAndASecondCloseDestroys) {
 
 TEST_F(SearchWindowTest, EveryCommandWhileBusyBeepsAndADriveCommandEndsThere) {
     for (int i = 0; i < 5; ++i)
-        MakeFile(2, "s" + std::to_string(i) + ".mp3");
+        MakeFile(2, Numbered("s", i, ".mp3"));
     MakeFile(0, "other.mp3");
     Open();
     WinSendMsg(client, WM_COMMAND, MPFROMSHORT(26), nullptr);
