@@ -95,6 +95,9 @@ inline constexpr ULONG IDM_FIND_BAR_STOP = 3150;
 inline constexpr ULONG IDM_FIND_SETTINGS = 3151;
 
 // Search settings dialog 810.
+inline constexpr ULONG ID_SEARCH_SETTINGS_DIALOG = 810;
+inline constexpr ULONG ID_SORT_ORDER_GROUP = 811;
+inline constexpr ULONG ID_SEARCH_FLAGS_GROUP = 812;
 inline constexpr ULONG ID_SORT_COLUMN_LIST = 813;
 inline constexpr ULONG ID_SORT_ASCENDING = 814;
 inline constexpr ULONG ID_SORT_DESCENDING = 816;

@@ -7,6 +7,8 @@ BOOL RegisterProgramResources() {
     RegisterMainMenu();
     RegisterAccelerators();
     RegisterFieldMenus();
+    RegisterSearchMenus();
+    RegisterSearchSettingsTemplate();
     RegisterEditorDialogs();
     BOOL grabPointers = RegisterGrabPointers();
     BOOL dragPointers = RegisterDragPointers();

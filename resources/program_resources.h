@@ -12,6 +12,9 @@ BOOL RegisterProgramResources();
 void RegisterMainMenu();
 void RegisterAccelerators();
 BOOL RegisterPictures();
+// The search window's menus 3100 and 3110 and its settings dialog 810.
+void RegisterSearchMenus();
+void RegisterSearchSettingsTemplate();
 // Pointers 9000 to 9005 of a dragged list row.
 BOOL RegisterDragPointers();
 // Dialog templates 700 and 701.

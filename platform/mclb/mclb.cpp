@@ -33,6 +33,61 @@ MRESULT MRFromIndex(LONG index) {
     return MRFROMLONG(static_cast<ULONG>(index));
 }
 
+// A row named in mp1 of a message that has no LIT_ form: any value below the
+// row count is a row, so rows 65,532 to 65,535 can be named whole.
+LONG RowFrom(const Mclb& m, MPARAM mp) {
+    ULONG v = LONGFROMMP(mp);
+    return v < m.rows.size() ? static_cast<LONG>(v) : IndexFrom(mp);
+}
+
+// The same for messages where 0xFFFF stands for LIT_NONE or LIT_FIRST.
+LONG RowOrNone(const Mclb& m, MPARAM mp) {
+    return LONGFROMMP(mp) == 0xFFFF ? LIT_NONE : RowFrom(m, mp);
+}
+
+// The list box reads mp1 values 0xFFFC..0xFFFF as the SHORT forms of the
+// LIT_ values, so its items 65,532 to 65,535 cannot be named by index. For
+// those the kit sends the message with four blank items put in front for
+// the moment, and corrects indexes and counts in the answer.
+constexpr LONG kUnnamedFirst = 0xFFFC;
+constexpr LONG kUnnamedLast = 0xFFFF;
+constexpr LONG kShift = kUnnamedLast - kUnnamedFirst + 1;
+
+bool Unnamed(LONG index) {
+    return index >= kUnnamedFirst && index <= kUnnamedLast;
+}
+
+MRESULT SendAt(HWND list, ULONG msg, LONG index, MPARAM mp2) {
+    if (!Unnamed(index))
+        return WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index)), mp2);
+    for (LONG k = 0; k < kShift; ++k)
+        if (static_cast<LONG>(
+                LONGFROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMLONG(0), MPFROMP("")))) != 0) {
+            for (LONG j = 0; j < k; ++j)
+                WinSendMsg(list, LM_DELETEITEM, MPFROMLONG(0), nullptr);
+            return MRFromIndex(msg == LM_INSERTITEM ? LIT_MEMERROR : LIT_ERROR);
+        }
+    auto result = static_cast<LONG>(
+        LONGFROMMR(WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index + kShift)), mp2)));
+    for (LONG k = 0; k < kShift; ++k)
+        WinSendMsg(list, LM_DELETEITEM, MPFROMLONG(0), nullptr);
+    bool shifted = msg == LM_INSERTITEM || msg == LM_QUERYSELECTION || msg == LM_DELETEITEM;
+    if (shifted && result >= kShift)
+        result -= kShift;
+    return MRFromIndex(result);
+}
+
+// LM_SETTOPINDEX for any row: an unnamed one is reached by line steps.
+void SetTopAt(HWND list, LONG top) {
+    if (!Unnamed(top)) {
+        WinSendMsg(list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(top)), nullptr);
+        return;
+    }
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(kUnnamedFirst - 1)), nullptr);
+    for (LONG k = kUnnamedFirst - 1; k < top; ++k)
+        WinSendMsg(list, WM_VSCROLL, MPFROMSHORT(0), MPFROM2SHORT(0, SB_LINEDOWN));
+}
+
 LONG Send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return static_cast<LONG>(LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2)));
 }
@@ -58,7 +113,10 @@ std::vector<LONG> SelectedRows(HWND list) {
     std::vector<LONG> out;
     LONG at = LIT_FIRST;
     for (;;) {
-        LONG next = Send(list, LM_QUERYSELECTION, MPFROMLONG(static_cast<ULONG>(at)), nullptr);
+        LONG next =
+            at == LIT_FIRST
+                ? Send(list, LM_QUERYSELECTION, MPFROMLONG(static_cast<ULONG>(at)), nullptr)
+                : static_cast<LONG>(LONGFROMMR(SendAt(list, LM_QUERYSELECTION, at, nullptr)));
         if (next < 0 || (at >= 0 && next <= at))
             break;
         out.push_back(next);
@@ -83,11 +141,9 @@ void SyncSelectionFrom(Mclb& m, std::size_t from) {
         if (c == from)
             continue;
         for (LONG i : removed)
-            WinSendMsg(m.columns[c].list, LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(i)),
-                       MPFROMLONG(FALSE));
+            SendAt(m.columns[c].list, LM_SELECTITEM, i, MPFROMLONG(FALSE));
         for (LONG i : added)
-            WinSendMsg(m.columns[c].list, LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(i)),
-                       MPFROMLONG(TRUE));
+            SendAt(m.columns[c].list, LM_SELECTITEM, i, MPFROMLONG(TRUE));
     }
     m.syncing = false;
 }
@@ -101,8 +157,7 @@ void SyncTopFrom(Mclb& m, std::size_t from) {
     m.syncing = true;
     for (std::size_t c = 0; c < m.columns.size(); ++c)
         if (c != from)
-            WinSendMsg(m.columns[c].list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(top)),
-                       nullptr);
+            SetTopAt(m.columns[c].list, top);
     m.syncing = false;
 }
 
@@ -294,12 +349,11 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
     m.syncing = true;
     for (std::size_t c = 0; c < m.columns.size(); ++c) {
         field.assign(MclbField(row, m.separator, c));
-        LONG at = Send(m.columns[c].list, LM_INSERTITEM, MPFROMLONG(static_cast<ULONG>(index)),
-                       MPFROMP(field.c_str()));
+        auto at = static_cast<LONG>(
+            LONGFROMMR(SendAt(m.columns[c].list, LM_INSERTITEM, index, MPFROMP(field.c_str()))));
         if (at != index) {
             for (std::size_t k = 0; k < c; ++k)
-                WinSendMsg(m.columns[k].list, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(index)),
-                           nullptr);
+                SendAt(m.columns[k].list, LM_DELETEITEM, index, nullptr);
             m.rows.erase(static_cast<std::size_t>(index));
             m.syncing = false;
             return LIT_MEMERROR;
@@ -314,7 +368,7 @@ LONG DeleteRow(Mclb& m, LONG index) {
         return LIT_ERROR;
     m.syncing = true;
     for (MclbColumn& c : m.columns)
-        WinSendMsg(c.list, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(index)), nullptr);
+        SendAt(c.list, LM_DELETEITEM, index, nullptr);
     m.syncing = false;
     m.rows.erase(static_cast<std::size_t>(index));
     m.top = std::max<LONG>(Send(m.columns[0].list, LM_QUERYTOPINDEX, nullptr, nullptr), 0);
@@ -337,8 +391,7 @@ bool SetRowText(Mclb& m, LONG index, PCSZ text) {
     std::string field;
     for (std::size_t c = 0; c < m.columns.size(); ++c) {
         field.assign(MclbField(row, m.separator, c));
-        WinSendMsg(m.columns[c].list, LM_SETITEMTEXT, MPFROMLONG(static_cast<ULONG>(index)),
-                   MPFROMP(field.c_str()));
+        SendAt(m.columns[c].list, LM_SETITEMTEXT, index, MPFROMP(field.c_str()));
     }
     m.rows[static_cast<std::size_t>(index)] = std::move(row);
     return true;
@@ -350,9 +403,12 @@ bool SelectRow(Mclb& m, MPARAM mp1, MPARAM mp2) {
     m.syncing = true;
     m.selectionNoted = false;
     bool ok = false;
+    // LIT_NONE, or a row (those from 65,532 on named whole).
+    LONG index = RowOrNone(m, mp1);
     for (std::size_t c = 0; c < m.columns.size(); ++c) {
-        BOOL done =
-            static_cast<BOOL>(LONGFROMMR(WinSendMsg(m.columns[c].list, LM_SELECTITEM, mp1, mp2)));
+        BOOL done = static_cast<BOOL>(
+            LONGFROMMR(index == LIT_NONE ? WinSendMsg(m.columns[c].list, LM_SELECTITEM, mp1, mp2)
+                                         : SendAt(m.columns[c].list, LM_SELECTITEM, index, mp2)));
         if (c == 0)
             ok = done != FALSE;
     }
@@ -474,24 +530,44 @@ MRESULT EXPENTRY MclbWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(m->rows.size()));
     case LM_INSERTITEM: return MRFromIndex(InsertRow(*m, mp1, static_cast<PCSZ>(mp2)));
-    case LM_DELETEITEM: return MRFromIndex(DeleteRow(*m, IndexFrom(mp1)));
+    case LM_DELETEITEM: return MRFromIndex(DeleteRow(*m, RowFrom(*m, mp1)));
     case LM_DELETEALL: DeleteAll(*m); return MRFROMLONG(TRUE);
     case LM_SETITEMTEXT:
-        return MRFROMLONG(SetRowText(*m, IndexFrom(mp1), static_cast<PCSZ>(mp2)) ? TRUE : FALSE);
+        return MRFROMLONG(SetRowText(*m, RowFrom(*m, mp1), static_cast<PCSZ>(mp2)) ? TRUE : FALSE);
     case LM_QUERYITEMTEXT: return QueryRowText(*m, mp1, mp2);
     case LM_QUERYITEMTEXTLENGTH: {
-        LONG index = IndexFrom(mp1);
+        LONG index = RowFrom(*m, mp1);
         if (index < 0 || index >= static_cast<LONG>(m->rows.size()))
             return MRFromIndex(LIT_ERROR);
         return MRFROMLONG(static_cast<ULONG>(m->rows[static_cast<std::size_t>(index)].size()));
     }
     case LM_SELECTITEM: return MRFROMLONG(SelectRow(*m, mp1, mp2) ? TRUE : FALSE);
-    case LM_QUERYSELECTION:
-    case LM_QUERYTOPINDEX:
+    case LM_QUERYSELECTION: {
+        LONG after = RowOrNone(*m, mp1);
+        if (after == LIT_FIRST)
+            return WinSendMsg(m->columns[0].list, msg, mp1, mp2);
+        return SendAt(m->columns[0].list, msg, after, mp2);
+    }
     case LM_SETITEMHANDLE:
-    case LM_QUERYITEMHANDLE:
+    case LM_QUERYITEMHANDLE: {
+        LONG index = RowFrom(*m, mp1);
+        if (index < 0)
+            return MRFROMLONG(0);
+        return SendAt(m->columns[0].list, msg, index, mp2);
+    }
+    case LM_QUERYTOPINDEX:
     case LM_SEARCHSTRING: return WinSendMsg(m->columns[0].list, msg, mp1, mp2);
-    case LM_SETTOPINDEX:
+    case LM_SETTOPINDEX: {
+        LONG top = RowFrom(*m, mp1);
+        if (top < 0 || top >= static_cast<LONG>(m->rows.size()))
+            return MRFROMLONG(FALSE);
+        m->syncing = true;
+        for (MclbColumn& c : m->columns)
+            SetTopAt(c.list, top);
+        m->syncing = false;
+        m->top = std::max<LONG>(Send(m->columns[0].list, LM_QUERYTOPINDEX, nullptr, nullptr), 0);
+        return MRFROMLONG(TRUE);
+    }
     case LM_SETITEMHEIGHT: {
         MRESULT result = nullptr;
         m->syncing = true;

@@ -4,6 +4,7 @@
 #include "ui/main/main_commands.h"
 
 #include "core/app_state.h"
+#include "core/find_window.h"
 #include "core/menu_check.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
@@ -23,9 +24,11 @@
 #include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
 #include "ui/main/item_info.h"
+#include "ui/main/main_window.h"
 #include "ui/main/product_info_dialog.h"
 #include "ui/main/random_play.h"
 #include "ui/main/status_display.h"
+#include "ui/search/search_window.h"
 
 #include <cstring>
 #include <string>
@@ -215,6 +218,10 @@ MRESULT MainCommand(HWND client, MPARAM mp1, MPARAM mp2) {
     case IDM_PRODUCT_INFO: RunProductInfoDialog(client); break;
     case IDM_PROGRAM_ICON: ProgramIcon(); break;
     case IDM_NEW_MP3S: NewMp3s(client); break;
+    case IDM_SEARCH_EDIT:
+        if (!FindWindowByClass(WC_FIND_FILE, WC_TARVINE, 0))
+            SearchWindow(client, appState.programDir);
+        break;
     case IDM_RIP_STREAM: ToggleRipping(client); break;
     case IDM_ITEM_INFO:
         if (!ShowItemInfo(client))

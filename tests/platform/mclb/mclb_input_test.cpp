@@ -259,4 +259,10 @@ TEST_F(MclbInputTest, PresentationParametersOfTheListWindowReachTheColumns) {
     EXPECT_EQ(TestWindowPixel(title, 1, 1), 0xFFFF00);
 }
 
+TEST_F(MclbInputTest, TheFocusGoesToTheFirstColumn) {
+    HWND mclb = MakeFilled(3);
+    WinSetFocus(HWND_DESKTOP, mclb);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Column(mclb, 1));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/pm/presparams.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -233,6 +234,61 @@ TEST_F(MclbTest, ThousandsOfSortedRowsStayOrderedAndWhole) {
     songs = Texts(Column(mclb, 1));
     for (std::size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(Text(mclb, static_cast<LONG>(i)), Row({songs[i].c_str(), left[i].c_str(), "x"}));
+}
+
+// The list box takes mp1 values 0xFFFC..0xFFFF for LIT_ values; the rows
+// there are still reached whole, in every column.
+TEST_F(MclbTest, RowsFrom65532OnAreReachedLikeAnyOther) {
+    HWND mclb = MakeMclb(3, kNine);
+    auto key = [](LONG i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "k%07d", static_cast<int>(i));
+        return std::string(text);
+    };
+    constexpr LONG kRows = 65560;
+    for (LONG i = 0; i < kRows; ++i) {
+        std::string k = key(2 * i);
+        ASSERT_EQ(Insert(mclb, MPFROMLONG(static_cast<ULONG>(LIT_END)), Row({k.c_str(), "b", "c"})),
+                  i);
+    }
+    auto columnText = [&](ULONG column, LONG index) { return Text(Column(mclb, column), index); };
+    for (LONG i : {65531, 65532, 65533, 65534, 65535})
+        for (ULONG c = 1; c <= 3; ++c)
+            ASSERT_EQ(columnText(c, i), c == 1 ? key(2 * i) : c == 2 ? "b" : "c") << i;
+    // A sorted row that belongs at 65,533.
+    std::string k = key(2 * 65533 - 1);
+    EXPECT_EQ(InsertSorted(mclb, 1, true, Row({k.c_str(), "new", "row"})), 65533);
+    EXPECT_EQ(columnText(1, 65533), k);
+    EXPECT_EQ(columnText(2, 65533), "new");
+    EXPECT_EQ(columnText(3, 65534), "c");
+    EXPECT_EQ(Count(Column(mclb, 3)), kRows + 1);
+    // Handles, selection, top row and deletion there.
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, LM_SETITEMHANDLE, MPFROMLONG(65533), MPFROMLONG(5))));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, LM_QUERYITEMHANDLE, MPFROMLONG(65533), nullptr)), 5u);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, LM_SELECTITEM, MPFROMLONG(65534), MPFROMLONG(TRUE))));
+    for (ULONG c = 1; c <= 3; ++c)
+        EXPECT_EQ(static_cast<LONG>(
+                      LONGFROMMR(WinSendMsg(Column(mclb, c), LM_QUERYSELECTION,
+                                            MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
+                  65534)
+            << c;
+    EXPECT_EQ(static_cast<LONG>(
+                  LONGFROMMR(WinSendMsg(mclb, LM_QUERYSELECTION, MPFROMLONG(65534), nullptr))),
+              LIT_NONE);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, LM_SETTOPINDEX, MPFROMLONG(65533), nullptr)));
+    for (ULONG c = 1; c <= 3; ++c)
+        EXPECT_EQ(Top(Column(mclb, c)), 65533) << c;
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(mclb, LM_DELETEITEM, MPFROMLONG(65533), nullptr))),
+        kRows);
+    for (ULONG c = 1; c <= 3; ++c)
+        EXPECT_EQ(Count(Column(mclb, c)), kRows) << c;
+    EXPECT_EQ(columnText(1, 65533), key(2 * 65533));
+    EXPECT_EQ(Text(mclb, 65533), Row({key(2 * 65533).c_str(), "b", "c"}));
+    EXPECT_EQ(static_cast<LONG>(
+                  LONGFROMMR(WinSendMsg(Column(mclb, 1), LM_QUERYSELECTION,
+                                        MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
+              65533); // the selected row moved up with the others
 }
 
 } // namespace
