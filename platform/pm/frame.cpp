@@ -406,6 +406,12 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(FormatFrame(hwnd, static_cast<SWP*>(mp1), static_cast<RECTL*>(mp2)));
     case WM_SIZE:
     case WM_UPDATEFRAME: LayOut(hwnd); return nullptr;
+    case WM_ACTIVATE: {
+        // The client learns of activation too, as in PM.
+        if (HWND client = WinWindowFromID(hwnd, FID_CLIENT))
+            WinSendMsg(client, msg, mp1, mp2);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_COMMAND:
     case WM_HELP:
     case WM_INITMENU:

@@ -787,7 +787,9 @@ HWND WinLoadMenu(HWND parent, HMODULE, ULONG id) {
     bool bar = parent != HWND_OBJECT && parent != HWND_DESKTOP &&
                WinQueryClassName(parent, sizeof name, name) && std::strcmp(name, WC_FRAME) == 0;
     HWND owner = WinIsWindow(0, parent) ? parent : NULLHANDLE;
-    HWND menu = BuildMenu(parent, owner, *t, bar ? FID_MENU : id, bar ? MS_ACTIONBAR : 0);
+    // A frame's menu bar shows with the frame, as PM's does.
+    HWND menu =
+        BuildMenu(parent, owner, *t, bar ? FID_MENU : id, bar ? MS_ACTIONBAR | WS_VISIBLE : 0);
     if (menu && bar)
         WinSendMsg(parent, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
     return menu;

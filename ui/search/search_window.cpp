@@ -333,17 +333,6 @@ void Destroy() {
     g_frame = 0;
 }
 
-// PM's frame tells its client of activation; the layer's frame keeps
-// WM_ACTIVATE to itself, so a subclass hands it on.
-PFNWP g_frameProc = nullptr;
-
-MRESULT EXPENTRY SearchFrameProc(HWND frame, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_ACTIVATE)
-        if (HWND client = WinWindowFromID(frame, FID_CLIENT))
-            WinSendMsg(client, msg, mp1, mp2);
-    return g_frameProc ? g_frameProc(frame, msg, mp1, mp2) : WinDefWindowProc(frame, msg, mp1, mp2);
-}
-
 void StyleMenu(HWND menu) {
     SetColour(menu, PP_MENUBACKGROUNDCOLOR, 204, 204, 204);
     SetColour(menu, PP_MENUDISABLEDBGNDCOLOR, 204, 204, 204);
@@ -399,7 +388,6 @@ BOOL SearchWindow(HWND owner, PCSZ startDirectory) {
         return 0;
     }
     g_frame = frame;
-    g_frameProc = WinSubclassWindow(frame, SearchFrameProc);
     GRAB(WinWindowFromID(frame, FID_TITLEBAR));
 
     appState.menuHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
@@ -412,8 +400,6 @@ BOOL SearchWindow(HWND owner, PCSZ startDirectory) {
     AUTOMENU1ON(popup);
     HWND bar = WinWindowFromID(frame, FID_MENU);
     WinSetWindowBits(bar, QWL_STYLE, MS_ACTIONBAR | MS_TITLEBUTTON, MS_ACTIONBAR | MS_TITLEBUTTON);
-    // The layer loads a frame's menu bar hidden.
-    WinShowWindow(bar, TRUE);
 
     if (auto* request = new (std::nothrow) DriveInfoRequest{frame, popup}) {
         ULONG number = ParkThreadBlock(request);

@@ -5,6 +5,7 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/pmgpi.h"
+#include "platform/pm/resources.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_menu.h"
 #include "tests/platform/pm/pm_fixture.h"
@@ -16,10 +17,13 @@ namespace {
 std::vector<ULONG> g_clientSaw;
 std::vector<ULONG> g_clientEvents;                // WM_ERASEBACKGROUND, WM_SAVEAPPLICATION
 std::vector<std::pair<ULONG, ULONG>> g_clientGot; // (msg, SHORT1 of mp1 or mp2)
+std::vector<std::pair<HWND, BOOL>> g_activations; // (client, activated)
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CLOSE)
         g_clientSaw.push_back(msg);
+    if (msg == WM_ACTIVATE)
+        g_activations.emplace_back(hwnd, LONGFROMMP(mp1) != 0);
     if (msg == WM_SAVEAPPLICATION || msg == WM_ERASEBACKGROUND)
         g_clientEvents.push_back(msg);
     if (msg == WM_ERASEBACKGROUND)
@@ -270,6 +274,29 @@ TEST_F(FrameTest, TheClientErasesThroughTheFrameAndHearsTheSessionEnd) {
     EXPECT_TRUE(TestQuitPosted());
     QMSG qmsg;
     WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+TEST_F(FrameTest, TheClientHearsActivationAndALoadedMenuBarShows) {
+    static const MenuTemplateItem kItems[] = {{101, "~File"}};
+    static const MenuTemplate kBar{kItems, 1, 0};
+    PmRegisterMenu(6301, &kBar);
+    ULONG flags = FCF_TITLEBAR | FCF_MENU | FCF_SIZEBORDER;
+    HWND otherClient = NULLHANDLE;
+    HWND other =
+        WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Client", "Other", 0, 0, 6301, &otherClient);
+    ASSERT_NE(other, NULLHANDLE);
+    WinSetWindowPos(other, HWND_TOP, 400, 60, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    HWND bar = WinWindowFromID(other, FID_MENU);
+    ASSERT_NE(bar, NULLHANDLE);
+    EXPECT_TRUE(WinIsWindowVisible(bar));
+    WinSetFocus(HWND_DESKTOP, client);
+    g_activations.clear();
+    WinSetFocus(HWND_DESKTOP, otherClient);
+    WinSetFocus(HWND_DESKTOP, client);
+    using Seen = std::vector<std::pair<HWND, BOOL>>;
+    EXPECT_EQ(g_activations,
+              (Seen{{client, FALSE}, {otherClient, TRUE}, {otherClient, FALSE}, {client, TRUE}}));
+    WinDestroyWindow(other);
 }
 
 } // namespace
