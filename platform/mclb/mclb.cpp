@@ -242,7 +242,8 @@ LONG TitleHeightOf(HWND title) {
     return height;
 }
 
-// Returns FALSE on success (WM_CREATE's sense).
+// Builds the parts from the record; false when it is refused or a part
+// cannot be made.
 bool Create(HWND hwnd, const MCLBINFO* info, const CREATESTRUCT* cs) {
     if (!info || info->cbSize != sizeof(MCLBINFO) || info->ulColumns == 0 ||
         info->ulColumns > MCLB_MAXCOLUMNS)
