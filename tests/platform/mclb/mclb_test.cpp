@@ -313,6 +313,16 @@ TEST_F(MclbTest, RowsFrom65532OnAreReachedLikeAnyOther) {
         EXPECT_EQ(Count(Column(mclb, c)), kRows) << c;
     EXPECT_EQ(columnText(1, 65533), key(2 * 65533));
     EXPECT_EQ(Text(mclb, 65533), Row({key(2 * 65533).c_str(), "b", "c"}));
+    // Rows beyond 65,535, which LM_QUERYITEMTEXT cannot name, read whole.
+    char buffer[32];
+    MCLBTEXT text{sizeof buffer, buffer};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(kRows - 1), &text)), 12u);
+    EXPECT_EQ(std::string(buffer), Row({key(2 * (kRows - 1)).c_str(), "b", "c"}));
+    MCLBTEXT small{5, buffer};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(65540), &small)), 4u);
+    EXPECT_STREQ(buffer, "k013");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(kRows), &text)), 0u);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(1), nullptr)), 0u);
     EXPECT_EQ(static_cast<LONG>(
                   LONGFROMMR(WinSendMsg(Column(mclb, 1), LM_QUERYSELECTION,
                                         MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
