@@ -242,7 +242,8 @@ LONG TitleHeightOf(HWND title) {
     return height;
 }
 
-// Returns FALSE on success (WM_CREATE's sense).
+// Builds the parts from the record; false when it is refused or a part
+// cannot be made.
 bool Create(HWND hwnd, const MCLBINFO* info, const CREATESTRUCT* cs) {
     if (!info || info->cbSize != sizeof(MCLBINFO) || info->ulColumns == 0 ||
         info->ulColumns > MCLB_MAXCOLUMNS)
@@ -420,10 +421,7 @@ bool SelectRow(Mclb& m, MPARAM mp1, MPARAM mp2) {
     return ok;
 }
 
-MRESULT QueryRowText(const Mclb& m, MPARAM mp1, MPARAM mp2) {
-    std::size_t index = SHORT1FROMMP(mp1);
-    std::size_t size = SHORT2FROMMP(mp1);
-    auto* buffer = static_cast<char*>(mp2);
+MRESULT QueryRowText(const Mclb& m, std::size_t index, std::size_t size, char* buffer) {
     if (index >= m.rows.size() || !buffer || size == 0)
         return MRFROMLONG(0);
     const std::string& row = m.rows[index];
@@ -534,7 +532,14 @@ MRESULT EXPENTRY MclbWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_DELETEALL: DeleteAll(*m); return MRFROMLONG(TRUE);
     case LM_SETITEMTEXT:
         return MRFROMLONG(SetRowText(*m, RowFrom(*m, mp1), static_cast<PCSZ>(mp2)) ? TRUE : FALSE);
-    case LM_QUERYITEMTEXT: return QueryRowText(*m, mp1, mp2);
+    case LM_QUERYITEMTEXT:
+        return QueryRowText(*m, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), static_cast<char*>(mp2));
+    case MCLB_QUERYROWTEXT: {
+        const auto* text = static_cast<const MCLBTEXT*>(mp2);
+        if (!text)
+            return MRFROMLONG(0);
+        return QueryRowText(*m, LONGFROMMP(mp1), text->cbBuffer, text->pchBuffer);
+    }
     case LM_QUERYITEMTEXTLENGTH: {
         LONG index = RowFrom(*m, mp1);
         if (index < 0 || index >= static_cast<LONG>(m->rows.size()))

@@ -45,6 +45,15 @@ inline constexpr ULONG MCLB_SETCOLSIZES = WM_USER + 105;
 // mp1: room for ulColumns ULONG pixel widths (0 for a hidden column).
 inline constexpr ULONG MCLB_QUERYCOLSIZES = WM_USER + 106;
 
+// LM_QUERYITEMTEXT packs the row into 16 bits; this reads any row. mp1: the
+// row, whole; mp2: an MCLBTEXT. Answers the length copied (the whole row,
+// joined with the separator, cut to the buffer with its zero), 0 for no row.
+inline constexpr ULONG MCLB_QUERYROWTEXT = WM_USER + 107;
+struct MCLBTEXT {
+    ULONG cbBuffer{0};
+    PCH pchBuffer{nullptr};
+};
+
 // Window ids of the parts inside the list window: the column lists are
 // 1..n; the title area and the separators have these.
 inline constexpr ULONG MCLB_TITLEID = 0x7F00;

@@ -257,6 +257,20 @@ TEST_F(MclbInputTest, PresentationParametersOfTheListWindowReachTheColumns) {
     // The title area keeps the title colours of the record.
     HWND title = WinWindowFromID(mclb, MCLB_TITLEID);
     EXPECT_EQ(TestWindowPixel(title, 1, 1), 0xFFFF00);
+    // Each shown column's title is written in the title text colour over
+    // its own span.
+    SWP bar;
+    WinQueryWindowPos(title, &bar);
+    std::vector<ULONG> widths = Widths(mclb, 3);
+    LONG x0 = 0;
+    for (ULONG c = 0; c < 3; ++c) {
+        int ink = 0;
+        for (LONG x = x0; x < x0 + static_cast<LONG>(widths[c]); ++x)
+            for (LONG y = 0; y < bar.cy; ++y)
+                ink += (TestWindowPixel(title, x, y) >> 16) < 0x80 ? 1 : 0; // dark on yellow
+        EXPECT_GT(ink, 10) << c;
+        x0 += static_cast<LONG>(widths[c]) + 4;
+    }
 }
 
 TEST_F(MclbInputTest, TheFocusGoesToTheFirstColumn) {

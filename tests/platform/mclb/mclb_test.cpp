@@ -27,6 +27,25 @@ TEST_F(MclbTest, CreatesOneListBoxPerColumnOwnedByTheList) {
     }
     EXPECT_EQ(TestFindWindows("MCLBFrm", 0, mclb).size(), 1u);
     EXPECT_EQ(TestFindWindows("MCLBSep", 0, mclb).size(), 9u);
+    // The fonts of the record go to the title area and to every column.
+    MCLBINFO fonts;
+    fonts.ulColumns = 2;
+    fonts.pszTitles = "A\tB";
+    fonts.pszTitleFont = "12.Helv";
+    fonts.pszListFont = "8.Tms Rmn";
+    HWND withFonts = WinCreateWindow(owner, MCLB_CLASS, nullptr, WS_VISIBLE, 0, 0, 200, 100, owner,
+                                     HWND_TOP, 3, &fonts, nullptr);
+    ASSERT_NE(withFonts, NULLHANDLE);
+    char font[32] = {};
+    WinQueryPresParam(WinWindowFromID(withFonts, MCLB_TITLEID), PP_FONTNAMESIZE, 0, nullptr,
+                      sizeof font, font, QPF_NOINHERIT);
+    EXPECT_STREQ(font, "12.Helv");
+    for (ULONG c = 1; c <= 2; ++c) {
+        font[0] = '\0';
+        WinQueryPresParam(Column(withFonts, c), PP_FONTNAMESIZE, 0, nullptr, sizeof font, font,
+                          QPF_NOINHERIT);
+        EXPECT_STREQ(font, "8.Tms Rmn");
+    }
     // Registering again is harmless; a bad record makes no window.
     EXPECT_TRUE(MclbRegisterClasses(hab));
     MCLBINFO bad;
@@ -187,6 +206,13 @@ TEST_F(MclbTest, RelativeWidthsShareTheWidthAndZeroHidesAColumn) {
         EXPECT_EQ(w[static_cast<std::size_t>(c)], 0u);
         EXPECT_FALSE(WinIsWindowVisible(Column(mclb, static_cast<ULONG>(c + 1))));
     }
+    auto shownSeparators = [&] {
+        int n = 0;
+        for (HWND sep : TestFindWindows(MCLB_SEPCLASS, 0, mclb))
+            n += WinIsWindowVisible(sep) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(shownSeparators(), 1);
     constexpr ULONG kTags[9] = {15, 5, 6, 10, 10, 5, 5, 5, 3};
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, 4201, MPFROMP(kTags), nullptr)));
     w = Widths(mclb, 9);
@@ -197,6 +223,7 @@ TEST_F(MclbTest, RelativeWidthsShareTheWidthAndZeroHidesAColumn) {
     EXPECT_NEAR(static_cast<double>(w[0]) / w[1], 3.0, 0.1);
     for (ULONG c = 1; c <= 9; ++c)
         EXPECT_TRUE(WinIsWindowVisible(Column(mclb, c)));
+    EXPECT_EQ(shownSeparators(), 8);
     // Column 2 starts right of column 1 and its separator.
     SWP first, second;
     WinQueryWindowPos(Column(mclb, 1), &first);
@@ -208,6 +235,7 @@ TEST_F(MclbTest, RelativeWidthsShareTheWidthAndZeroHidesAColumn) {
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(mclb, MCLB_SETCOLSIZES, MPFROMP(kNone), nullptr)));
     for (ULONG c = 1; c <= 9; ++c)
         EXPECT_FALSE(WinIsWindowVisible(Column(mclb, c)));
+    EXPECT_EQ(shownSeparators(), 0);
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(mclb, MCLB_SETCOLSIZES, nullptr, nullptr)));
 }
 
@@ -285,6 +313,16 @@ TEST_F(MclbTest, RowsFrom65532OnAreReachedLikeAnyOther) {
         EXPECT_EQ(Count(Column(mclb, c)), kRows) << c;
     EXPECT_EQ(columnText(1, 65533), key(2 * 65533));
     EXPECT_EQ(Text(mclb, 65533), Row({key(2 * 65533).c_str(), "b", "c"}));
+    // Rows beyond 65,535, which LM_QUERYITEMTEXT cannot name, read whole.
+    char buffer[32];
+    MCLBTEXT text{sizeof buffer, buffer};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(kRows - 1), &text)), 12u);
+    EXPECT_EQ(std::string(buffer), Row({key(2 * (kRows - 1)).c_str(), "b", "c"}));
+    MCLBTEXT small{5, buffer};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(65540), &small)), 4u);
+    EXPECT_STREQ(buffer, "k013");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(kRows), &text)), 0u);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(1), nullptr)), 0u);
     EXPECT_EQ(static_cast<LONG>(
                   LONGFROMMR(WinSendMsg(Column(mclb, 1), LM_QUERYSELECTION,
                                         MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
