@@ -232,4 +232,68 @@ TEST_F(ProgramPlayTest, ANewUserHearsTheExampleListPlayedSongAfterSong) {
         ADD_FAILURE() << box.text;
 }
 
+TEST_F(ProgramPlayTest, AReturningUsersListPlaysInOrderPassingOverAMissingFile) {
+    std::string songs = MakeTempDir("songs");
+    std::string first =
+        MakeMp3(songs, "first", 3,
+                {"-b", "128", "--id3v1-only", "--ta", "Alpha Band", "--tt", "First Light"});
+    std::string second =
+        MakeMp3(songs, "second", 3,
+                {"-b", "128", "--id3v1-only", "--ta", "Beta Band", "--tt", "Second Wind"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::string list = dir + "/mine.lst";
+    ASSERT_TRUE(WriteHostFile(list, PathFromHost(first) + "\r\n" + PathFromHost(songs) +
+                                        "\\gone.mp3\r\n" + PathFromHost(second) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, list, false));
+    std::vector<std::set<LONG>> rowsWhileFirstPlays;
+    std::vector<std::string> titles;
+    std::vector<LoggedText> log;
+    bool ran = false;
+    int result = RunProgram(
+        dir,
+        [&](HWND) {
+            TextLog texts(BarTexts());
+            Enlarge();
+            ASSERT_TRUE(PumpUntil(
+                [] { return TestWindowText(appState.songInfoWindow.load()) == "First Light"; }));
+            for (const auto& [index, colours] : ShownRowColours())
+                rowsWhileFirstPlays.push_back(colours);
+            // The second song's end ends the run: its clock stopped, nothing next.
+            ASSERT_TRUE(PumpUntil([&] {
+                std::vector<ShownSong> shown = SongsShown(texts.Entries());
+                return shown.size() == 3 && shown[2].lastElapsed == "00:03";
+            }));
+            PumpFor(static_cast<int>(4000 / kClockSpeed));
+            titles = TitleItems();
+            log = texts.Entries();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rowsWhileFirstPlays,
+              (std::vector<std::set<LONG>>{{0xFFFFFF}, {0xFF0000}, {0x00FF00}}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Alpha Band - First Light", "gone.mp3",
+                                                "Beta Band - Second Wind"}));
+    std::vector<ShownSong> shown = SongsShown(log);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].fileName, "first.mp3");
+    EXPECT_EQ(shown[0].info, (std::vector<std::string>{"128 kbit/s", "First Light"}));
+    EXPECT_EQ(shown[0].total, "00:03");
+    EXPECT_EQ(shown[0].lastElapsed, "00:03");
+    // The engine cannot open the missing file: no play time, no clock.
+    EXPECT_EQ(shown[1].fileName, "gone.mp3");
+    EXPECT_TRUE(shown[1].info.empty());
+    EXPECT_EQ(shown[1].total, "");
+    EXPECT_EQ(shown[1].lastElapsed, "");
+    EXPECT_EQ(shown[2].fileName, "second.mp3");
+    EXPECT_EQ(shown[2].info, (std::vector<std::string>{"128 kbit/s", "Second Wind"}));
+    EXPECT_EQ(shown[2].lastElapsed, "00:03");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, "Tarvine");
+    for (const MessageBoxRecord& box : TestMessageBoxLog())
+        ADD_FAILURE() << box.text;
+}
+
 } // namespace
