@@ -71,9 +71,8 @@ class ProgramCommandsTest : public testing::Test {
     // Waits until the first list's song has started, so the menu's Options
     // are enabled again and no play thread outlives the run.
     static bool Started() {
-        return PumpUntil([] {
-            return !appState.nowPlaying.Get().empty() && appState.playStarting.load() == 0;
-        });
+        return PumpUntil(
+            [] { return !appState.nowPlaying.Get().empty() && appState.playStarting.load() == 0; });
     }
     static bool Loaded(const std::vector<std::string>& paths) {
         return PumpUntil([&] { return PathItems() == paths; });
@@ -133,7 +132,7 @@ TEST_F(ProgramCommandsTest, SaveListAndLoadListKeepFilesAndStreams) {
     ASSERT_EQ(dialogs.size(), 3u);
     EXPECT_EQ(dialogs[0].title, "Save As");
     EXPECT_EQ(dialogs[0].okButton, "Save");
-    EXPECT_EQ(dialogs[0].initialFile, dir + "/*.lst");
+    EXPECT_EQ(dialogs[0].initialFile, PathFromHost(dir) + "\\*.lst");
     for (std::size_t i : {1u, 2u}) {
         EXPECT_EQ(dialogs[i].title, "Open MP3 SongList") << i;
         EXPECT_EQ(dialogs[i].okButton, "OK") << i;
@@ -141,6 +140,111 @@ TEST_F(ProgramCommandsTest, SaveListAndLoadListKeepFilesAndStreams) {
     }
     for (const MessageBoxRecord& box : TestMessageBoxLog())
         ADD_FAILURE() << box.text;
+}
+
+// The music lies on a drive of its own, chosen on the browser's drive bar;
+// the list beside the program still goes back to its file at the end.
+TEST_F(ProgramCommandsTest, AddDirAppendsTheMp3FilesOfTheDirectoryBrowsedTo) {
+    std::string music = MakeTempDir("music");
+    for (const char* name : {"rock/Loud.MP3", "rock/quiet.mp3", "rock/.hidden.mp3",
+                             "rock/notes.txt", "rock/deeper/deep.mp3", "pop/pop.mp3"})
+        ASSERT_TRUE(WriteHostFile(music + "/" + name, "not really sound"));
+    std::string driveMap = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tarvine/drives";
+    ASSERT_TRUE(WriteHostFile(driveMap, "T: " + music + "\n"));
+    ReloadDriveMap();
+    ASSERT_TRUE(WriteHostFile(dir + "/example.lst", PathFromHost(song) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, "", false));
+    std::string browsedTo;
+    std::vector<std::string> paths;
+    std::string listPath;
+    bool ran = false;
+    int result = RunProgram(
+        dir,
+        [&](HWND client) {
+            ASSERT_TRUE(Started());
+            TestQueueDialogAction(ID_BROWSE_DIALOG, [](HWND dialog) {
+                EXPECT_TRUE(TestPickMenuItem(WinWindowFromID(dialog, FID_MENU), 'T' - 'A' + 1));
+            });
+            TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+                HWND list = WinWindowFromID(dialog, ID_BROWSE_LIST);
+                SHORT rock = SHORT1FROMMR(WinSendMsg(list, LM_SEARCHSTRING,
+                                                     MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
+                                                     MPFROMP("rock")));
+                ASSERT_GE(rock, 0);
+                WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(rock), MPFROMSHORT(TRUE));
+                TestPressKey(list, VK_ENTER);
+                TestPump();
+                browsedTo = TestWindowText(dialog);
+                TestPressDialogButton(dialog, ID_BROWSE_OK);
+            });
+            Choose(client, IDM_ADD_DIR);
+            ASSERT_TRUE(PumpUntil([] { return PathItems().size() == 3; }));
+            paths = PathItems();
+            listPath = appState.playlistPath.Get();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    std::filesystem::remove(driveMap);
+    ReloadDriveMap();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(browsedTo, "T:\\rock");
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], PathFromHost(song));
+    std::sort(paths.begin() + 1, paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{PathFromHost(song), "T:\\rock\\Loud.MP3",
+                                               "T:\\rock\\quiet.mp3"}));
+    EXPECT_EQ(listPath, PathFromHost(dir + "/example.lst"));
+    std::string saved = ReadHostFile(dir + "/example.lst");
+    EXPECT_NE(saved.find("T:\\rock\\quiet.mp3\r\n"), std::string::npos) << saved;
+    for (const MessageBoxRecord& box : TestMessageBoxLog())
+        ADD_FAILURE() << box.text;
+}
+
+TEST_F(ProgramCommandsTest, ProductInfoStaysUntilClickedAndMinimizeHandsTheFocusOn) {
+    const std::string start = dir + "/start.lst";
+    ASSERT_TRUE(WriteHostFile(start, PathFromHost(song) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, start, false));
+    HWND owner = NULLHANDLE, client = NULLHANDLE;
+    bool stayed = false, closed = false, minimized = false;
+    HWND other = NULLHANDLE, activeAfter = NULLHANDLE;
+    bool ran = false;
+    int result = RunProgram(
+        dir,
+        [&](HWND mainClient) {
+            client = mainClient;
+            ASSERT_TRUE(Started());
+            TestQueueDialogAction(ID_PRODUCT_INFO_DIALOG, [&](HWND dialog) {
+                owner = WinQueryWindow(dialog, QW_OWNER);
+                PumpFor(400); // four seconds on the program's clock
+                stayed = TestFindDialog(ID_PRODUCT_INFO_DIALOG) == dialog;
+                SWP pos;
+                WinQueryWindowPos(dialog, &pos);
+                TestClick(dialog, 30, pos.cy / 3, 1);
+            });
+            Choose(mainClient, IDM_PRODUCT_INFO);
+            closed = TestFindDialog(ID_PRODUCT_INFO_DIALOG) == NULLHANDLE;
+            // Another window below the bar takes the focus when it goes.
+            ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
+            other = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, nullptr, "Other", 0,
+                                       NULLHANDLE, 1, nullptr);
+            HWND frame = appState.mainFrame.load();
+            WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+            TestPump();
+            Click(mainClient, IDB_MINIMIZE);
+            minimized = (WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED) != 0;
+            activeAfter = WinQueryActiveWindow(HWND_DESKTOP);
+            WinDestroyWindow(other);
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(owner, client);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(minimized);
+    EXPECT_EQ(activeAfter, other);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/startup.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/drives.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
@@ -83,10 +84,12 @@ bool WriteProfile(const std::string& dir, const std::string& listPath, bool rand
     HINI profile = PrfOpenProfile(0, (dir + "/Tarvine.ini").c_str());
     if (!profile)
         return false;
-    std::string engine = dir + "/vorn.exe";
+    std::string engine = PathFromHost(dir + "/vorn.exe");
     BOOL written = PrfWriteProfileString(profile, "Tarvine", "Zapp", engine.c_str()) &&
-                   PrfWriteProfileString(profile, "Tarvine", "Mp3List", listPath.c_str()) &&
                    PrfWriteProfileString(profile, "Tarvine", "Random", random ? "1" : "0");
+    if (!listPath.empty())
+        written = written && PrfWriteProfileString(profile, "Tarvine", "Mp3List",
+                                                   PathFromHost(listPath).c_str());
     return PrfCloseProfile(profile) && written;
 }
 

@@ -13,7 +13,8 @@
 // its silent output paced in real time, so no sound device is needed.
 bool WriteSilentEngine(const std::string& dir);
 // Writes <dir>/Tarvine.ini as a returning user left it: the engine beside
-// the program, the list, Random on or off.
+// the program, the list (none when empty), Random on or off; paths in the
+// program's own form, with their drive.
 bool WriteProfile(const std::string& dir, const std::string& listPath, bool random);
 
 // Runs RunTarvine with the program path <dir>/tarvine and further arguments;
