@@ -9,7 +9,9 @@
 #include "platform/dos/drives.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
+#include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 #include "resources/mp3dlg.h"
@@ -169,6 +171,7 @@ TEST_F(ProgramPlayTest, ANewUserHearsTheExampleListPlayedSongAfterSong) {
     TestQueueFileDialogAnswer(dir + "/vorn.exe", DID_OK);
     std::vector<LoggedText> log;
     std::vector<std::string> titles, lines;
+    std::string newestRecall, lastPlaying;
     int rowsChecked = 0;
     bool ran = false;
     int result = RunProgram(
@@ -189,6 +192,10 @@ TEST_F(ProgramPlayTest, ANewUserHearsTheExampleListPlayedSongAfterSong) {
                 ASSERT_TRUE(PumpUntil([&] {
                     return TestWindowText(appState.songInfoWindow.load()) == title;
                 })) << title;
+                // The window list names the song.
+                SWCNTRL entry;
+                WinQuerySwitchEntry(appState.switchEntry.load(), &entry);
+                EXPECT_EQ(std::string(entry.szSwtitle) + ".mp3", fileName) << song;
                 // The playing row white, the others green.
                 std::string playing = appState.nowPlaying.Get();
                 std::vector<std::string> paths = PathItems();
@@ -202,6 +209,11 @@ TEST_F(ProgramPlayTest, ANewUserHearsTheExampleListPlayedSongAfterSong) {
             PumpFor(static_cast<int>(9000 / kClockSpeed)); // longer than any song
             titles = TitleItems();
             lines = EntryLines();
+            char recall[300] = {};
+            WinSendMsg(appState.popupMenu.load(), MM_QUERYITEMTEXT,
+                       MPFROM2SHORT(IDM_RECALL_1, sizeof recall), MPFROMP(recall));
+            newestRecall = recall;
+            lastPlaying = appState.nowPlaying.Get();
             log = texts.Entries();
             TestPressKey(appState.playlistBox.load(), VK_F3);
         },
@@ -215,6 +227,7 @@ TEST_F(ProgramPlayTest, ANewUserHearsTheExampleListPlayedSongAfterSong) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"1. Tarvine - Morning Scale", "2. Tarvine - Evening Fifths",
                                         "3. Tarvine - Night Bells"}));
+    EXPECT_EQ(newestRecall, "~1. " + lastPlaying);
     std::vector<ShownSong> shown = SongsShown(log);
     ASSERT_EQ(shown.size(), 4u);
     for (std::size_t k = 0; k < shown.size(); ++k) {
