@@ -16,6 +16,7 @@
 #include "core/text_helpers.h"
 #include "core/window_message_box.h"
 #include "engine/engine_session.h"
+#include "platform/dos/drives.h"
 #include "platform/pm/accel.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pmwin.h"
@@ -71,9 +72,14 @@ void AddWindowListEntry(HWND frame) {
     appState.switchEntry = WinAddSwitchEntry(&entry);
 }
 
+// The program's path is kept whole, with its drive: a path given without one
+// would otherwise name another file once the current drive changes.
 void SetPaths(int argc, char** argv) {
-    if (argc > 1)
-        CopyText(appState.programPath, argv[1]);
+    if (argc > 1) {
+        std::string full;
+        CopyText(appState.programPath,
+                 FullOs2Path(argv[1], full) == NO_ERROR ? full.c_str() : argv[1]);
+    }
     CopyText(appState.programDir, DirectoryOfPath(appState.programPath).c_str());
     CopyText(appState.profilePath, (std::string(appState.programDir) + "Tarvine.ini").c_str());
 }

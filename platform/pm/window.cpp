@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 Window* FindWindow(HWND hwnd) {
     return Pm().windows.Find(hwnd);
@@ -238,6 +239,36 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
     return std::exchange(w->proc, proc);
 }
 
+namespace {
+
+// The visible main window (a child of the desktop) below or above the one
+// that holds hwnd, in z-order; 0 when there is none. Called locked.
+HWND NextMainWindow(HWND hwnd, bool below) {
+    Window* w = FindWindow(hwnd);
+    while (w && w->parent != HWND_DESKTOP) {
+        hwnd = w->parent;
+        w = FindWindow(hwnd);
+    }
+    if (!w)
+        return 0;
+    const std::vector<HWND>& mains = Pm().desktopChildren;
+    auto at = std::find(mains.begin(), mains.end(), hwnd);
+    if (at == mains.end())
+        return 0;
+    auto visible = [](HWND main) {
+        Window* window = FindWindow(main);
+        return window && (window->style & WS_VISIBLE);
+    };
+    if (below) {
+        auto found = std::find_if(at + 1, mains.end(), visible);
+        return found == mains.end() ? 0 : *found;
+    }
+    auto found = std::find_if(std::make_reverse_iterator(at), mains.rend(), visible);
+    return found == mains.rend() ? 0 : *found;
+}
+
+} // namespace
+
 HWND WinQueryWindow(HWND hwnd, LONG relation) {
     std::lock_guard guard(Pm().lock);
     if (relation == QW_TOP || relation == QW_BOTTOM) {
@@ -254,19 +285,19 @@ HWND WinQueryWindow(HWND hwnd, LONG relation) {
     case QW_OWNER:
     case QW_FRAMEOWNER: return FindWindow(w->owner) ? w->owner : 0;
     case QW_NEXT:
-    case QW_PREV:
-    case QW_NEXTTOP:
-    case QW_PREVTOP: {
+    case QW_PREV: {
         std::vector<HWND>* siblings = ChildListOf(w->parent);
         if (!siblings)
             return 0;
         auto it = std::find(siblings->begin(), siblings->end(), hwnd);
         if (it == siblings->end())
             return 0;
-        if (relation == QW_NEXT || relation == QW_NEXTTOP)
+        if (relation == QW_NEXT)
             return it + 1 == siblings->end() ? 0 : *(it + 1);
         return it == siblings->begin() ? 0 : *(it - 1);
     }
+    case QW_NEXTTOP:
+    case QW_PREVTOP: return NextMainWindow(hwnd, relation == QW_NEXTTOP);
     default: return 0;
     }
 }

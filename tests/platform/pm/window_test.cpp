@@ -147,6 +147,26 @@ TEST_F(WindowTest, TextsRoundTripAndAreCutToTheBuffer) {
     EXPECT_EQ(std::string(name), "Logging");
 }
 
+// From any window of a main window, the next main window below (or above)
+// that is shown, passing over hidden ones.
+TEST_F(WindowTest, NextTopIsTheNextShownMainWindowInZOrder) {
+    auto main = [](ULONG style) {
+        return WinCreateWindow(HWND_DESKTOP, "Logging", "", style, 0, 0, 50, 50, NULLHANDLE,
+                               HWND_TOP, 1, nullptr, nullptr);
+    };
+    HWND bottom = main(WS_VISIBLE);
+    HWND hidden = main(0);
+    HWND top = main(WS_VISIBLE);
+    HWND child = Make(top, 10);
+    HWND grandchild = Make(child, 11);
+    EXPECT_EQ(WinQueryWindow(grandchild, QW_NEXTTOP), bottom);
+    EXPECT_EQ(WinQueryWindow(top, QW_NEXTTOP), bottom);
+    EXPECT_EQ(WinQueryWindow(bottom, QW_PREVTOP), top);
+    EXPECT_EQ(WinQueryWindow(child, QW_PREVTOP), NULLHANDLE);
+    for (HWND hwnd : {top, hidden, bottom})
+        WinDestroyWindow(hwnd);
+}
+
 TEST_F(WindowTest, RelationsFollowParentOwnerAndZOrder) {
     HWND parent = Make(HWND_OBJECT, 1);
     HWND a = Make(parent, 10);

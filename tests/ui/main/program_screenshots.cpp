@@ -1,14 +1,18 @@
-// Starts Tarvine itself in a temporary program folder and saves what it
-// shows as PNG files: the thin player bar as it first opens, the bar
-// enlarged, and the product information dialog:
+// Starts Tarvine itself in a temporary program folder, with the example
+// list and the real engine (silent) beside it, and saves what it shows as
+// PNG files: the thin player bar as it first opens, the bar enlarged, the
+// product information dialog, the bar playing a song with its texts, and
+// the pop-up menu open with its Options:
 // ui_main_screenshots <output folder>. Run by scripts/screenshots.
 #include "core/app_state.h"
 #include "core/startup.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/dialog.h"
+#include "platform/pm/keys.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
+#include "platform/pm/testdesk_menu.h"
 #include "resources/mp3dlg.h"
 #include "ui/main/product_info_dialog.h"
 
@@ -19,8 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,6 +47,18 @@ void Save(HWND hwnd, const char* name) {
     }
 }
 
+// Pumps the program's messages until ready() or ten seconds have passed.
+bool PumpUntil(const std::function<bool()>& ready) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        TestPump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void TakeScreenshots(HWND client) {
     HWND frame = appState.mainFrame.load();
     TestPump();
@@ -52,6 +71,52 @@ void TakeScreenshots(HWND client) {
         WinDismissDlg(dialog, DID_OK);
     });
     RunProductInfoDialog(client);
+
+    // A song of the example list playing: its tag title shown and its
+    // clock counting.
+    HWND info = appState.songInfoWindow.load();
+    bool playing = PumpUntil([&] {
+        std::string shown = TestWindowText(info);
+        return (shown == "Morning Scale" || shown == "Evening Fifths" || shown == "Night Bells") &&
+               TestWindowText(appState.elapsedTimeWindow.load()) != "00:00";
+    });
+    if (playing) {
+        Save(frame, "player_bar_playing.png");
+        TestMoveByWindowManager(frame, 40, 40, 640, 2 * appState.menuHeight.load());
+        TestPump();
+        Save(frame, "player_bar_playing_thin.png");
+        TestMoveByWindowManager(frame, 40, 40, 640, 320);
+        TestPump();
+    } else {
+        std::fprintf(stderr, "ui_main_screenshots: no song played\n");
+        ++g_failures;
+    }
+
+    // Stopped, and no song left starting (which would disable Options, and
+    // must not outlive the program), then the pop-up menu where button 2
+    // opened it, and its Options.
+    WinSendMsg(client, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
+    PumpUntil([] { return appState.playStarting.load() == 0; });
+    TestClick(client, 300, 10, 2);
+    TestPump();
+    if (HWND menu = TestOpenMenu()) {
+        Save(menu, "popup_menu.png");
+        // The pointer moves over the menu, then rests on Options.
+        TestHoverMenuItem(menu, IDM_PRODUCT_INFO);
+        TestHoverMenuItem(menu, IDM_OPTIONS);
+        TestPump();
+        std::vector<HWND> open = TestOpenMenus();
+        if (open.size() > 1)
+            Save(open.back(), "popup_menu_options.png");
+        else
+            ++g_failures;
+        TestMenuPressKey(VK_ESC);
+        TestMenuPressKey(VK_ESC);
+        TestPump();
+    } else {
+        std::fprintf(stderr, "ui_main_screenshots: the pop-up menu did not open\n");
+        ++g_failures;
+    }
     WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
 }
 
@@ -85,9 +150,16 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
 
-    ClockUseScaled(20.0); // the product dialog's two seconds in a tenth
+    // The example list beside the program, and the engine built with it,
+    // silent, found where the first start asks for it.
+    std::filesystem::copy_file(TARVINE_BIN_DIR "/example.lst", base + "/example.lst");
+    std::ofstream(base + "/vorn.exe")
+        << "#!/bin/sh\nexec '" TARVINE_BIN_DIR "/vorn.exe' -o silent\n";
+    std::filesystem::permissions(base + "/vorn.exe", std::filesystem::perms::owner_all);
+    ClockUseScaled(10.0); // the product dialog's two seconds in a fifth
     TestScriptMessageBoxes(true);
-    TestCancelUnansweredFileDialogs(true); // no engine here
+    TestCancelUnansweredFileDialogs(true);
+    TestQueueFileDialogAnswer(base + "/vorn.exe", DID_OK);
     std::atomic<bool> done{false};
     std::thread helper([&] {
         while (!done && appState.startupDone.load() == 0)

@@ -6,6 +6,7 @@
 #include "core/menu_check.h"
 #include "core/startup.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/drives.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
@@ -196,7 +197,7 @@ TEST_F(StartupTest, AFirstRunSetsUpBesideTheProgramAndTheNextStartRemembers) {
     auto dialogs = TestFileDialogLog();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, "Locate vorn.exe");
-    EXPECT_EQ(dialogs[0].initialFile, program.substr(0, program.size() - 7) + "vorn.*");
+    EXPECT_EQ(dialogs[0].initialFile, PathFromHost(dir) + "\\vorn.*");
     std::string profile = ReadFile(dir + "/Tarvine.ini");
     EXPECT_NE(profile.find("Random=1"), std::string::npos) << profile;
     EXPECT_NE(profile.find("vorn.exe"), std::string::npos) << profile;
