@@ -15,6 +15,7 @@
 #include "platform/pm/fields.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
 #include "platform/pm/presparams.h"
@@ -29,6 +30,7 @@
 #include "ui/editor/move_rename_dialog.h"
 #include "ui/editor/title_bar_room.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -110,6 +112,24 @@ void TrimSystemMenu(HWND dialog) {
         WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);
 }
 
+// The template's Year field is narrower than four digits of this desktop's
+// bold font; it grows to the right, short of the Genre label.
+void FitYearField(HWND dialog) {
+    HWND year = WinWindowFromID(dialog, ID_TAG_YEAR);
+    HPS hps = WinGetPS(year);
+    POINTL box[TXTBOX_COUNT] = {};
+    BOOL measured = GpiQueryTextBox(hps, 4, "8888", TXTBOX_COUNT, box);
+    WinReleasePS(hps);
+    SWP field, label;
+    if (!measured || !WinQueryWindowPos(year, &field) ||
+        !WinQueryWindowPos(WinWindowFromID(dialog, ID_TAG_GENRE_LABEL), &label))
+        return;
+    constexpr LONG kRoom = 6; // the field's insets and the caret
+    LONG wanted = std::min(box[TXTBOX_CONCAT].x + kRoom, label.x - 2 - field.x);
+    if (wanted > field.cx)
+        WinSetWindowPos(year, NULLHANDLE, 0, 0, wanted, field.cy, SWP_SIZE);
+}
+
 MRESULT Init(HWND dialog, MPARAM mp2) {
     tagEditorWindow = dialog;
     auto buffer = static_cast<PSZ>(PVOIDFROMMP(mp2));
@@ -126,6 +146,7 @@ MRESULT Init(HWND dialog, MPARAM mp2) {
     PrepareField(dialog, ID_TAG_COMMENT, 40);
     FillGenres(dialog);
 
+    FitYearField(dialog);
     MakeRoomForTitleBar(dialog, ID_TAG_FILE);
     CenterInParent(dialog);
     TrimSystemMenu(dialog);

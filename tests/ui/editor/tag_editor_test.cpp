@@ -5,6 +5,7 @@
 #include "core/text_helpers.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/pmgpi.h"
 #include "platform/pm/testdesk_controls.h"
 #include "platform/pm/testdesk_menu.h"
 #include "tags/tag_reader.h"
@@ -219,9 +220,18 @@ TEST_F(TagEditorTest, YearTakesDigitsOnlyFromTheKeyboard) {
     std::string host = Song(d, "year.mp3");
     std::string typed, afterSpace, afterBackspace, pasted;
     std::vector<AlarmRecord> alarmsTyped, alarmsAfterSpace;
+    bool yearFits = false;
     char buffer[CCHMAXPATH];
     RunEditor(buffer, Os2(host), {[&](HWND dialog) {
                   HWND year = WinWindowFromID(dialog, ID_TAG_YEAR);
+                  // Four digits fit the field in its own font.
+                  HPS hps = WinGetPS(year);
+                  POINTL box[TXTBOX_COUNT] = {};
+                  GpiQueryTextBox(hps, 4, "2004", TXTBOX_COUNT, box);
+                  WinReleasePS(hps);
+                  RECTL area;
+                  WinQueryWindowRect(year, &area);
+                  yearFits = box[TXTBOX_CONCAT].x > 0 && box[TXTBOX_CONCAT].x + 2 <= area.xRight;
                   TestClearLogs();
                   ASSERT_TRUE(TestType(year, "19a8"));
                   TestPump();
@@ -248,6 +258,7 @@ TEST_F(TagEditorTest, YearTakesDigitsOnlyFromTheKeyboard) {
                   pasted = Text(dialog, ID_TAG_YEAR);
                   Press(dialog, DID_CANCEL);
               }});
+    EXPECT_TRUE(yearFits);
     EXPECT_EQ(typed, "198");
     ASSERT_EQ(alarmsTyped.size(), 1u);
     EXPECT_EQ(alarmsTyped[0].style, WA_WARNING);
