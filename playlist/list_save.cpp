@@ -9,33 +9,12 @@
 #include "platform/dos/beep.h"
 #include "platform/dos/files.h"
 #include "platform/pm/controls.h"
-#include "platform/pm/dialog.h"
-#include "platform/pm/filedlg.h"
 #include "platform/pm/pmwin.h"
 #include "playlist/list_lines.h"
-#include "ui/controls/file_dialog_hook.h"
+#include "playlist/save_as_dialog.h"
 
 #include <string>
 #include <vector>
-
-namespace {
-
-bool RunSaveDialog(HWND owner, std::string& chosen) {
-    char title[] = "Save As";
-    char okButton[] = "Save";
-    FILEDLG dialog;
-    dialog.fl = FDS_CENTER | FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB;
-    dialog.pszTitle = title;
-    dialog.pszOKButton = okButton;
-    dialog.pfnDlgProc = FileDialogHook;
-    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "*.lst").c_str());
-    if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
-        return false;
-    chosen = dialog.szFullFile;
-    return true;
-}
-
-} // namespace
 
 BOOL SavePlaylistFile(HWND owner, PCSZ path) {
     appState.playlistPath.Set(path);
@@ -57,14 +36,10 @@ BOOL SavePlaylistFile(HWND owner, PCSZ path) {
 }
 
 void SavePlaylistAs(HWND owner) {
+    std::string initial = std::string(appState.programDir) + "*.lst";
     std::string chosen;
-    while (RunSaveDialog(owner, chosen)) {
-        if (PathExists(chosen.c_str()) &&
-            ShowMessageBox(owner, "OverWrite?", "OverWrite?", MessageBoxKind::Question) == MBID_NO)
-            continue;
+    if (ChooseListFileToSave(owner, initial.c_str(), "OverWrite?", chosen))
         SavePlaylistFile(owner, chosen.c_str());
-        return;
-    }
 }
 
 void OfferToSavePlaylist() {

@@ -5,36 +5,14 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
-#include "platform/pm/dialog.h"
-#include "platform/pm/filedlg.h"
 #include "platform/pm/pmwin.h"
 #include "playlist/list_lines.h"
+#include "playlist/save_as_dialog.h"
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
-#include "ui/controls/file_dialog_hook.h"
 
 #include <string>
 #include <vector>
-
-namespace {
-
-bool RunSaveDialog(HWND owner, std::string& chosen) {
-    char title[] = "Save As";
-    char okButton[] = "Save";
-    FILEDLG dialog;
-    dialog.fl = FDS_CENTER | FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB;
-    dialog.pszTitle = title;
-    dialog.pszOKButton = okButton;
-    dialog.pfnDlgProc = FileDialogHook;
-    std::string drive = LastSearchDrive.Get();
-    CopyText(dialog.szFullFile, ((drive.empty() ? std::string("*") : drive) + ".lst").c_str());
-    if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
-        return false;
-    chosen = dialog.szFullFile;
-    return true;
-}
-
-} // namespace
 
 BOOL SaveSearchListFile(HWND searchWindow, PCSZ path) {
     HWND list = WinWindowFromID(searchWindow, ID_SEARCH_LIST);
@@ -54,13 +32,9 @@ BOOL SaveSearchListFile(HWND searchWindow, PCSZ path) {
 }
 
 void SaveSearchListAs(HWND searchWindow) {
+    std::string drive = LastSearchDrive.Get();
+    std::string initial = (drive.empty() ? std::string("*") : drive) + ".lst";
     std::string chosen;
-    while (RunSaveDialog(searchWindow, chosen)) {
-        if (PathExists(chosen.c_str()) &&
-            ShowMessageBox(searchWindow, "File Exists! OverWrite?", "OverWrite?",
-                           MessageBoxKind::Question) == MBID_NO)
-            continue;
+    if (ChooseListFileToSave(searchWindow, initial.c_str(), "File Exists! OverWrite?", chosen))
         SaveSearchListFile(searchWindow, chosen.c_str());
-        return;
-    }
 }

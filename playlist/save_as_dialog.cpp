@@ -1,0 +1,39 @@
+// The "Save As" dialog of both lists, with the overwrite question.
+#include "playlist/save_as_dialog.h"
+
+#include "core/message_box.h"
+#include "core/path_helpers.h"
+#include "core/text_helpers.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/filedlg.h"
+#include "platform/pm/pmwin.h"
+#include "ui/controls/file_dialog_hook.h"
+
+namespace {
+
+bool RunSaveDialog(HWND owner, PCSZ initialFile, std::string& chosen) {
+    char title[] = "Save As";
+    char okButton[] = "Save";
+    FILEDLG dialog;
+    dialog.fl = FDS_CENTER | FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB;
+    dialog.pszTitle = title;
+    dialog.pszOKButton = okButton;
+    dialog.pfnDlgProc = FileDialogHook;
+    CopyText(dialog.szFullFile, initialFile);
+    if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
+        return false;
+    chosen = dialog.szFullFile;
+    return true;
+}
+
+} // namespace
+
+bool ChooseListFileToSave(HWND owner, PCSZ initialFile, PCSZ overwriteQuestion,
+                          std::string& chosen) {
+    while (RunSaveDialog(owner, initialFile, chosen)) {
+        if (!PathExists(chosen.c_str()) || ShowMessageBox(owner, overwriteQuestion, "OverWrite?",
+                                                          MessageBoxKind::Question) != MBID_NO)
+            return true;
+    }
+    return false;
+}
