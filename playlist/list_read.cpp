@@ -13,12 +13,11 @@
 #include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
-#include "platform/pm/filedlg.h"
 #include "platform/pm/pmwin.h"
+#include "playlist/list_file_dialogs.h"
 #include "playlist/thread_text.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
-#include "ui/controls/file_dialog_hook.h"
 
 #include <atomic>
 #include <cstring>
@@ -126,23 +125,16 @@ void SetPlayFileFunction(PlayFileFunction play) {
 }
 
 void OpenPlaylistDialog(HWND owner) {
-    char title[] = "Open MP3 SongList";
-    char okButton[] = "OK";
-    FILEDLG dialog;
-    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG;
-    dialog.pszTitle = title;
-    dialog.pszOKButton = okButton;
-    dialog.pfnDlgProc = FileDialogHook;
-    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "*.lst").c_str());
-    if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
+    std::string chosen;
+    if (!ChooseListFileToOpen(owner, chosen))
         return;
-    if (IsMp3Path(dialog.szFullFile)) {
+    if (IsMp3Path(chosen.c_str())) {
         if (PlayFileFunction play = g_play.load())
-            play(dialog.szFullFile, -1);
+            play(chosen.c_str(), -1);
         return;
     }
-    appState.playlistPath.Set(dialog.szFullFile);
-    StartListRead(dialog.szFullFile);
+    appState.playlistPath.Set(chosen.c_str());
+    StartListRead(chosen.c_str());
 }
 
 void ReadFirstPlaylist() {

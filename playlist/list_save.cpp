@@ -10,8 +10,8 @@
 #include "platform/dos/files.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
+#include "playlist/list_file_dialogs.h"
 #include "playlist/list_lines.h"
-#include "playlist/save_as_dialog.h"
 
 #include <string>
 #include <vector>

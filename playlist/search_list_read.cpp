@@ -11,13 +11,12 @@
 #include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
-#include "platform/pm/filedlg.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
+#include "playlist/list_file_dialogs.h"
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
-#include "ui/controls/file_dialog_hook.h"
 
 #include <cstdio>
 #include <cstring>
@@ -125,16 +124,7 @@ BOOL StartSearchListRead(HWND searchWindow, PCSZ path) {
 }
 
 void OpenSearchListDialog(HWND searchWindow) {
-    char title[] = "Open MP3 SongList";
-    char okButton[] = "OK";
-    FILEDLG dialog;
-    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG;
-    dialog.pszTitle = title;
-    dialog.pszOKButton = okButton;
-    dialog.pfnDlgProc = FileDialogHook;
-    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "*.lst").c_str());
-    if (!WinFileDlg(HWND_DESKTOP, searchWindow, &dialog) ||
-        dialog.lReturn != static_cast<LONG>(DID_OK))
-        return;
-    StartSearchListRead(searchWindow, dialog.szFullFile);
+    std::string chosen;
+    if (ChooseListFileToOpen(searchWindow, chosen))
+        StartSearchListRead(searchWindow, chosen.c_str());
 }

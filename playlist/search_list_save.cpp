@@ -6,8 +6,8 @@
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "platform/pm/pmwin.h"
+#include "playlist/list_file_dialogs.h"
 #include "playlist/list_lines.h"
-#include "playlist/save_as_dialog.h"
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 

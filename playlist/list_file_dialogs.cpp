@@ -1,6 +1,7 @@
-// The "Save As" dialog of both lists, with the overwrite question.
-#include "playlist/save_as_dialog.h"
+// The open and save-as dialogs of both lists.
+#include "playlist/list_file_dialogs.h"
 
+#include "core/app_state.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
@@ -36,4 +37,19 @@ bool ChooseListFileToSave(HWND owner, PCSZ initialFile, PCSZ overwriteQuestion,
             return true;
     }
     return false;
+}
+
+bool ChooseListFileToOpen(HWND owner, std::string& chosen) {
+    char title[] = "Open MP3 SongList";
+    char okButton[] = "OK";
+    FILEDLG dialog;
+    dialog.fl = FDS_CENTER | FDS_OPEN_DIALOG;
+    dialog.pszTitle = title;
+    dialog.pszOKButton = okButton;
+    dialog.pfnDlgProc = FileDialogHook;
+    CopyText(dialog.szFullFile, (std::string(appState.programDir) + "*.lst").c_str());
+    if (!WinFileDlg(HWND_DESKTOP, owner, &dialog) || dialog.lReturn != static_cast<LONG>(DID_OK))
+        return false;
+    chosen = dialog.szFullFile;
+    return true;
 }

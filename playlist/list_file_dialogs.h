@@ -1,5 +1,6 @@
-// The "Save As" dialog of both lists: a list file name chosen, and an
-// existing file overwritten only when the user agrees.
+// The file dialogs of both lists: "Open MP3 SongList" for reading a list,
+// and "Save As", where an existing file is overwritten only when the user
+// agrees.
 #pragma once
 
 #include "platform/os2def.h"
@@ -10,3 +11,6 @@
 // picks a new file or an existing one and answers overwriteQuestion with Yes.
 bool ChooseListFileToSave(HWND owner, PCSZ initialFile, PCSZ overwriteQuestion,
                           std::string& chosen);
+
+// "Open MP3 SongList" starting at programDir's "*.lst"; false on Cancel.
+bool ChooseListFileToOpen(HWND owner, std::string& chosen);
