@@ -5,6 +5,7 @@
 
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/fields.h"
 #include "platform/pm/frame.h"
@@ -52,9 +53,7 @@ MRESULT Init(HWND dialog) {
     WinSetDlgItemText(dialog, ID_MOVE_FILENAME, FileNameOfPath(work.sourcePath).c_str());
     AttachEditFieldMenu(dialog, ID_MOVE_FILENAME);
     MakeRoomForTitleBar(dialog, ID_MOVE_DIRECTORY_GROUP);
-    HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
-    for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
-        WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);
+    TrimDialogSystemMenu(dialog);
     GRAB(WinWindowFromID(dialog, FID_TITLEBAR));
     return nullptr;
 }

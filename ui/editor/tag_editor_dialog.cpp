@@ -106,12 +106,6 @@ void FillFromFile(HWND dialog) {
             WinSetDlgItemText(dialog, ID_TAG_GENRE, name);
 }
 
-void TrimSystemMenu(HWND dialog) {
-    HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
-    for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
-        WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);
-}
-
 // The template's Year field is narrower than four digits of this desktop's
 // bold font; it grows to the right, short of the Genre label.
 void FitYearField(HWND dialog) {
@@ -149,7 +143,7 @@ MRESULT Init(HWND dialog, MPARAM mp2) {
     FitYearField(dialog);
     MakeRoomForTitleBar(dialog, ID_TAG_FILE);
     CenterInParent(dialog);
-    TrimSystemMenu(dialog);
+    TrimDialogSystemMenu(dialog);
     GRAB(WinWindowFromID(dialog, FID_TITLEBAR));
 
     FillFromFile(dialog);

@@ -2,6 +2,7 @@
 #include "ui/main/product_info_dialog.h"
 
 #include "core/app_state.h"
+#include "core/window_helpers.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
@@ -46,12 +47,6 @@ const DialogTemplate kTemplate{ID_PRODUCT_INFO_DIALOG,
                                std::size(kItems)};
 
 // Move and Close stay in the system menu.
-void TrimSystemMenu(HWND dialog) {
-    HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
-    for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
-        WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);
-}
-
 void CenterOnScreen(HWND dialog) {
     LONG screenWidth = appState.screenWidth.load();
     LONG screenHeight = appState.screenHeight.load();
@@ -84,7 +79,7 @@ void RegisterProductInfoDialog() {
 MRESULT EXPENTRY ProductInfoDialog(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
-        TrimSystemMenu(dialog);
+        TrimDialogSystemMenu(dialog);
         CenterOnScreen(dialog);
         if (appState.startupDone.load() == 0)
             WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(0), nullptr);

@@ -45,9 +45,7 @@ MRESULT Init(HWND dialog) {
     // The template's boxes reach up to where this desktop's title bar is.
     MakeRoomForTitleBar(dialog, ID_SORT_ORDER_GROUP);
     CenterInParent(dialog);
-    HWND systemMenu = WinWindowFromID(dialog, FID_SYSMENU);
-    for (USHORT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_HIDE})
-        WinSendMsg(systemMenu, MM_DELETEITEM, MPFROM2SHORT(command, TRUE), nullptr);
+    TrimDialogSystemMenu(dialog);
     GRAB(WinWindowFromID(dialog, FID_TITLEBAR));
     return MRFROMLONG(FALSE);
 }
