@@ -11,6 +11,7 @@
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
 #include "tags/tag_writer.h"
+#include "tests/support/screenshot_run.h"
 #include "ui/editor/tag_editor_dialog.h"
 
 #include <stdlib.h>
@@ -20,39 +21,12 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-std::string g_out;
-int g_failures = 0;
-
-void Save(HWND hwnd, const char* name) {
-    std::string path = g_out + "/" + name;
-    if (TestSaveWindowPng(hwnd, path)) {
-        std::printf("%s\n", path.c_str());
-    } else {
-        std::fprintf(stderr, "ui_editor_screenshots: could not save %s\n", path.c_str());
-        ++g_failures;
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ui_editor_screenshots <output folder>\n");
+    std::string base = StartScreenshotRun("ui_editor_screenshots", argc, argv, {"/music"});
+    if (base.empty())
         return 2;
-    }
-    g_out = argv[1];
-    std::filesystem::create_directories(g_out);
-    std::string base = std::filesystem::temp_directory_path().string() + "/tarvine-shots-XXXXXX";
-    if (!mkdtemp(base.data()))
-        return 1;
-    for (const char* sub : {"/home", "/config", "/runtime", "/music"})
-        std::filesystem::create_directories(base + sub);
-    std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
-    setenv("HOME", (base + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
 
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -67,11 +41,11 @@ int main(int argc, char** argv) {
     appState.playlistPath.Set("D:\\Favourites.lst");
 
     TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [](HWND dialog) {
-        Save(dialog, "tag_editor.png");
+        SaveScreenshot(dialog, "tag_editor.png");
         TestPressDialogButton(dialog, ID_TAG_MOVE_RENAME);
     });
     TestQueueDialogAction(ID_MOVE_RENAME_DIALOG, [](HWND move) {
-        Save(move, "move_rename.png");
+        SaveScreenshot(move, "move_rename.png");
         TestPressDialogButton(move, DID_CANCEL);
     });
     TestQueueDialogAction(ID_TAG_EDITOR_DIALOG,
@@ -82,5 +56,5 @@ int main(int argc, char** argv) {
     WinTerminate(hab);
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
-    return g_failures == 0 ? 0 : 1;
+    return ScreenshotExitCode();
 }

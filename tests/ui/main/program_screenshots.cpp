@@ -14,6 +14,7 @@
 #include "platform/pm/testdesk_dialog.h"
 #include "platform/pm/testdesk_menu.h"
 #include "resources/mp3dlg.h"
+#include "tests/support/screenshot_run.h"
 #include "ui/main/product_info_dialog.h"
 
 #include <unistd.h>
@@ -33,19 +34,7 @@ namespace {
 
 constexpr ULONG WM_SCREENSHOTS = WM_USER + 78;
 
-std::string g_out;
 PFNWP g_clientProc = nullptr;
-int g_failures = 0;
-
-void Save(HWND hwnd, const char* name) {
-    std::string path = g_out + "/" + name;
-    if (TestSaveWindowPng(hwnd, path)) {
-        std::printf("%s\n", path.c_str());
-    } else {
-        std::fprintf(stderr, "ui_main_screenshots: could not save %s\n", path.c_str());
-        ++g_failures;
-    }
-}
 
 // Pumps the program's messages until ready() or ten seconds have passed.
 bool PumpUntil(const std::function<bool()>& ready) {
@@ -62,12 +51,12 @@ bool PumpUntil(const std::function<bool()>& ready) {
 void TakeScreenshots(HWND client) {
     HWND frame = appState.mainFrame.load();
     TestPump();
-    Save(frame, "player_bar_thin.png");
+    SaveScreenshot(frame, "player_bar_thin.png");
     TestMoveByWindowManager(frame, 40, 40, 640, 320);
     TestPump();
-    Save(frame, "player_bar_enlarged.png");
+    SaveScreenshot(frame, "player_bar_enlarged.png");
     TestQueueDialogAction(ID_PRODUCT_INFO_DIALOG, [](HWND dialog) {
-        Save(dialog, "product_dialog.png");
+        SaveScreenshot(dialog, "product_dialog.png");
         WinDismissDlg(dialog, DID_OK);
     });
     RunProductInfoDialog(client);
@@ -81,15 +70,15 @@ void TakeScreenshots(HWND client) {
                TestWindowText(appState.elapsedTimeWindow.load()) != "00:00";
     });
     if (playing) {
-        Save(frame, "player_bar_playing.png");
+        SaveScreenshot(frame, "player_bar_playing.png");
         TestMoveByWindowManager(frame, 40, 40, 640, 2 * appState.menuHeight.load());
         TestPump();
-        Save(frame, "player_bar_playing_thin.png");
+        SaveScreenshot(frame, "player_bar_playing_thin.png");
         TestMoveByWindowManager(frame, 40, 40, 640, 320);
         TestPump();
     } else {
         std::fprintf(stderr, "ui_main_screenshots: no song played\n");
-        ++g_failures;
+        CountScreenshotFailure();
     }
 
     // Stopped, and no song left starting (which would disable Options, and
@@ -100,22 +89,22 @@ void TakeScreenshots(HWND client) {
     TestClick(client, 300, 10, 2);
     TestPump();
     if (HWND menu = TestOpenMenu()) {
-        Save(menu, "popup_menu.png");
+        SaveScreenshot(menu, "popup_menu.png");
         // The pointer moves over the menu, then rests on Options.
         TestHoverMenuItem(menu, IDM_PRODUCT_INFO);
         TestHoverMenuItem(menu, IDM_OPTIONS);
         TestPump();
         std::vector<HWND> open = TestOpenMenus();
         if (open.size() > 1)
-            Save(open.back(), "popup_menu_options.png");
+            SaveScreenshot(open.back(), "popup_menu_options.png");
         else
-            ++g_failures;
+            CountScreenshotFailure();
         TestMenuPressKey(VK_ESC);
         TestMenuPressKey(VK_ESC);
         TestPump();
     } else {
         std::fprintf(stderr, "ui_main_screenshots: the pop-up menu did not open\n");
-        ++g_failures;
+        CountScreenshotFailure();
     }
     WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
 }
@@ -131,24 +120,10 @@ MRESULT EXPENTRY ScreenshotProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ui_main_screenshots <output folder>\n");
+    std::string base = StartScreenshotRun("ui_main_screenshots", argc, argv);
+    if (base.empty())
         return 2;
-    }
-    g_out = argv[1];
-    std::filesystem::create_directories(g_out);
-    std::string base = std::filesystem::temp_directory_path().string() + "/tarvine-shots-XXXXXX";
-    if (!mkdtemp(base.data()))
-        return 1;
     std::string program = base + "/tarvine";
-    // A private home, configuration and runtime folder: a Tarvine running
-    // for the user is neither found nor touched.
-    for (const char* sub : {"/home", "/config", "/runtime"})
-        std::filesystem::create_directories(base + sub);
-    std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
-    setenv("HOME", (base + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
 
     // The example list beside the program, and the engine built with it,
     // silent, found where the first start asks for it.
@@ -176,5 +151,5 @@ int main(int argc, char** argv) {
     helper.join();
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
-    return g_failures == 0 ? 0 : 1;
+    return ScreenshotExitCode();
 }

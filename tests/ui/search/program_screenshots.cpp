@@ -14,6 +14,7 @@
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
+#include "tests/support/screenshot_run.h"
 #include "ui/search/search_settings_dialog.h"
 #include "ui/search/search_window.h"
 
@@ -29,19 +30,6 @@
 #include <thread>
 
 namespace {
-
-std::string g_out;
-int g_failures = 0;
-
-void Save(HWND hwnd, const char* name) {
-    std::string path = g_out + "/" + name;
-    if (TestSaveWindowPng(hwnd, path)) {
-        std::printf("%s\n", path.c_str());
-    } else {
-        std::fprintf(stderr, "ui_search_screenshots: could not save %s\n", path.c_str());
-        ++g_failures;
-    }
-}
 
 // A file of some audio-sized filler with an ID3v1 tag at its end.
 void WriteSong(const std::string& path, const char* title, const char* artist, const char* album,
@@ -75,21 +63,9 @@ bool WaitFor(bool (*ready)()) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ui_search_screenshots <output folder>\n");
+    std::string base = StartScreenshotRun("ui_search_screenshots", argc, argv, {"/music"});
+    if (base.empty())
         return 2;
-    }
-    g_out = argv[1];
-    std::filesystem::create_directories(g_out);
-    std::string base = std::filesystem::temp_directory_path().string() + "/tarvine-shots-XXXXXX";
-    if (!mkdtemp(base.data()))
-        return 1;
-    for (const char* sub : {"/home", "/config", "/runtime", "/music"})
-        std::filesystem::create_directories(base + sub);
-    std::filesystem::permissions(base + "/runtime", std::filesystem::perms::owner_all);
-    setenv("HOME", (base + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::string(platform) == "offscreen") {
         std::ofstream(base + "/screen.json")
@@ -134,10 +110,10 @@ int main(int argc, char** argv) {
     WaitFor([] { return SearchBusy.load() == 0; });
     WinSendMsg(client, WM_ACTIVATE, MPFROMSHORT(TRUE), nullptr);
     TestPump();
-    Save(frame, "search_window_tags.png");
+    SaveScreenshot(frame, "search_window_tags.png");
 
     TestQueueDialogAction(ID_SEARCH_SETTINGS_DIALOG, [](HWND dialog) {
-        Save(dialog, "search_settings_dialog.png");
+        SaveScreenshot(dialog, "search_settings_dialog.png");
         WinDismissDlg(dialog, DID_CANCEL);
     });
     RunSearchSettingsDialog(frame);
@@ -158,7 +134,7 @@ int main(int argc, char** argv) {
                MPFROM2SHORT(static_cast<USHORT>(at.x), static_cast<USHORT>(at.y)), nullptr);
     TestMouseMove(column, 20, rect.yTop - 10);
     TestPump();
-    Save(frame, "search_row_drag.png");
+    SaveScreenshot(frame, "search_row_drag.png");
     WinSendMsg(list, WM_ENDDRAG, nullptr, nullptr);
     TestPump();
 
@@ -169,5 +145,5 @@ int main(int argc, char** argv) {
     WinTerminate(hab);
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
-    return g_failures == 0 ? 0 : 1;
+    return ScreenshotExitCode();
 }
