@@ -49,8 +49,10 @@ constexpr char TITLE[] = "Tarvine - Search/Edit";
 // this platform runs Qt's smooth image scaling: 16384 bytes, the original
 // size, overflow there, so the thread gets room for it.
 constexpr ULONG kDriveInfoStack = 262144;
-constexpr ULONG kRowTextMax = 260; // 259 characters and the zero
-constexpr ULONG kFirstDrive = 3;   // C:; A: and B: never get an item
+// A row is read for its path into this many bytes, of which the list is
+// given one less: 259 characters and the zero.
+constexpr ULONG kRowTextMax = 261;
+constexpr ULONG kFirstDrive = 3; // C:; A: and B: never get an item
 constexpr ULONG kLastDrive = 26;
 // The column titles, separated as the rows are.
 constexpr char kTitles[] = "Song"

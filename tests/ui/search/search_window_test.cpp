@@ -321,6 +321,22 @@ TEST_F(SearchPlayTest, EnterOnARowPlaysItAndAMissingFileIsRefused) {
     EXPECT_EQ(Shouted().size(), 1u);
 }
 
+TEST_F(SearchPlayTest, ARowOfTwoHundredFiftyNineCharactersPlaysItsWholePath) {
+    // D:\ + 200 + \ + 54 = a path of 258 characters; with the separator
+    // the row holds the 259 the window reads.
+    const std::string directory(200, 'd');
+    const std::string song = std::string(50, 's') + ".mp3";
+    MakeFile(1, directory + "/" + song);
+    const std::string location = "D:\\" + directory + "\\";
+    ASSERT_EQ(song.size() + 1 + location.size(), 259u);
+    Open();
+    AddRow(song, location);
+    TestDoubleClick(Column(), 10, RowY(0));
+    TestPump();
+    ASSERT_TRUE(WaitFor([&] { return !Shouted().empty(); }));
+    EXPECT_EQ(Shouted(), (std::vector<std::string>{location + song}));
+}
+
 TEST_F(SearchWindowTest, RemoveDeletesEverySelectedRow) {
     Open();
     for (const char* song : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
