@@ -258,6 +258,11 @@ void RipStream(HWND owner) {
         WinSendMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
         WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
         ShowMessageBox(owner, "Low Disk Space", ERROR_CAPTION, MessageBoxKind::Error);
+        // The stop has ended this rip (the box may already have served the
+        // posted one); the next rip starts again with its first piece.
+        ripState.ripSegmentCount = 0;
+        appState.playStarting = 0;
+        return;
     }
     ripState.ripSegmentCount = ripState.ripSegmentCount + 1;
     appState.playStarting = 0;

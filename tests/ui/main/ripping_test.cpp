@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/menu_check.h"
 #include "core/text_helpers.h"
+#include "core/window_message_box.h"
 #include "engine/ripping.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
@@ -594,6 +595,58 @@ TEST_F(RipCommandsTest, OnOffAndStopTellTheEngine) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
     EXPECT_FALSE(engine.CommandTexts().empty()) << "the status poll ran";
+}
+
+// With the program's own message boxes, whose modal loop serves the stop
+// that RipStream posts before "Low Disk Space" is answered: a rip stopped
+// for lack of space stays off, and the next one starts afresh with its
+// first piece.
+TEST_F(RipCommandsTest, RipStoppedForLowDiskStaysOffAndTheNextStartsAfresh) {
+    UseWindowMessageBoxes();
+    TestScriptMessageBoxes(true);
+    TestClearLogs();
+    appState.streamTitle.Set("Some Station");
+    CopyText(ripState.ripTitleSize, "0");
+    const std::string dud = std::string(appState.ripTempDir) + "dud.mp3";
+    auto boxesSaying = [](const std::string& text) {
+        auto log = TestMessageBoxLog();
+        return std::count_if(log.begin(), log.end(), [&](const MessageBoxRecord& box) {
+            return box.text == text && box.caption == "Tarvine - Error";
+        });
+    };
+
+    // At the first cut.
+    SetDriveFreeSpaceForTests(drive, 9ull << 20);
+    appState.streamConnected = 1;
+    PickRipStream();
+    EXPECT_EQ(boxesSaying("Low Disk Space"), 1);
+    EXPECT_FALSE(Ripping());
+    EXPECT_EQ(RipText(), "Rip S~tream");
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
+
+    // At a later cut: the engine has written the first title line.
+    SetDriveFreeSpaceForTests(drive, kPlentyFree);
+    appState.streamConnected = 1;
+    PickRipStream();
+    ASSERT_TRUE(Ripping());
+    SetDriveFreeSpaceForTests(drive, 9ull << 20);
+    std::ofstream(Temp("dud.mp3.txt"), std::ios::app) << "2026-12-22T15:00:00 New Song\r\n";
+    ASSERT_TRUE(PumpUntil([&] { return boxesSaying("Low Disk Space") == 2; }));
+    ASSERT_TRUE(PumpUntil([] { return appState.playStarting.load() == 0; }));
+    EXPECT_FALSE(Ripping());
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
+
+    // The stream plays again (not started by a double-click, which would
+    // start the count anew anyway) and ripping is switched on: piece one.
+    SetDriveFreeSpaceForTests(drive, kPlentyFree);
+    appState.streamConnected = 1;
+    engine.ClearLog();
+    PickRipStream();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"*writetodisk", "*writetodisk " + dud}));
+    EXPECT_TRUE(Ripping());
+    EXPECT_EQ(boxesSaying("Low Disk Space"), 2);
+    EXPECT_EQ(boxesSaying("Failed to open file."), 0);
+    TestScriptMessageBoxes(false);
 }
 
 } // namespace
