@@ -27,6 +27,10 @@ RipState ripState;
 
 namespace {
 
+// Set while RipStream runs: its message boxes serve the status timer, whose
+// follow-up must not cut the rip again inside the cut.
+bool g_cutting = false;
+
 constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 constexpr std::size_t kStationNameMax = 40;
 constexpr ULONG kLowDiskMb = 10;
@@ -216,6 +220,7 @@ BOOL IsDiskLow(HWND owner, ULONG thresholdMb) {
 }
 
 void RipStream(HWND owner) {
+    g_cutting = true;
     appState.playStarting = 1;
     DosSleep(10);
     SendIgnoringReply(CMD_WRITE_TO_DISK_OFF);
@@ -258,14 +263,24 @@ void RipStream(HWND owner) {
         WinSendMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
         WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
         ShowMessageBox(owner, "Low Disk Space", ERROR_CAPTION, MessageBoxKind::Error);
+        // The stop has ended this rip (the box may already have served the
+        // posted one); the next rip starts again with its first piece.
+        ripState.ripSegmentCount = 0;
+        appState.playStarting = 0;
+        g_cutting = false;
+        return;
     }
     ripState.ripSegmentCount = ripState.ripSegmentCount + 1;
     appState.playStarting = 0;
+    g_cutting = false;
 }
 
 void FollowRipTitleFile(HWND owner) {
     // Only while ripping: a title file left behind is not followed.
     if (!IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM))
+        return;
+    // A cut in progress (showing a box) is followed up once it is done.
+    if (g_cutting)
         return;
     std::string size;
     if (!FileSizeText(ripState.ripTitleFile, size) || size == ripState.ripTitleSize)

@@ -27,7 +27,8 @@ inline constexpr char RIP_FIRST_PIECE[] = "dud";
 
 // Stops the engine's piece, starts the next one named after the title file's
 // last line (the first one "dud"), finishes the piece before (tag, move into
-// the station's directory; the first is deleted) and checks the free space.
+// the station's directory; the first is deleted) and checks the free space:
+// too little stops playback and leaves ripSegmentCount 0, else it counts one.
 void RipStream(HWND owner);
 // The status poll's follow-up while ripping: RipStream when the title file's
 // size has changed since it was last looked at.

@@ -120,6 +120,9 @@ void ToggleRipping(HWND client) {
         return;
     }
     RipStream(client);
+    // Stopped at once for lack of disk space: ripping stays off.
+    if (ripState.ripSegmentCount == 0)
+        return;
     SetMenuText(IDM_RIP_STREAM, "S~top Ripping");
     SetMenuItemChecked(menu, IDM_RIP_STREAM, TRUE);
 }

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/menu_check.h"
 #include "core/text_helpers.h"
+#include "core/window_message_box.h"
 #include "engine/ripping.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
@@ -594,6 +595,132 @@ TEST_F(RipCommandsTest, OnOffAndStopTellTheEngine) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
     EXPECT_FALSE(engine.CommandTexts().empty()) << "the status poll ran";
+}
+
+// With the program's own message boxes, whose modal loop serves the stop
+// that RipStream posts before "Low Disk Space" is answered: a rip stopped
+// for lack of space stays off, and the next one starts afresh with its
+// first piece.
+TEST_F(RipCommandsTest, RipStoppedForLowDiskStaysOffAndTheNextStartsAfresh) {
+    UseWindowMessageBoxes();
+    TestScriptMessageBoxes(true);
+    TestClearLogs();
+    appState.streamTitle.Set("Some Station");
+    CopyText(ripState.ripTitleSize, "0");
+    const std::string dud = std::string(appState.ripTempDir) + "dud.mp3";
+    auto boxesSaying = [](const std::string& text) {
+        auto log = TestMessageBoxLog();
+        return std::count_if(log.begin(), log.end(), [&](const MessageBoxRecord& box) {
+            return box.text == text && box.caption == "Tarvine - Error";
+        });
+    };
+
+    // At the first cut.
+    SetDriveFreeSpaceForTests(drive, 9ull << 20);
+    appState.streamConnected = 1;
+    PickRipStream();
+    EXPECT_EQ(boxesSaying("Low Disk Space"), 1);
+    EXPECT_FALSE(Ripping());
+    EXPECT_EQ(RipText(), "Rip S~tream");
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
+
+    // At a later cut: the engine has written the first title line.
+    SetDriveFreeSpaceForTests(drive, kPlentyFree);
+    appState.streamConnected = 1;
+    PickRipStream();
+    ASSERT_TRUE(Ripping());
+    SetDriveFreeSpaceForTests(drive, 9ull << 20);
+    std::ofstream(Temp("dud.mp3.txt"), std::ios::app) << "2026-12-22T15:00:00 New Song\r\n";
+    ASSERT_TRUE(PumpUntil([&] { return boxesSaying("Low Disk Space") == 2; }));
+    ASSERT_TRUE(PumpUntil([] { return appState.playStarting.load() == 0; }));
+    EXPECT_FALSE(Ripping());
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
+
+    // The stream plays again (not started by a double-click, which would
+    // start the count anew anyway) and ripping is switched on: piece one.
+    SetDriveFreeSpaceForTests(drive, kPlentyFree);
+    appState.streamConnected = 1;
+    engine.ClearLog();
+    PickRipStream();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"*writetodisk", "*writetodisk " + dud}));
+    EXPECT_TRUE(Ripping());
+    EXPECT_EQ(boxesSaying("Low Disk Space"), 2);
+    EXPECT_EQ(boxesSaying("Failed to open file."), 0);
+    TestScriptMessageBoxes(false);
+}
+
+// A message box of the program, as seen by the window it stops: served by
+// the test while it is "open", so timers go on as in a box's modal loop.
+std::function<void(const std::string& text)> g_whileBoxShown;
+
+ULONG ServedBox(HWND, PCSZ text, PCSZ, MessageBoxKind) {
+    if (g_whileBoxShown)
+        g_whileBoxShown(text ? text : "");
+    return MBID_OK;
+}
+
+// The status poll goes on while a cut shows a box ("Drive access error."
+// at each cut when the program's drive cannot be asked). A title file that
+// grows meanwhile is cut once the box is answered, not inside the cut, which
+// would count the finished piece as the first one and delete it.
+TEST_F(RipCommandsTest, TitleFileGrowingWhileACutShowsABoxIsCutAfterIt) {
+    std::vector<DriveMapping> saved = QueryDriveMap();
+    char spare = 0;
+    for (char letter = 'Z'; letter > 'C' && !spare; --letter)
+        if (std::none_of(saved.begin(), saved.end(),
+                         [&](const DriveMapping& d) { return d.letter == letter; }))
+            spare = letter;
+    ASSERT_NE(spare, 0);
+    std::vector<DriveMapping> map = saved;
+    map.push_back(DriveMapping{spare, program + "/gone", "", ""});
+    std::sort(map.begin(), map.end(),
+              [](const DriveMapping& a, const DriveMapping& b) { return a.letter < b.letter; });
+    SetDriveMap(map);
+    struct Restore {
+        std::vector<DriveMapping> map;
+        MessageBoxSink sink;
+        ~Restore() {
+            SetMessageBoxSink(sink);
+            g_whileBoxShown = nullptr;
+            SetDriveMap(map);
+        }
+    } restore{saved, SetMessageBoxSink(ServedBox)};
+    CopyText(appState.programDir, (std::string(1, spare) + ":\\").c_str());
+    CopyText(ripState.ripTitleSize, "0");
+    appState.streamConnected = 1;
+    appState.streamTitle.Set("Some Station");
+
+    int driveBoxes = 0;
+    std::vector<std::string> duringBox;
+    g_whileBoxShown = [&](const std::string& text) {
+        if (text != "Drive access error." || ++driveBoxes != 2)
+            return;
+        // The engine records the new piece and the next title comes.
+        std::string piece, titles;
+        ASSERT_EQ(PathToHost(ripState.ripFile, piece), static_cast<APIRET>(NO_ERROR));
+        ASSERT_EQ(PathToHost(ripState.ripTitleFile, titles), static_cast<APIRET>(NO_ERROR));
+        WriteHostFile(piece, "audio of the first song");
+        std::ofstream(titles, std::ios::binary | std::ios::app)
+            << "2026-12-22T15:03:00 Second Song Longer\r\n";
+        engine.ClearLog();
+        PumpFor(600); // several status polls
+        duringBox = Commands();
+    };
+
+    PickRipStream();
+    ASSERT_TRUE(Ripping());
+    EXPECT_EQ(driveBoxes, 1);
+    std::ofstream(Temp("dud.mp3.txt"), std::ios::binary | std::ios::app)
+        << "2026-12-22T15:00:00 First Song\r\n";
+    const std::string finished = program + "/Rip/Some Station/First Song.mp3";
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(finished); }));
+    ASSERT_TRUE(PumpUntil([] { return appState.playStarting.load() == 0; }));
+    EXPECT_EQ(ReadHostFile(finished).rfind("audio of the first song", 0), 0u);
+    EXPECT_TRUE(duringBox.empty()) << testing::PrintToString(duringBox);
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 3u);
+    EXPECT_EQ(driveBoxes, 3);
+    EXPECT_EQ(std::string(ripState.ripFile),
+              std::string(appState.ripTempDir) + "Second Song Longer.mp3");
 }
 
 } // namespace
