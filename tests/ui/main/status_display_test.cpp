@@ -188,8 +188,14 @@ TEST_F(MainDisplayTest, StreamTitleChangesOnlyWhenItsFirstFourCharactersDiffer) 
         EXPECT_EQ(TestWindowText(info), s.shown) << s.reply;
         EXPECT_EQ(appState.lastTrackTitle.Get(), s.shown) << s.reply;
     }
+    // A title of 260 characters is shown whole.
+    std::string longest = "Long " + std::string(255, 'x');
+    engine.Script("*id3track", {longest});
+    TestStepClock(500);
+    EXPECT_EQ(TestWindowText(info), longest);
+    EXPECT_EQ(appState.lastTrackTitle.Get(), longest);
     auto commands = engine.CommandTexts();
-    ASSERT_EQ(commands.size(), 5u);
+    ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands.back(), "*id3track");
 }
 
