@@ -233,6 +233,8 @@ static void FilePlayThreadBody(const PlayRequest& request, HAB hab) {
     appState.nowPlaying.Set(path);
     SetWindowListTitle(path);
     ScrollToTop(request.index);
+    // Also without a row to scroll to, the list shows the new song playing.
+    WinInvalidateRect(appState.playlistBox.load(), nullptr, FALSE);
     DosSleep(2000);
 
     char total[12] = {};

@@ -12,9 +12,11 @@ namespace {
 
 constexpr ULONG kVolumeWaitMs = 10;
 
-// One "*status volume" into volumeReply (cleared first by the caller).
+// One "*status volume" into volumeReply (cleared first by the caller); a
+// transaction that gets no reply leaves volumeReply as it was.
 bool AskVolume() {
     char reply[20] = {};
+    appState.volumeReply.CopyTo(reply, sizeof reply);
     SendPlayerCommand(CMD_STATUS_VOLUME, reply, sizeof reply);
     appState.volumeReply.Set(reply);
     return reply[0] != '\0';

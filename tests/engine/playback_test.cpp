@@ -465,6 +465,42 @@ TEST_F(Volume, NoSavedVolumeOrNoAnswerStopsAtOnce) {
     EXPECT_TRUE(appState.volumeReply.IsEmpty());
 }
 
+// The second "*status volume" of QueryVolume counts when it is answered; one
+// that gets no reply (an empty message reads as none) leaves the first.
+TEST_F(Volume, QueryVolumeKeepsTheFirstAnswerWhenTheSecondGetsNoReply) {
+    ASSERT_TRUE(engine.Running());
+    struct Case {
+        const char* name;
+        ScriptedReply second;
+        const char* expected;
+    } cases[] = {
+        {"answered", {"45"}, "45"},
+        {"empty message", {""}, "40"},
+        {"closed without reply", {"", 0, false}, "40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.ClearLog();
+        engine.Script("*status volume", {"40"});
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            QueryVolume();
+            done = true;
+        });
+        bool rescripted = false;
+        EXPECT_TRUE(RunUntil([&] {
+            if (!rescripted && !engine.CommandTexts().empty()) {
+                engine.Script("*status volume", c.second);
+                rescripted = true;
+            }
+            return done.load();
+        }));
+        worker.join();
+        EXPECT_EQ(engine.CommandTexts().size(), 2u);
+        EXPECT_EQ(appState.volumeReply.Get(), c.expected);
+    }
+}
+
 TEST_F(Volume, ShowVolumeOnlyAfterTheSavedVolumeWasApplied) {
     ASSERT_TRUE(engine.Running());
     WinSetWindowText(volumeEntry, "70%");

@@ -30,6 +30,7 @@
 #include "ui/main/status_display.h"
 #include "ui/search/search_window.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -77,7 +78,7 @@ void Next() {
         appState.nextPosition = 0;
     LONG i = appState.nextPosition;
     if (IsMenuItemChecked(appState.popupMenu.load(), IDM_RANDOM))
-        i = static_cast<LONG>(static_cast<ULONG>(n) * NextRandomPlay() / 32767u);
+        i = static_cast<LONG>(static_cast<std::uint64_t>(n) * NextRandomPlay() / 32767u);
     if (appState.nextPosition == n) {
         appState.noAutoAdvance = 1;
         appState.nextPosition = 0;

@@ -75,7 +75,7 @@ void StatusPoll(HWND client) {
         IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM))
         return;
     char reply[261] = {};
-    SendPlayerCommand(CMD_ID3_TRACK, reply, sizeof reply - 1);
+    SendPlayerCommand(CMD_ID3_TRACK, reply, sizeof reply);
     if (SameFirstFour(reply, appState.lastTrackTitle.Get().c_str()))
         return;
     appState.lastTrackTitle.Set(reply);

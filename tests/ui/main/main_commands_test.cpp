@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -146,6 +147,29 @@ TEST_F(MainCommandsTest, RandomRunPicksByTheGeneratorAndEndsAfterNPlusOneSongs) 
         EXPECT_EQ(g_played.back().second, expected[k]);
         EXPECT_EQ(appState.noAutoAdvance.load(), k == 4 ? 1u : 0u) << k;
     }
+}
+
+// n x r outgrows 32 bits from 131,073 entries on: the picks still reach
+// the whole list.
+TEST_F(MainCommandsTest, RandomPicksReachTheEndOfAVeryLongList) {
+    constexpr LONG n = 200000;
+    HWND list = appState.playlistBox.load();
+    for (LONG i = 0; i < n; ++i)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(""));
+    ASSERT_EQ(Count(list), n);
+    SetMenuItemChecked(appState.popupMenu.load(), IDM_RANDOM, TRUE);
+    SeedRandomPlay(7);
+    std::vector<LONG> expected;
+    for (int k = 0; k < 8; ++k)
+        expected.push_back(static_cast<LONG>(std::uint64_t{n} * NextRandomPlay() / 32767u));
+    ASSERT_GT(*std::max_element(expected.begin(), expected.end()), 140000);
+    SeedRandomPlay(7);
+    for (int k = 0; k < 8; ++k)
+        Command(IDM_NEXT);
+    std::vector<LONG> picked;
+    for (const auto& play : g_played)
+        picked.push_back(play.second);
+    EXPECT_EQ(picked, expected);
 }
 
 TEST_F(MainCommandsTest, NextIsRefusedWithEmptyListOrWhileStarting) {

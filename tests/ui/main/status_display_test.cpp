@@ -188,8 +188,14 @@ TEST_F(MainDisplayTest, StreamTitleChangesOnlyWhenItsFirstFourCharactersDiffer) 
         EXPECT_EQ(TestWindowText(info), s.shown) << s.reply;
         EXPECT_EQ(appState.lastTrackTitle.Get(), s.shown) << s.reply;
     }
+    // A title of 260 characters is shown whole.
+    std::string longest = "Long " + std::string(255, 'x');
+    engine.Script("*id3track", {longest});
+    TestStepClock(500);
+    EXPECT_EQ(TestWindowText(info), longest);
+    EXPECT_EQ(appState.lastTrackTitle.Get(), longest);
     auto commands = engine.CommandTexts();
-    ASSERT_EQ(commands.size(), 5u);
+    ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands.back(), "*id3track");
 }
 
@@ -272,6 +278,53 @@ TEST_F(MainDisplayTest, RowsShowTheTagTitleThePlayingSongAndMissingFiles) {
     selected = RowColours(list, 1, rowHeight, 0x0000FF);
     EXPECT_TRUE(selected[0].count(0x00FF00));
     EXPECT_FALSE(selected[0].count(0x000000));
+}
+
+// A song started from outside the list (here dropped; also recalled or the
+// start song) is drawn as the one playing, the song before it no longer is.
+TEST_F(MainDisplayTest, ASongStartedFromOutsideTheListIsDrawnAsTheOnePlaying) {
+    ScriptedEngine engine;
+    ASSERT_TRUE(engine.Running());
+    engine.Script("*playtime", {"00:30"});
+    SetPlayRequestHandler(nullptr);
+    appState.engineStarted = 1;
+    appState.volumeApplied = 1;
+    std::string dir = MakeTempDir("outside");
+    std::string first = PathFromHost(dir + "/first.mp3");
+    std::string second = PathFromHost(dir + "/second.mp3");
+    std::ofstream(dir + "/first.mp3") << "x";
+    std::ofstream(dir + "/second.mp3") << "x";
+    AddEntry(first, "first.mp3");
+    AddEntry(second, "second.mp3");
+    appState.nowPlaying.Set(first);
+    HWND list = appState.playlistBox.load();
+    WinInvalidateRect(list, nullptr, TRUE);
+    TestPump();
+    LONG rowHeight =
+        LONGFROMMR(WinSendMsg(client, WM_MEASUREITEM, MPFROMSHORT(ID_PLAYLIST), nullptr));
+    ASSERT_GT(rowHeight, 0);
+    auto colours = RowColours(list, 2, rowHeight, 0x000000);
+    ASSERT_TRUE(colours[0].count(0xFFFFFF));
+    ASSERT_TRUE(colours[1].count(0x00FF00));
+
+    {
+        SleepStepper stepper(100);
+        EXPECT_TRUE(TestDropFiles(list, 30, 30, {dir + "/second.mp3"}));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            TestPump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (appState.playStarting.load() != 0 && std::chrono::steady_clock::now() < until);
+        ASSERT_EQ(appState.playStarting.load(), 0u);
+        appState.engineStarted = 0;
+    }
+    TestPump();
+    ASSERT_EQ(appState.nowPlaying.Get(), second);
+    colours = RowColours(list, 2, rowHeight, 0x000000);
+    EXPECT_TRUE(colours[0].count(0x00FF00)) << "the song before: green";
+    EXPECT_FALSE(colours[0].count(0xFFFFFF));
+    EXPECT_TRUE(colours[1].count(0xFFFFFF)) << "the song playing: white";
+    EXPECT_FALSE(colours[1].count(0x00FF00));
 }
 
 TEST_F(MainDisplayTest, DoubleClickPlaysTheEntryUnlessAStreamIsRipped) {
