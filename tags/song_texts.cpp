@@ -108,5 +108,6 @@ BOOL TagTitle(PCSZ path, std::string& title) {
 std::string AppendedEntryTitle(PCSZ entry) {
     if (!entry)
         return {};
-    return Collapsed(IsMp3Path(entry) ? FileNameOfPath(entry) : std::string(entry));
+    return Collapsed(IsMp3Path(entry) && !IsStreamAddress(entry) ? FileNameOfPath(entry)
+                                                                 : std::string(entry));
 }

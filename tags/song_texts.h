@@ -35,7 +35,7 @@ std::string BuildSearchRow(PCSZ path, LocationForm form, bool readTags);
 // empty text when the file has no tag or the tag has neither artist nor title.
 BOOL TagTitle(PCSZ path, std::string& title);
 
-// The EntryTitle of an entry appended to the main playlist: the file name
-// with its extension for an MP3 path (also for a stream address ending in
-// ".mp3"), the whole text for a stream; spaces collapsed.
+// The EntryTitle of an entry appended to the main playlist: the whole text
+// for a stream address (also one ending in ".mp3"), the file name with its
+// extension for an MP3 path; spaces collapsed.
 std::string AppendedEntryTitle(PCSZ entry);

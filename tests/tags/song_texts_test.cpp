@@ -144,7 +144,7 @@ TEST(AppendedEntryTitle, FileNameForMp3PathsWholeTextForStreams) {
         {"song.mp3", "song.mp3"},
         {"http://radio.example:8000/live", "http://radio.example:8000/live"},
         {"HTTP://radio.example/a  b ", "HTTP://radio.example/a b"},
-        {"HTTP://radio.example/show/x.mp3", "x.mp3"},
+        {"HTTP://radio.example/show/x.mp3", "HTTP://radio.example/show/x.mp3"},
         {"", ""},
         {nullptr, ""},
     };
