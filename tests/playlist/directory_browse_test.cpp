@@ -1,14 +1,20 @@
 // The directory browser through the test desktop: walking down and up with
 // Enter, ".." at a root, OK returning the directory shown with a final
-// backslash, Cancel returning nothing, hidden directories left out, and a
-// drive whose root is missing refused with its name.
+// backslash, Cancel returning nothing, hidden directories left out, a
+// drive whose root is missing refused with its name, and the dialog opening
+// over its owner in the size stored under "Browse" with its list laid out.
 #include "platform/pm/frame.h"
 #include "platform/pm/keys.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/testdesk_menu.h"
+#include "platform/shell/prf.h"
 #include "playlist/add_directory.h"
 #include "playlist/directory_browse_dialog.h"
 #include "resources/program_resources.h"
 #include "tests/playlist/playlist_fixture.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -121,6 +127,67 @@ TEST_F(DirectoryBrowseTest, AddDirAppendsTheMp3FilesOfTheDirectoryChosen) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(Paths().size(), 1u);
+}
+
+TEST_F(DirectoryBrowseTest, OpensOverItsOwnerInTheStoredSizeWithTheListLaidOut) {
+    struct Opening {
+        SWP dialog{}, list{}, ok{}, caption{};
+        std::vector<USHORT> systemItems;
+        bool listFocused{false};
+    };
+    auto open = [&](std::function<void(HWND)> then) {
+        Opening seen;
+        TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+            WinQueryWindowPos(dialog, &seen.dialog);
+            WinQueryWindowPos(List(dialog), &seen.list);
+            WinQueryWindowPos(WinWindowFromID(dialog, ID_BROWSE_OK), &seen.ok);
+            WinQueryWindowPos(WinWindowFromID(dialog, ID_BROWSE_CAPTION), &seen.caption);
+            for (const TestMenuItem& bar : TestMenuItems(WinWindowFromID(dialog, FID_SYSMENU)))
+                if (bar.submenu)
+                    for (const TestMenuItem& item : TestMenuItems(bar.submenu))
+                        if (item.id)
+                            seen.systemItems.push_back(item.id);
+            seen.listFocused = WinQueryFocus(HWND_DESKTOP) == List(dialog);
+            then(dialog);
+            TestPressDialogButton(dialog, ID_BROWSE_CANCEL);
+        });
+        char result[CCHMAXPATH];
+        EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 2u);
+        return seen;
+    };
+    // The owner's centre, on the screen.
+    SWP owner;
+    ASSERT_TRUE(WinQueryWindowPos(client, &owner));
+    POINTL centre{owner.cx / 2, owner.cy / 2};
+    WinMapWindowPoints(client, HWND_DESKTOP, &centre, 1);
+    const LONG border = WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
+    const LONG above = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) + border +
+                       WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
+    auto expectLaidOut = [&](const Opening& o) {
+        EXPECT_EQ(o.dialog.x, std::max<LONG>(0, centre.x - o.dialog.cx / 2));
+        EXPECT_EQ(o.dialog.y, std::max<LONG>(0, centre.y - o.dialog.cy / 2));
+        EXPECT_EQ(o.list.x, o.ok.x);
+        EXPECT_EQ(o.list.y, o.ok.y + o.ok.cy + 5);
+        EXPECT_EQ(o.list.cx, o.dialog.cx - 2 * o.ok.x);
+        EXPECT_EQ(o.list.cy, o.dialog.cy - above - (o.ok.y + o.ok.cy + 7) - o.ok.y);
+        EXPECT_EQ(o.caption.cx, o.dialog.cx - o.caption.x - 2 * border - 6);
+        EXPECT_EQ(o.systemItems, (std::vector<USHORT>{SC_MOVE, SC_SIZE, SC_MAXIMIZE, SC_CLOSE}));
+        EXPECT_TRUE(o.listFocused);
+    };
+
+    PrfWriteProfileData(HINI_USERPROFILE, "Tarvine", "Browse", nullptr, 0);
+    Opening first = open([](HWND dialog) {
+        // Made larger, and saved as the session's end saves every frame.
+        WinSetWindowPos(dialog, NULLHANDLE, 0, 0, 420, 330, SWP_SIZE);
+        TestPump();
+        WinSendMsg(dialog, WM_SAVEAPPLICATION, nullptr, nullptr);
+    });
+    expectLaidOut(first);
+    Opening second = open([](HWND) {});
+    PrfWriteProfileData(HINI_USERPROFILE, "Tarvine", "Browse", nullptr, 0);
+    EXPECT_EQ(second.dialog.cx, 420);
+    EXPECT_EQ(second.dialog.cy, 330);
+    expectLaidOut(second);
 }
 
 } // namespace

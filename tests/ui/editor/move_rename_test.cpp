@@ -1,10 +1,12 @@
 // Move - Rename through the test desktop: the name the dialog composes and
-// cleans, Browse setting and emptying the directory, Apply moving the file
-// to another directory and another drive, failures that leave the file
-// where it was, a new path that names the same file, and a path too long.
+// cleans, Escape and Close leaving the work area as it was, Browse setting
+// and emptying the directory, Apply moving the file to another directory
+// and another drive, failures that leave the file where it was, a new path
+// that names the same file, and a path too long.
 #include "platform/pm/frame.h"
 #include "platform/pm/pointer.h"
 #include "platform/pm/testdesk_gfx.h"
+#include "platform/pm/testdesk_menu.h"
 #include "playlist/directory_browse_dialog.h"
 #include "tests/ui/editor/editor_fixture.h"
 
@@ -145,6 +147,44 @@ TEST_F(MoveRenameTest, TheNameIsComposedAndCleaned) {
         EXPECT_STREQ(tagEditorWorkArea.targetFileName, c.stored);
         EXPECT_EQ(fileField, c.fileField);
         EXPECT_TRUE(Exists(host)); // nothing on disk changes before Apply
+    }
+}
+
+TEST_F(MoveRenameTest, EscapeOrCloseEndsWithoutTouchingTheWorkArea) {
+    std::string host = Song(d, "song.mp3");
+    std::strcpy(tagEditorWorkArea.targetDirectory, "E:\\");
+    std::strcpy(tagEditorWorkArea.targetFileName, "kept.mp3");
+    // Left open, the dialog would end with OK and store the typed name.
+    TestSetDialogFallback(ID_MOVE_RENAME_DIALOG,
+                          [](HWND move) { TestPressDialogButton(move, DID_OK); });
+    const std::vector<std::function<void(HWND)>> endings = {
+        [](HWND move) { TestPressKey(WinWindowFromID(move, ID_MOVE_FILENAME), VK_ESC); },
+        [](HWND move) {
+            HWND systemMenu = WinWindowFromID(move, FID_SYSMENU);
+            ASSERT_TRUE(TestPickMenuItem(systemMenu, SC_CLOSE));
+        },
+    };
+    for (std::size_t i = 0; i < endings.size(); ++i) {
+        SCOPED_TRACE(i);
+        TestQueueDialogAction(ID_MOVE_RENAME_DIALOG, [&](HWND move) {
+            Type(move, ID_MOVE_FILENAME, "typed");
+            endings[i](move);
+            TestPump();
+        });
+        std::string fileField;
+        bool moveOpen = true;
+        char buffer[CCHMAXPATH];
+        ULONG result = RunEditor(buffer, Os2(host), {[&](HWND dialog) {
+                                     Press(dialog, ID_TAG_MOVE_RENAME);
+                                     moveOpen = TestFindDialog(ID_MOVE_RENAME_DIALOG) != NULLHANDLE;
+                                     fileField = Text(dialog, ID_TAG_FILE);
+                                     Press(dialog, DID_CANCEL);
+                                 }});
+        EXPECT_EQ(result, 0u);
+        EXPECT_FALSE(moveOpen);
+        EXPECT_EQ(fileField, Os2(host));
+        EXPECT_STREQ(tagEditorWorkArea.targetDirectory, "E:\\");
+        EXPECT_STREQ(tagEditorWorkArea.targetFileName, "kept.mp3");
     }
 }
 

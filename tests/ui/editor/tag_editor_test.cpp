@@ -305,6 +305,22 @@ TEST_F(TagEditorTest, UndoBringsBackTheFileAndCancelWritesNothing) {
               (std::vector<std::string>{path, "Title", "Artist", "Album", "1999", "Note", "Pop"}));
     EXPECT_EQ(ReadHostFile(host), audio + tag);
     EXPECT_FALSE(Exists(d + "/Renamed.mp3"));
+
+    // A field the tag lacks, the genre included, is empty after Undo.
+    const std::string bare = TagBytes(Tag("Title", "", "", "", "", 255));
+    std::string other = Song(d, "bare.mp3", bare);
+    undone.clear();
+    RunEditor(buffer, Os2(other), {[&](HWND dialog) {
+                  Type(dialog, ID_TAG_ARTIST, "Typed");
+                  ASSERT_TRUE(TestPickComboItem(WinWindowFromID(dialog, ID_TAG_GENRE),
+                                                GenreIndex(dialog, "Jazz")));
+                  TestPump();
+                  Press(dialog, ID_TAG_UNDO);
+                  read(dialog, undone);
+                  Press(dialog, DID_CANCEL);
+              }});
+    EXPECT_EQ(undone, (std::vector<std::string>{Os2(other), "Title", "", "", "", "", ""}));
+    EXPECT_EQ(ReadHostFile(other), audio + bare);
 }
 
 TEST_F(TagEditorTest, DeleteRemovesTheFileTheDialogWasOpenedWith) {
