@@ -57,8 +57,14 @@ bool Unnamed(LONG index) {
     return index >= kUnnamedFirst && index <= kUnnamedLast;
 }
 
+// LM_INSERTITEM reads 0xFFFD..0xFFFF in the low half as LIT_ values at any
+// height, so those insertion places take the same detour.
+bool Shifted(LONG index) {
+    return index >= kUnnamedFirst && (index & 0xFFFF) >= kUnnamedFirst;
+}
+
 MRESULT SendAt(HWND list, ULONG msg, LONG index, MPARAM mp2) {
-    if (!Unnamed(index))
+    if (!Shifted(index))
         return WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index)), mp2);
     for (LONG k = 0; k < kShift; ++k)
         if (static_cast<LONG>(

@@ -323,6 +323,12 @@ TEST_F(MclbTest, RowsFrom65532OnAreReachedLikeAnyOther) {
     EXPECT_STREQ(buffer, "k013");
     EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(kRows), &text)), 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(1), nullptr)), 0u);
+    // The list box's call reads the list window's rows the same way.
+    char whole[32];
+    EXPECT_EQ(WinQueryLboxItemText(mclb, kRows - 1, whole, sizeof whole), 12);
+    EXPECT_EQ(std::string(whole), Row({key(2 * (kRows - 1)).c_str(), "b", "c"}));
+    EXPECT_EQ(WinQueryLboxItemText(mclb, kRows, whole, sizeof whole), 0);
+    EXPECT_STREQ(whole, "");
     EXPECT_EQ(static_cast<LONG>(
                   LONGFROMMR(WinSendMsg(Column(mclb, 1), LM_QUERYSELECTION,
                                         MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
