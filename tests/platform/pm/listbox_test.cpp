@@ -200,7 +200,7 @@ TEST_F(ListBoxTest, ItemsBeyondAShortAreReadNamedAndInsertedWhole) {
     for (LONG i = 0; i < kItems; ++i)
         ASSERT_EQ(Insert(lb, LIT_END, ("item " + std::to_string(i)).c_str()), i);
     char buffer[32];
-    for (LONG i : {0L, 65531L, 65532L, 65533L, 65534L, 65535L, 65536L, 70000L}) {
+    for (LONG i : {0, 65531, 65532, 65533, 65534, 65535, 65536, 70000}) {
         std::string want = "item " + std::to_string(i);
         EXPECT_EQ(WinQueryLboxItemText(lb, i, buffer, sizeof buffer),
                   static_cast<LONG>(want.size()));
