@@ -44,11 +44,11 @@ void StopClocks(HAB hab) {
     WinStopTimer(hab, appState.spiralWindow.load(), TID_CLOCK);
 }
 
-void ScrollToTop(SHORT index) {
+void ScrollToTop(LONG index) {
     if (index < 0)
         return;
     HWND box = appState.playlistBox.load();
-    WinSendMsg(box, LM_SETTOPINDEX, MPFROMSHORT(static_cast<USHORT>(index)), nullptr);
+    WinSendMsg(box, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(index)), nullptr);
     WinInvalidateRect(box, nullptr, FALSE);
 }
 
@@ -116,15 +116,15 @@ void DeselectAll() {
     // cannot hold the thread forever.
     LONG rows = static_cast<LONG>(LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr)));
     for (LONG pass = 0; pass <= rows; ++pass) {
-        SHORT row = static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+        auto row = static_cast<LONG>(LONGFROMMR(WinSendMsg(
             box, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
         if (row < 0)
             break;
-        WinSendMsg(box, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)), MPFROMLONG(FALSE));
+        WinSendMsg(box, LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(row)), MPFROMLONG(FALSE));
     }
 }
 
-void StartPlayback(PCSZ entry, SHORT index) {
+void StartPlayback(PCSZ entry, LONG index) {
     if (!appState.engineStarted.load()) {
         ShowError("No response from vorn.exe.");
         return;

@@ -15,12 +15,12 @@ inline constexpr char IDLE_WINDOW_LIST_TITLE[] = "!";
 
 struct PlayRequest {
     char text[kPlayTextMax + 1]{};
-    SHORT index{-1}; // playlist row, -1 for none
+    LONG index{-1}; // playlist row, -1 for none
 };
 
 // On the main thread: checks that playing is possible, resets the displays
 // and starts StreamPlayThread or FilePlayThread for the entry.
-void StartPlayback(PCSZ entry, SHORT index);
+void StartPlayback(PCSZ entry, LONG index);
 // Thread bodies; the parameter is a PlayRequest* they own and free.
 void StreamPlayThread(ULONG request);
 void FilePlayThread(ULONG request);

@@ -11,14 +11,12 @@ LONG ListItemCount(HWND list) {
 }
 
 std::string ListItemText(HWND list, LONG index) {
-    LONG length = LONGFROMMR(
-        WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(index)), nullptr));
+    auto length = static_cast<LONG>(LONGFROMMR(
+        WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(static_cast<ULONG>(index)), nullptr)));
     if (length <= 0)
         return {};
     std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
-    WinSendMsg(list, LM_QUERYITEMTEXT,
-               MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(text.size())),
-               MPFROMP(text.data()));
+    WinQueryLboxItemText(list, index, text.data(), static_cast<ULONG>(text.size()));
     return std::string(text.data());
 }
 

@@ -30,7 +30,7 @@ constexpr ULONG kStackSize = 32768;
 
 // A song chosen in the Load List dialog is played at once.
 void PlayChosenFile(PCSZ path, LONG position) {
-    StartPlayback(path, static_cast<SHORT>(position));
+    StartPlayback(path, position);
 }
 
 std::atomic<PlayFileFunction> g_play{PlayChosenFile};

@@ -10,10 +10,9 @@
 
 namespace {
 
-std::string ItemText(HWND list, LONG index, SHORT capacity) {
+std::string ItemText(HWND list, LONG index, ULONG capacity) {
     std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<SHORT>(index), capacity),
-               MPFROMP(text.data()));
+    WinQueryLboxItemText(list, index, text.data(), capacity);
     text.resize(text.find('\0'));
     return text;
 }
@@ -28,8 +27,8 @@ BOOL EntryLine(LONG index, std::string& line) {
 
     std::string tagTitle;
     if (IsMp3Path(title.c_str()) && TagTitle(path.c_str(), tagTitle)) {
-        WinSendMsg(titles, LM_DELETEITEM, MPFROMSHORT(static_cast<SHORT>(index)), nullptr);
-        WinSendMsg(titles, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(index)),
+        // In place: an insertion index can read as a LIT_ value.
+        WinSendMsg(titles, LM_SETITEMTEXT, MPFROMLONG(static_cast<ULONG>(index)),
                    MPFROMP(tagTitle.c_str()));
         title = ItemText(titles, index, 260);
     }

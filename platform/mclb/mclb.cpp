@@ -45,10 +45,11 @@ LONG RowOrNone(const Mclb& m, MPARAM mp) {
     return LONGFROMMP(mp) == 0xFFFF ? LIT_NONE : RowFrom(m, mp);
 }
 
-// The list box reads mp1 values 0xFFFC..0xFFFF as the SHORT forms of the
-// LIT_ values, so its items 65,532 to 65,535 cannot be named by index. For
-// those the kit sends the message with four blank items put in front for
-// the moment, and corrects indexes and counts in the answer.
+// The list box reads mp1 value 0xFFFF as LIT_NONE / LIT_FIRST in selection
+// messages and 0xFFFD..0xFFFF in the low half as LIT_ values in
+// LM_INSERTITEM, so not every item from 65,532 on can be named by index
+// there. For those the kit sends the message with four blank items put in
+// front for the moment, and corrects indexes and counts in the answer.
 constexpr LONG kUnnamedFirst = 0xFFFC;
 constexpr LONG kUnnamedLast = 0xFFFF;
 constexpr LONG kShift = kUnnamedLast - kUnnamedFirst + 1;
@@ -57,8 +58,14 @@ bool Unnamed(LONG index) {
     return index >= kUnnamedFirst && index <= kUnnamedLast;
 }
 
+// LM_INSERTITEM reads 0xFFFD..0xFFFF in the low half as LIT_ values at any
+// height, so those insertion places take the same detour.
+bool Shifted(LONG index) {
+    return index >= kUnnamedFirst && (index & 0xFFFF) >= kUnnamedFirst;
+}
+
 MRESULT SendAt(HWND list, ULONG msg, LONG index, MPARAM mp2) {
-    if (!Unnamed(index))
+    if (!Shifted(index))
         return WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index)), mp2);
     for (LONG k = 0; k < kShift; ++k)
         if (static_cast<LONG>(

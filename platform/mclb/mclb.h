@@ -45,14 +45,12 @@ inline constexpr ULONG MCLB_SETCOLSIZES = WM_USER + 105;
 // mp1: room for ulColumns ULONG pixel widths (0 for a hidden column).
 inline constexpr ULONG MCLB_QUERYCOLSIZES = WM_USER + 106;
 
-// LM_QUERYITEMTEXT packs the row into 16 bits; this reads any row. mp1: the
-// row, whole; mp2: an MCLBTEXT. Answers the length copied (the whole row,
+// The list box's LM_QUERYITEMTEXTBYINDEX, answered for whole rows: mp1 the
+// row, whole; mp2 an MCLBTEXT. Answers the length copied (the whole row,
 // joined with the separator, cut to the buffer with its zero), 0 for no row.
-inline constexpr ULONG MCLB_QUERYROWTEXT = WM_USER + 107;
-struct MCLBTEXT {
-    ULONG cbBuffer{0};
-    PCH pchBuffer{nullptr};
-};
+// WinQueryLboxItemText serves both.
+inline constexpr ULONG MCLB_QUERYROWTEXT = LM_QUERYITEMTEXTBYINDEX;
+using MCLBTEXT = LISTITEMTEXT;
 
 // Window ids of the parts inside the list window: the column lists are
 // 1..n; the title area and the separators have these.

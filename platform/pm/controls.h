@@ -22,8 +22,13 @@ MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // List box styles, messages, notifications and sentinels. Indexes in mp1
 // are read whole (MPFROMLONG) or as a SHORT (MPFROMSHORT), so lists may
-// pass 32,767 items; LIT_ values are recognised in both forms. Results are
-// whole LONGs whose SHORT1 is the design's SHORT result.
+// pass 32,767 items; LIT_ values are recognised in both forms. Where a LIT_
+// value means nothing (an item named to delete, set, query or scroll to), a
+// value below the count is the item, 65,532..65,535 included. LM_INSERTITEM
+// reads 0xFFFD..0xFFFF in the low half as LIT_SORTDESCENDING,
+// LIT_SORTASCENDING and LIT_END whatever the high half holds (a sort column
+// may ride there), other values whole. Results are whole LONGs whose SHORT1
+// is the design's SHORT result.
 inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
 inline constexpr ULONG LS_OWNERDRAW = 0x0002;
 inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
@@ -46,6 +51,18 @@ inline constexpr ULONG LM_SETITEMHEIGHT = 0x016C;
 inline constexpr ULONG LM_QUERYTOPINDEX = 0x016D;
 inline constexpr ULONG LM_DELETEALL = 0x016E;
 inline constexpr ULONG LM_INSERTMULTITEMS = 0x016F;
+// The layer's extension: LM_QUERYITEMTEXT packs the index into 16 bits; this
+// reads any item. mp1: the index, whole; mp2: a LISTITEMTEXT. Answers the
+// length copied (cut to the buffer with its zero), 0 for no item.
+inline constexpr ULONG LM_QUERYITEMTEXTBYINDEX = 0x017F;
+struct LISTITEMTEXT {
+    ULONG cbBuffer{0};
+    PCH pchBuffer{nullptr};
+};
+using PLISTITEMTEXT = LISTITEMTEXT*;
+// Sends LM_QUERYITEMTEXTBYINDEX: the item's text into buffer (size bytes with
+// the zero); returns the length copied, 0 for no item (buffer then empty).
+LONG WinQueryLboxItemText(HWND list, LONG index, PCH buffer, ULONG size);
 
 inline constexpr LONG LIT_CURSOR = -4;
 inline constexpr LONG LIT_ERROR = -3;

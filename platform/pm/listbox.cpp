@@ -56,6 +56,28 @@ LONG IndexFrom(MPARAM mp) {
     return static_cast<LONG>(v);
 }
 
+// An item named where no LIT_ value has a meaning: below the count it is the
+// item, so 65,532..65,535 can be named whole.
+LONG ItemFrom(const ListBox& lb, MPARAM mp) {
+    ULONG v = LONGFROMMP(mp);
+    return v < static_cast<ULONG>(lb.Count()) ? static_cast<LONG>(v) : IndexFrom(mp);
+}
+
+// The same where 0xFFFF stands for LIT_NONE or LIT_FIRST.
+LONG ItemOrNone(const ListBox& lb, MPARAM mp) {
+    return LONGFROMMP(mp) == 0xFFFF ? LIT_NONE : ItemFrom(lb, mp);
+}
+
+// LM_INSERTITEM: the LIT_ values in the low half whatever the high half holds
+// (a sort column may be there), other values whole.
+LONG InsertIndexFrom(MPARAM mp) {
+    ULONG v = LONGFROMMP(mp);
+    USHORT low = LOUSHORT(v);
+    if (low >= static_cast<USHORT>(LIT_SORTDESCENDING))
+        return static_cast<SHORT>(low);
+    return static_cast<LONG>(v);
+}
+
 MRESULT MRFromIndex(LONG index) {
     return MRFROMLONG(static_cast<ULONG>(index));
 }
@@ -513,7 +535,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(lb->Count()));
     case LM_INSERTITEM:
-        return MRFromIndex(ListBox_InsertItem(*lb, IndexFrom(mp1), static_cast<PCSZ>(mp2)));
+        return MRFromIndex(ListBox_InsertItem(*lb, InsertIndexFrom(mp1), static_cast<PCSZ>(mp2)));
     case LM_INSERTMULTITEMS: {
         auto* info = static_cast<PLBOXINFO>(mp1);
         auto* texts = static_cast<PCSZ*>(mp2);
@@ -531,7 +553,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return MRFROMLONG(inserted);
     }
-    case LM_DELETEITEM: return MRFromIndex(ListBox_DeleteItem(*lb, IndexFrom(mp1)));
+    case LM_DELETEITEM: return MRFromIndex(ListBox_DeleteItem(*lb, ItemFrom(*lb, mp1)));
     case LM_DELETEALL:
         lb->items.clear();
         lb->top = 0;
@@ -540,7 +562,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return MRFROMLONG(TRUE);
     case LM_SETITEMTEXT: {
-        LONG index = IndexFrom(mp1);
+        LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFROMLONG(FALSE);
         lb->items[static_cast<std::size_t>(index)].text = mp2 ? static_cast<PCSZ>(mp2) : "";
@@ -548,7 +570,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(TRUE);
     }
     case LM_QUERYITEMTEXTLENGTH: {
-        LONG index = IndexFrom(mp1);
+        LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFromIndex(LIT_ERROR);
         return MRFROMLONG(
@@ -566,26 +588,42 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         buffer[n] = '\0';
         return MRFROMLONG(static_cast<ULONG>(n));
     }
+    case LM_QUERYITEMTEXTBYINDEX: {
+        auto* info = static_cast<const LISTITEMTEXT*>(mp2);
+        if (!info || !info->pchBuffer || info->cbBuffer == 0)
+            return MRFROMLONG(0);
+        auto index = static_cast<LONG>(LONGFROMMP(mp1));
+        if (!lb->Valid(index)) {
+            info->pchBuffer[0] = '\0';
+            return MRFROMLONG(0);
+        }
+        const std::string& text = lb->items[static_cast<std::size_t>(index)].text;
+        std::size_t n = std::min<std::size_t>(text.size(), info->cbBuffer - 1);
+        std::memcpy(info->pchBuffer, text.data(), n);
+        info->pchBuffer[n] = '\0';
+        return MRFROMLONG(static_cast<ULONG>(n));
+    }
     case LM_SETITEMHANDLE: {
-        LONG index = IndexFrom(mp1);
+        LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFROMLONG(FALSE);
         lb->items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
         return MRFROMLONG(TRUE);
     }
     case LM_QUERYITEMHANDLE: {
-        LONG index = IndexFrom(mp1);
+        LONG index = ItemFrom(*lb, mp1);
         return MRFROMLONG(lb->Valid(index) ? lb->items[static_cast<std::size_t>(index)].handle : 0);
     }
     case LM_SELECTITEM: {
-        bool changed = ListBox_Select(*lb, IndexFrom(mp1), LONGFROMMP(mp2) != 0);
-        bool ok = IndexFrom(mp1) == LIT_NONE || lb->Valid(IndexFrom(mp1));
+        LONG index = ItemOrNone(*lb, mp1);
+        bool changed = ListBox_Select(*lb, index, LONGFROMMP(mp2) != 0);
+        bool ok = index == LIT_NONE || lb->Valid(index);
         lb.reset();
         if (changed)
             Notify(hwnd, LN_SELECT);
         return MRFROMLONG(ok ? TRUE : FALSE);
     }
-    case LM_QUERYSELECTION: return MRFromIndex(ListBox_QuerySelection(*lb, IndexFrom(mp1)));
+    case LM_QUERYSELECTION: return MRFromIndex(ListBox_QuerySelection(*lb, ItemOrNone(*lb, mp1)));
     case LM_SEARCHSTRING:
         return MRFromIndex(ListBox_Search(
             *lb, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT2FROMMP(mp1)), static_cast<PCSZ>(mp2)));
@@ -599,7 +637,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case LM_QUERYTOPINDEX: return MRFromIndex(lb->items.empty() ? LIT_NONE : lb->top);
     case LM_SETTOPINDEX: {
-        LONG index = IndexFrom(mp1);
+        LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFROMLONG(FALSE);
         ListBox_SetTop(*lb, index);
@@ -607,4 +645,13 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+LONG WinQueryLboxItemText(HWND list, LONG index, PCH buffer, ULONG size) {
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = '\0';
+    LISTITEMTEXT text{size, buffer};
+    return static_cast<LONG>(LONGFROMMR(
+        WinSendMsg(list, LM_QUERYITEMTEXTBYINDEX, MPFROMLONG(static_cast<ULONG>(index)), &text)));
 }

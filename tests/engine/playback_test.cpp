@@ -159,7 +159,7 @@ class Playback : public testing::Test {
         return true;
     }
     // Plays the entry and serves the windows until the play thread has ended.
-    void Play(const char* entry, SHORT index) {
+    void Play(const char* entry, LONG index) {
         StartPlayback(entry, index);
         ASSERT_TRUE(RunUntil([] { return appState.playStarting.load() == 0; }));
     }
@@ -279,6 +279,40 @@ TEST_F(Playback, UnplayableFileResetsAndAsksForTheNextUnlessAutoAdvanceIsOff) {
         std::vector<std::string> texts = engine.CommandTexts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "*rawinfo"), 0);
     }
+}
+
+// Rows beyond 65,536: a file scrolls its own row to the top, and a stream
+// that never answers clears the selection of that row.
+TEST_F(Playback, RowsBeyond65536AreScrolledToAndDeselectedWhole) {
+    ASSERT_TRUE(engine.Running());
+    constexpr LONG kRow = 70000;
+    for (LONG row = 12; row < kRow + 20; ++row)
+        WinSendMsg(playlist, LM_INSERTITEM, MPFROMLONG(static_cast<ULONG>(LIT_END)),
+                   MPFROMP("C:\\MUSIC\\More.mp3"));
+    const char path[] = "C:\\MUSIC\\Far.mp3";
+    engine.Script(std::string("*shout ") + path, {"ok"});
+    engine.Script("*playtime", {"00:05"});
+    engine.Script("*rawinfo", {RawRecord("MPEG 1,  Layer   III ,44100", "Far", "x")});
+    Play(path, kRow);
+    ASSERT_FALSE(engine.Log().empty());
+    EXPECT_EQ(engine.Log()[0].text, std::string("*shout ") + path);
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(playlist, LM_QUERYTOPINDEX, nullptr, nullptr))),
+        kRow);
+
+    engine.ClearLog();
+    engine.SetDefaultReply({""});
+    WinSendMsg(playlist, LM_SETTOPINDEX, MPFROMLONG(0), nullptr);
+    WinSendMsg(playlist, LM_SELECTITEM, MPFROMLONG(kRow + 1), MPFROMLONG(TRUE));
+    Play("http://127.0.0.1:9/none", kRow + 1);
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(
+            playlist, LM_QUERYSELECTION, MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
+        LIT_NONE);
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(playlist, LM_QUERYTOPINDEX, nullptr, nullptr))),
+        kRow + 1);
+    EXPECT_EQ(TestWindowText(songInfo), "Error: Radio Stream No Data");
 }
 
 TEST_F(Playback, NoEngineRefusesAndChangesNothing) {

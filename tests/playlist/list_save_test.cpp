@@ -180,4 +180,34 @@ TEST_F(ListSaveTest, TheOfferWritesANamedListSilentlyAndAsksForAnUnnamedOne) {
               "D:\\added.mp3\r\n");
 }
 
+// A list longer than 65,536 entries: every line is its own entry's, the
+// ones past 65,535 included (a 16-bit index would write row i - 65,536).
+TEST_F(ListSaveTest, AListBeyond65536EntriesIsWrittenLineForLine) {
+    constexpr LONG kEntries = 70010;
+    std::vector<std::string> paths;
+    paths.reserve(kEntries);
+    for (LONG i = 0; i < kEntries; ++i) {
+        paths.push_back("D:\\music\\song " + std::to_string(i) + ".mp3");
+        for (HWND box :
+             {appState.playlistBox.load(), appState.pathStore.load(), appState.titleStore.load()})
+            ASSERT_EQ(static_cast<LONG>(LONGFROMMR(
+                          WinSendMsg(box, LM_INSERTITEM, MPFROMLONG(static_cast<ULONG>(LIT_END)),
+                                     MPFROMP(paths.back().c_str())))),
+                      i);
+    }
+    EXPECT_TRUE(SavePlaylistFile(client, "D:\\long.lst"));
+    std::string saved = ReadHostFile(Host("long.lst"));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < saved.size();) {
+        std::size_t end = saved.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line without CR LF at " << at;
+        lines.push_back(saved.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), paths.size());
+    for (LONG i : {0, 65531, 65532, 65533, 65534, 65535, 65536, 70000, kEntries - 1})
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)], paths[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(lines == paths);
+}
+
 } // namespace

@@ -149,4 +149,33 @@ TEST_F(SearchListSaveTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriting) {
     EXPECT_TRUE(appState.playlistPath.IsEmpty());
 }
 
+// A search list longer than 65,536 rows is written whole, each line from
+// its own row.
+TEST_F(SearchListSaveTest, AListBeyond65536RowsIsWrittenLineForLine) {
+    constexpr LONG kRows = 70010;
+    std::vector<std::string> wanted;
+    wanted.reserve(kRows);
+    for (LONG i = 0; i < kRows; ++i) {
+        std::string folder = "X:\\d" + std::to_string(i % 97) + "\\";
+        std::string song = "song " + std::to_string(i) + ".mp3";
+        AddRow(PlainRow(song, folder));
+        wanted.push_back(folder + song);
+    }
+    ASSERT_EQ(static_cast<LONG>(LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr))),
+              kRows);
+    EXPECT_TRUE(SaveSearchListFile(client, "C:\\long.lst"));
+    std::string saved = ReadHostFile(c + "/long.lst");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < saved.size();) {
+        std::size_t end = saved.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line without CR LF at " << at;
+        lines.push_back(saved.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), wanted.size());
+    for (LONG i : {65531, 65532, 65535, 65536, 70000, kRows - 1})
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)], wanted[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(lines == wanted);
+}
+
 } // namespace

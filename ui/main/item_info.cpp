@@ -15,9 +15,9 @@
 
 namespace {
 
-void Replace(HWND box, USHORT index, PCSZ text) {
-    WinSendMsg(box, LM_DELETEITEM, MPFROMSHORT(index), nullptr);
-    WinSendMsg(box, LM_INSERTITEM, MPFROMSHORT(index), MPFROMP(text));
+// In place: an insertion index can read as a LIT_ value.
+void Replace(HWND box, LONG index, PCSZ text) {
+    WinSendMsg(box, LM_SETITEMTEXT, MPFROMLONG(static_cast<ULONG>(index)), MPFROMP(text));
 }
 
 } // namespace
@@ -27,16 +27,15 @@ BOOL ShowItemInfo(HWND client) {
                                    MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr));
     char path[CCHMAXPATH] = {};
     if (s >= 0)
-        WinSendMsg(appState.pathStore.load(), LM_QUERYITEMTEXT,
-                   MPFROM2SHORT(static_cast<USHORT>(s), sizeof path), MPFROMP(path));
+        WinQueryLboxItemText(appState.pathStore.load(), s, path, sizeof path);
     if (s < 0 || !PathExists(path))
         return FALSE;
-    auto index = static_cast<USHORT>(s);
+    LONG index = s;
     ULONG result = RunTagEditorDialog(appState.mainFrame.load(), path);
     if (result == DID_FILE_DELETED) {
         for (HWND box :
              {appState.playlistBox.load(), appState.titleStore.load(), appState.pathStore.load()})
-            WinPostMsg(box, LM_DELETEITEM, MPFROMSHORT(index), nullptr);
+            WinPostMsg(box, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(index)), nullptr);
         WinInvalidateRect(client, nullptr, TRUE);
     } else if (result == DID_TAG_APPLIED) {
         std::string title = FileNameOfPath(path);

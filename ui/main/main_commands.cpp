@@ -50,8 +50,7 @@ LONG ItemCount(HWND box) {
 
 std::string ItemText(HWND box, LONG index) {
     char text[kEntryMax + 1]{};
-    WinSendMsg(box, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(index), kEntryMax),
-               MPFROMP(text));
+    WinQueryLboxItemText(box, index, text, kEntryMax);
     return text;
 }
 
@@ -145,7 +144,7 @@ void RemoveSelected(HWND client) {
         return;
     for (HWND box :
          {appState.playlistBox.load(), appState.titleStore.load(), appState.pathStore.load()})
-        WinPostMsg(box, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(s)), nullptr);
+        WinPostMsg(box, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(s)), nullptr);
     WinInvalidateRect(client, nullptr, TRUE);
 }
 

@@ -82,10 +82,9 @@ void StatusPoll(HWND client) {
     WinSetWindowText(appState.songInfoWindow.load(), reply);
 }
 
-std::string StoreText(HWND list, LONG index, SHORT capacity) {
+std::string StoreText(HWND list, LONG index, ULONG capacity) {
     std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<SHORT>(index), capacity),
-               MPFROMP(text.data()));
+    WinQueryLboxItemText(list, index, text.data(), capacity);
     text.resize(text.find('\0'));
     return text;
 }
@@ -100,16 +99,14 @@ void PlaySelected(LONG selected) {
     if (selected < 0)
         return;
     HWND paths = appState.pathStore.load();
-    LONG length = LONGFROMMR(WinSendMsg(paths, LM_QUERYITEMTEXTLENGTH,
-                                        MPFROMSHORT(static_cast<SHORT>(selected)), nullptr));
+    auto length = static_cast<LONG>(LONGFROMMR(WinSendMsg(
+        paths, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(static_cast<ULONG>(selected)), nullptr)));
     if (length < 0)
         return;
     auto* copy = static_cast<char*>(AllocOrWarn(static_cast<std::size_t>(length) + 1));
     if (!copy)
         return;
-    WinSendMsg(paths, LM_QUERYITEMTEXT,
-               MPFROM2SHORT(static_cast<SHORT>(selected), static_cast<SHORT>(length + 1)),
-               MPFROMP(copy));
+    WinQueryLboxItemText(paths, selected, copy, static_cast<ULONG>(length) + 1);
     ripState.ripSegmentCount = 0;
     appState.noAutoAdvance = 1;
     HWND menu = appState.popupMenu.load();
@@ -131,7 +128,7 @@ void RequestPlayback(PCSZ path, LONG index) {
     if (PlayRequestHandler handler = g_playHandler.load())
         handler(path, index);
     else
-        StartPlayback(path, static_cast<SHORT>(index));
+        StartPlayback(path, index);
 }
 
 MRESULT MainTimer(HWND client, MPARAM mp1) {

@@ -22,7 +22,6 @@ namespace {
 
 constexpr PCSZ kMultiColumnClass = "MCLBCls";
 constexpr PCSZ kListBoxClass = "#7";
-constexpr USHORT kNoRow = 0xFFFF;
 // The layer's list box draws its first row from its top pixel: a point on
 // the top edge (yTop - 1) lies in the top row.
 constexpr LONG kTopMargin = 1;
@@ -53,8 +52,9 @@ LONG SendLong(HWND hwnd, ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) 
     return static_cast<LONG>(LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2)));
 }
 
+// Rows go whole; LIT_END and LIT_NONE as whole LONGs (0xFFFF in the low half).
 MPARAM RowParam(LONG row) {
-    return MPFROMSHORT(static_cast<USHORT>(row));
+    return MPFROMLONG(static_cast<ULONG>(row));
 }
 
 LONG ItemCount(HWND list) {
@@ -183,10 +183,9 @@ void ShowPointer(RowDragState& state) {
 
 MRESULT ContextMenu(HWND hwnd, MPARAM where) {
     LONG row = ExistingRow(hwnd, ToDesktop(hwnd, where));
-    USHORT index = row == LIT_NONE ? kNoRow : static_cast<USHORT>(row);
     return WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_CONTROL,
                       MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), LN_DRAG_CONTEXTMENU),
-                      MPFROMSHORT(index));
+                      RowParam(row));
 }
 
 MRESULT BeginDrag(HWND hwnd, RowDragState& state, MPARAM where) {
@@ -226,11 +225,8 @@ std::string RowText(HWND list, LONG row) {
     LONG length = SendLong(list, LM_QUERYITEMTEXTLENGTH, RowParam(row));
     if (length < 0)
         return {};
-    // The message carries the buffer's size in 16 bits.
-    std::string text(static_cast<std::size_t>(std::min<LONG>(length, 0xFFFE)) + 1, '\0');
-    LONG got = SendLong(list, LM_QUERYITEMTEXT,
-                        MPFROM2SHORT(static_cast<USHORT>(row), static_cast<USHORT>(text.size())),
-                        text.data());
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    LONG got = WinQueryLboxItemText(list, row, text.data(), static_cast<ULONG>(text.size()));
     text.resize(static_cast<std::size_t>(std::max<LONG>(got, 0)));
     return text;
 }

@@ -9,7 +9,8 @@
 #include <array>
 
 // WM_CONTROL codes to the list's owner (mp1: list id, code in the high half).
-// LN_DRAG_CONTEXTMENU: mp2 the row under the pointer or 0xFFFF for none;
+// LN_DRAG_CONTEXTMENU: mp2 the row under the pointer, whole, or LIT_NONE
+// (0xFFFF in the low half) for none;
 // the answer is that of WM_CONTEXTMENU.
 inline constexpr USHORT LN_DRAG_CONTEXTMENU = 990;
 // LN_DRAG_QUERYDROP: mp2 the list the row comes from; the answer's low half

@@ -112,9 +112,7 @@ std::string RowPath(HWND list, LONG row) {
     if (row < 0)
         return "";
     char text[kRowTextMax] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT,
-               MPFROM2SHORT(static_cast<USHORT>(row), static_cast<USHORT>(sizeof text - 1)),
-               MPFROMP(text));
+    WinQueryLboxItemText(list, row, text, sizeof text);
     return GetRowField(text, 2) + GetRowField(text, 1);
 }
 
@@ -200,7 +198,7 @@ void InitMenu(HWND client, USHORT menuId) {
 MRESULT ContextMenu(HWND client, LONG row) {
     g_contextRow = row;
     if (!SearchBusy.load())
-        WinSendMsg(List(client), LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(row)),
+        WinSendMsg(List(client), LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(row)),
                    MPFROMSHORT(TRUE));
     POINTL at{};
     WinQueryMsgPos(WinQueryAnchorBlock(client), &at);
@@ -215,10 +213,7 @@ MRESULT Control(HWND client, MPARAM mp1, MPARAM mp2) {
     HWND list = List(client);
     switch (SHORT2FROMMP(mp1)) {
     case LN_ENTER: PlayRow(list, FirstSelected(list), false); return nullptr;
-    case LN_DRAG_CONTEXTMENU: {
-        USHORT row = SHORT1FROMMP(mp2);
-        return ContextMenu(client, row == 0xFFFF ? LIT_NONE : static_cast<LONG>(row));
-    }
+    case LN_DRAG_CONTEXTMENU: return ContextMenu(client, static_cast<LONG>(LONGFROMMP(mp2)));
     case LN_DRAG_QUERYDROP:
         // Rows move within this list only.
         return HWNDFROMMP(mp2) == list ? MRFROM2SHORT(1, ROW_DROP_MOVE) : MRFROMLONG(0);
@@ -247,7 +242,7 @@ void RemoveSelected(HWND client) {
     WinEnableWindowUpdate(list, FALSE);
     ShowPointer(g_pointers.wait);
     for (LONG row = FirstSelected(list); row >= 0; row = FirstSelected(list))
-        WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(static_cast<USHORT>(row)), nullptr);
+        WinSendMsg(list, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(row)), nullptr);
     WinEnableWindowUpdate(list, TRUE);
 }
 

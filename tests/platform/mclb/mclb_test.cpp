@@ -323,10 +323,46 @@ TEST_F(MclbTest, RowsFrom65532OnAreReachedLikeAnyOther) {
     EXPECT_STREQ(buffer, "k013");
     EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(kRows), &text)), 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(mclb, MCLB_QUERYROWTEXT, MPFROMLONG(1), nullptr)), 0u);
+    // The list box's call reads the list window's rows the same way.
+    char whole[32];
+    EXPECT_EQ(WinQueryLboxItemText(mclb, kRows - 1, whole, sizeof whole), 12);
+    EXPECT_EQ(std::string(whole), Row({key(2 * (kRows - 1)).c_str(), "b", "c"}));
+    EXPECT_EQ(WinQueryLboxItemText(mclb, kRows, whole, sizeof whole), 0);
+    EXPECT_STREQ(whole, "");
     EXPECT_EQ(static_cast<LONG>(
                   LONGFROMMR(WinSendMsg(Column(mclb, 1), LM_QUERYSELECTION,
                                         MPFROMLONG(static_cast<ULONG>(LIT_FIRST)), nullptr))),
               65533); // the selected row moved up with the others
+}
+
+// The list box reads insertion places whose low half is 0xFFFD..0xFFFF as
+// LIT_ values at any height; a sorted row that belongs at 131,069 still
+// lands there in every column.
+TEST_F(MclbTest, ASortedRowLandsAt131069InEveryColumn) {
+    HWND mclb = MakeMclb(2, kNine);
+    auto key = [](LONG i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "k%07d", static_cast<int>(i));
+        return std::string(text);
+    };
+    constexpr LONG kRows = 131072;
+    for (LONG i = 0; i < kRows; ++i)
+        ASSERT_EQ(
+            Insert(mclb, MPFROMLONG(static_cast<ULONG>(LIT_END)), Row({key(2 * i).c_str(), "b"})),
+            i);
+    constexpr LONG kAt = 0x1FFFD;
+    std::string k = key(2 * kAt - 1);
+    EXPECT_EQ(InsertSorted(mclb, 1, true, Row({k.c_str(), "new"})), kAt);
+    char text[32];
+    for (ULONG c = 1; c <= 2; ++c) {
+        EXPECT_EQ(Count(Column(mclb, c)), kRows + 1) << c;
+        WinQueryLboxItemText(Column(mclb, c), kAt, text, sizeof text);
+        EXPECT_STREQ(text, c == 1 ? k.c_str() : "new") << c;
+        WinQueryLboxItemText(Column(mclb, c), kAt + 1, text, sizeof text);
+        EXPECT_STREQ(text, c == 1 ? key(2 * kAt).c_str() : "b") << c;
+    }
+    WinQueryLboxItemText(mclb, kAt, text, sizeof text);
+    EXPECT_EQ(std::string(text), Row({k.c_str(), "new"}));
 }
 
 } // namespace

@@ -192,6 +192,89 @@ TEST_F(ListBoxTest, HoldsMoreItemsThanAShortCountsWithWholeIndexes) {
     EXPECT_EQ(g_drawn.front(), 35000);
 }
 
+// Beyond 65,535 items: texts read whole by index, items 65,532..65,535
+// named whole, and sorted insertion with a sort column in the high half.
+TEST_F(ListBoxTest, ItemsBeyondAShortAreReadNamedAndInsertedWhole) {
+    HWND lb = MakeList(0);
+    constexpr LONG kItems = 70001;
+    for (LONG i = 0; i < kItems; ++i)
+        ASSERT_EQ(Insert(lb, LIT_END, ("item " + std::to_string(i)).c_str()), i);
+    char buffer[32];
+    for (LONG i : {0, 65531, 65532, 65533, 65534, 65535, 65536, 70000}) {
+        std::string want = "item " + std::to_string(i);
+        EXPECT_EQ(WinQueryLboxItemText(lb, i, buffer, sizeof buffer),
+                  static_cast<LONG>(want.size()));
+        EXPECT_EQ(std::string(buffer), want) << i;
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(i), nullptr)),
+                  want.size())
+            << i;
+    }
+    // Cut to the buffer with its zero; nothing for no item.
+    EXPECT_EQ(WinQueryLboxItemText(lb, 70000, buffer, 4), 3);
+    EXPECT_STREQ(buffer, "ite");
+    EXPECT_EQ(WinQueryLboxItemText(lb, kItems, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(WinQueryLboxItemText(lb, -1, buffer, sizeof buffer), 0);
+    LISTITEMTEXT none{sizeof buffer, nullptr};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTBYINDEX, MPFROMLONG(1), &none)), 0u);
+
+    // Items 65,532..65,535 are set, queried and deleted by their index.
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(lb, LM_SETITEMTEXT, MPFROMLONG(65533), MPFROMP("set"))));
+    WinQueryLboxItemText(lb, 65533, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "set");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(lb, LM_SELECTITEM, MPFROMLONG(65534), MPFROMLONG(TRUE))));
+    EXPECT_EQ(static_cast<LONG>(
+                  LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), nullptr))),
+              65534);
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(lb, LM_DELETEITEM, MPFROMLONG(65532), nullptr))),
+        kItems - 1);
+    WinQueryLboxItemText(lb, 65532, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "set");
+    // An insertion at a whole index beyond 65,535 lands there.
+    EXPECT_EQ(static_cast<LONG>(
+                  LONGFROMMR(WinSendMsg(lb, LM_INSERTITEM, MPFROMLONG(69000), MPFROMP("at")))),
+              69000);
+    WinQueryLboxItemText(lb, 69000, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "at");
+    WinQueryLboxItemText(lb, 69001, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "item 69001"); // one deleted before 65,533 moved them up
+    // LIT_END in the low half with anything above it appends.
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(
+            lb, LM_INSERTITEM, MPFROM2SHORT(static_cast<USHORT>(LIT_END), 3), MPFROMP("last")))),
+        kItems);
+    WinQueryLboxItemText(lb, kItems, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "last");
+}
+
+// Sorted insertion as the search threads send it, a sort column in the high
+// half: a plain list box sorts by the low half.
+TEST_F(ListBoxTest, SortedInsertionReadsTheLowHalfWhateverTheHighHalfHolds) {
+    struct Case {
+        LONG how;
+        USHORT high;
+        Strings want;
+    } cases[] = {
+        {LIT_SORTASCENDING, 0, {"alpha", "Bravo", "charlie", "Delta"}},
+        {LIT_SORTASCENDING, 2, {"alpha", "Bravo", "charlie", "Delta"}},
+        {LIT_SORTASCENDING, 0xFFFF, {"alpha", "Bravo", "charlie", "Delta"}},
+        {LIT_SORTDESCENDING, 4, {"Delta", "charlie", "Bravo", "alpha"}},
+        {LIT_SORTDESCENDING, 0x7FFF, {"Delta", "charlie", "Bravo", "alpha"}},
+    };
+    for (const Case& c : cases) {
+        HWND lb = MakeList(0);
+        for (const char* t : {"charlie", "Delta", "alpha", "Bravo"})
+            EXPECT_GE(static_cast<LONG>(LONGFROMMR(WinSendMsg(
+                          lb, LM_INSERTITEM, MPFROM2SHORT(static_cast<USHORT>(c.how), c.high),
+                          MPFROMP(t)))),
+                      0)
+                << c.high;
+        EXPECT_EQ(Items(lb), c.want) << c.how << " " << c.high;
+        WinDestroyWindow(lb);
+    }
+}
+
 TEST_F(ListBoxTest, OwnerDrawnRowsUseTheMeasuredHeightAndTheOwnersColours) {
     HWND lb = MakeList(LS_OWNERDRAW);
     for (int i = 0; i < 10; ++i)

@@ -6,6 +6,7 @@
 #include "platform/pm/menu.h"
 #include "platform/pm/testdesk_gfx.h"
 #include "platform/pm/testdesk_menu.h"
+#include "tags/song_texts.h"
 #include "tests/support/sleep_stepper.h"
 #include "tests/ui/editor/editor_fixture.h"
 #include "ui/controls/spiral.h"
@@ -42,21 +43,23 @@ class ItemInfoTest : public EditorTest {
              {appState.playlistBox.load(), appState.pathStore.load(), appState.titleStore.load()})
             WinSendMsg(box, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(path.c_str()));
     }
+    static std::string Item(HWND box, LONG index) {
+        char text[CCHMAXPATH + 10] = {};
+        WinQueryLboxItemText(box, index, text, sizeof text);
+        return text;
+    }
     static std::vector<std::string> Items(HWND box) {
         std::vector<std::string> items;
         LONG count = LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr));
         for (LONG i = 0; i < count; ++i) {
-            char text[CCHMAXPATH + 10] = {};
-            WinSendMsg(box, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
-                       MPFROMP(text));
-            items.push_back(text);
+            items.push_back(Item(box, i));
         }
         return items;
     }
     // Selects the row and chooses Item Info from the pop-up menu.
     void ItemInfo(LONG row) {
-        WinSendMsg(appState.playlistBox.load(), LM_SELECTITEM,
-                   MPFROMSHORT(static_cast<USHORT>(row)), MPFROMSHORT(TRUE));
+        WinSendMsg(appState.playlistBox.load(), LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(row)),
+                   MPFROMSHORT(TRUE));
         TestClick(client, 300, 30, 2);
         TestPump();
         ASSERT_TRUE(TestPickMenuItem(appState.popupMenu.load(), IDM_ITEM_INFO));
@@ -137,6 +140,52 @@ TEST_F(ItemInfoTest, TheEntryFollowsAMovedFileAndGoesWithADeletedOne) {
         return r.resourceId == ID_POINTER_REFUSE;
     }));
     EXPECT_EQ(Items(appState.pathStore.load()).size(), 2u);
+}
+
+// Entry 70,000 of a longer list: the editor opens on its own file, and the
+// results land on its own row, not on the row 65,536 above it.
+TEST_F(ItemInfoTest, AnEntryBeyond65536IsEditedAndDeletedByItsOwnRow) {
+    constexpr LONG kEntries = 70010;
+    constexpr LONG kRow = 70000;
+    std::string far = Song(d, "far.mp3");
+    std::string near = Song(d, "near.mp3");
+    for (LONG i = 0; i < kEntries; ++i)
+        AddEntry(i == kRow           ? Os2(far)
+                 : i == kRow - 65536 ? Os2(near)
+                                     : "D:\\song " + std::to_string(i) + ".mp3");
+    HWND titles = appState.titleStore.load();
+    WinSendMsg(titles, LM_SETITEMTEXT, MPFROMLONG(kRow), MPFROMP("old title"));
+    TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [](HWND dialog) {
+        Type(dialog, ID_TAG_ARTIST, "Band");
+        Type(dialog, ID_TAG_TITLE, "Far");
+        Press(dialog, ID_TAG_APPLY);
+    });
+    ItemInfo(kRow);
+    std::string tag;
+    EXPECT_TRUE(TagTitle(Os2(far).c_str(), tag));
+    EXPECT_EQ(tag, "Band - Far");
+    EXPECT_FALSE(TagTitle(Os2(near).c_str(), tag));
+    for (HWND box : {appState.pathStore.load(), titles})
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr)),
+                  static_cast<ULONG>(kEntries));
+    EXPECT_EQ(Item(appState.pathStore.load(), kRow), Os2(far));
+    EXPECT_EQ(Item(titles, kRow), "far.mp3");
+    EXPECT_EQ(Item(appState.pathStore.load(), kRow - 65536), Os2(near));
+
+    TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [](HWND dialog) {
+        TestQueueMessageBoxAnswer(MBID_YES);
+        Press(dialog, ID_TAG_DELETE);
+    });
+    ItemInfo(kRow);
+    TestPump();
+    EXPECT_FALSE(Exists(far));
+    EXPECT_TRUE(Exists(near));
+    for (HWND box : {appState.playlistBox.load(), appState.pathStore.load(), titles}) {
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr)),
+                  static_cast<ULONG>(kEntries - 1));
+        EXPECT_EQ(Item(box, kRow), "D:\\song 70001.mp3");
+    }
+    EXPECT_EQ(Item(appState.pathStore.load(), kRow - 65536), Os2(near));
 }
 
 } // namespace

@@ -282,6 +282,33 @@ TEST_F(MainCommandsTest, RemoveDeletesTheSelectedEntryFromAllThreeLists) {
     }
 }
 
+// Beyond 65,536 entries Next plays the entry at its own position and Remove
+// takes the selected entry out of all three lists.
+TEST_F(MainCommandsTest, NextAndRemoveReachEntriesBeyond65536) {
+    constexpr int kEntries = 70010;
+    AddEntries(kEntries);
+    for (LONG row : {65535, 65536, 70000}) {
+        g_played.clear();
+        appState.nextPosition = row;
+        Command(IDM_NEXT);
+        ASSERT_EQ(g_played.size(), 1u) << row;
+        EXPECT_EQ(g_played[0].first, "C:\\music\\song" + std::to_string(row) + ".mp3");
+        EXPECT_EQ(g_played[0].second, row);
+        EXPECT_EQ(appState.nextPosition.load(), row + 1);
+    }
+    HWND list = appState.playlistBox.load();
+    WinSendMsg(list, LM_SELECTITEM, MPFROMLONG(70000), MPFROMSHORT(TRUE));
+    Command(IDM_REMOVE_ITEM);
+    for (HWND box : {list, appState.pathStore.load(), appState.titleStore.load()}) {
+        EXPECT_EQ(Count(box), kEntries - 1);
+        char text[64]{};
+        WinQueryLboxItemText(box, 70000, text, sizeof text);
+        EXPECT_STREQ(text, "C:\\music\\song70001.mp3");
+        WinQueryLboxItemText(box, 70000 - 65536, text, sizeof text);
+        EXPECT_STREQ(text, "C:\\music\\song4464.mp3");
+    }
+}
+
 TEST_F(MainCommandsTest, NewListWritesANamedListBackAndEmptiesAllThree) {
     std::string dir = MakeTempDir();
     std::string listFile = dir + "/list.lst";

@@ -16,6 +16,7 @@
 #include "platform/pm/testdesk_gfx.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
+#include "tags/entry_line.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/mp3_fixtures.h"
 #include "tests/support/scripted_engine.h"
@@ -226,8 +227,7 @@ void AddEntry(const std::string& path, const std::string& title) {
 
 std::string TitleAt(LONG index) {
     char text[261] = {};
-    WinSendMsg(appState.titleStore.load(), LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text),
-               MPFROMP(text));
+    WinQueryLboxItemText(appState.titleStore.load(), index, text, sizeof text);
     return text;
 }
 
@@ -362,6 +362,52 @@ TEST_F(MainDisplayTest, DoubleClickPlaysTheEntryUnlessAStreamIsRipped) {
     EXPECT_EQ(g_played[0].first, "C:\\music\\two.mp3");
     EXPECT_EQ(g_played[0].second, 1);
     EXPECT_EQ(appState.noAutoAdvance.load(), 0u);
+}
+
+// A playlist beyond 65,536 entries: row 70,000 is drawn from its own entry,
+// its title switches to its own tag, and a double click plays its own path.
+TEST_F(MainDisplayTest, RowsBeyond65536ShowRewriteAndPlayTheirOwnEntry) {
+    std::string dir = MakeTempDir("long");
+    std::string tagged =
+        MakeMp3(dir, "far", 0.5, {"--id3v1-only", "--ta", "Artist", "--tt", "Far"});
+    ASSERT_FALSE(tagged.empty());
+    std::string taggedPath = PathFromHost(tagged);
+    ASSERT_FALSE(taggedPath.empty());
+    constexpr LONG kEntries = 70100; // row 70,000 can be the top row
+    constexpr LONG kRow = 70000;
+    for (LONG i = 0; i < kEntries; ++i) {
+        std::string name = "song " + std::to_string(i) + ".mp3";
+        AddEntry(i == kRow ? taggedPath : "C:\\music\\" + name, i == kRow ? "far.mp3" : name);
+    }
+    HWND list = appState.playlistBox.load();
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMLONG(kRow), nullptr);
+    ASSERT_EQ(static_cast<LONG>(LONGFROMMR(WinSendMsg(list, LM_QUERYTOPINDEX, nullptr, nullptr))),
+              kRow);
+    WinInvalidateRect(list, nullptr, TRUE);
+    TestPump();
+
+    EXPECT_EQ(TitleAt(kRow), "Artist - Far");
+    EXPECT_EQ(TitleAt(kRow - 65536), "song 4464.mp3");
+    EXPECT_EQ(TitleAt(kRow + 1), "song 70001.mp3");
+    EXPECT_EQ(
+        LONGFROMMR(WinSendMsg(appState.titleStore.load(), LM_QUERYITEMCOUNT, nullptr, nullptr)),
+        static_cast<ULONG>(kEntries));
+    std::string line;
+    EXPECT_TRUE(EntryLine(kRow, line));
+    EXPECT_EQ(line, "70001. Artist - Far");
+    EXPECT_FALSE(EntryLine(kRow + 1, line)); // a missing file
+    EXPECT_EQ(line, "70002. song 70001.mp3");
+
+    LONG rowHeight =
+        LONGFROMMR(WinSendMsg(client, WM_MEASUREITEM, MPFROMSHORT(ID_PLAYLIST), nullptr));
+    RECTL rect;
+    WinQueryWindowRect(list, &rect);
+    appState.noAutoAdvance = 0;
+    TestDoubleClick(list, 20, rect.yTop - rowHeight / 2);
+    TestPump();
+    ASSERT_EQ(g_played.size(), 1u);
+    EXPECT_EQ(g_played[0].first, taggedPath);
+    EXPECT_EQ(g_played[0].second, kRow);
 }
 
 TEST_F(MainDisplayTest, VolumeArrowsSendTheVolumeCommands) {

@@ -32,7 +32,7 @@ constexpr LONG kOwnerDrawnHeight = 24;
 // What the owners were told, and what the accepting owner answers.
 std::map<ULONG, MRESULT> g_answers; // by list id
 std::vector<std::pair<ULONG, HWND>> g_queries;
-std::vector<std::pair<ULONG, USHORT>> g_contextRows;
+std::vector<std::pair<ULONG, LONG>> g_contextRows;
 
 MRESULT EXPENTRY AcceptingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == LN_DRAG_QUERYDROP) {
@@ -41,7 +41,7 @@ MRESULT EXPENTRY AcceptingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return it == g_answers.end() ? nullptr : it->second;
     }
     if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == LN_DRAG_CONTEXTMENU) {
-        g_contextRows.emplace_back(SHORT1FROMMP(mp1), SHORT1FROMMP(mp2));
+        g_contextRows.emplace_back(SHORT1FROMMP(mp1), static_cast<LONG>(LONGFROMMP(mp2)));
         return MRFROMLONG(1);
     }
     if (msg == WM_MEASUREITEM)
@@ -107,7 +107,7 @@ class RowDragTest : public PmTest {
             std::string text = "Row " + std::to_string(i);
             WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
                        const_cast<char*>(text.c_str()));
-            WinSendMsg(list, LM_SETITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(i)),
+            WinSendMsg(list, LM_SETITEMHANDLE, MPFROMLONG(static_cast<ULONG>(i)),
                        MPFROMLONG(100 + i));
         }
     }
@@ -130,8 +130,7 @@ class RowDragTest : public PmTest {
         LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
         for (LONG i = 0; i < n; ++i) {
             char text[128] = "";
-            WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof text),
-                       text);
+            WinQueryLboxItemText(list, i, text, sizeof text);
             rows.emplace_back(text);
         }
         return rows;
@@ -147,11 +146,10 @@ class RowDragTest : public PmTest {
     }
     static ULONG Handle(HWND list, LONG row) {
         return LONGFROMMR(
-            WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMSHORT(static_cast<USHORT>(row)), nullptr));
+            WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMLONG(static_cast<ULONG>(row)), nullptr));
     }
     static LONG Top(HWND list) {
-        return static_cast<SHORT>(
-            SHORT1FROMMR(WinSendMsg(list, LM_QUERYTOPINDEX, nullptr, nullptr)));
+        return static_cast<LONG>(LONGFROMMR(WinSendMsg(list, LM_QUERYTOPINDEX, nullptr, nullptr)));
     }
     static std::vector<ULONG> Beeps() {
         std::vector<ULONG> out;
@@ -312,7 +310,7 @@ TEST_F(RowDragTest, ARowOfAMultiColumnListMovesWholeFromAnyColumn) {
     POINTL click{20, RowY(first, 3, h, false)};
     WinMapWindowPoints(first, third, &click, 1);
     TestClick(third, click.x, click.y, 2);
-    EXPECT_EQ(g_contextRows.back(), std::make_pair(kMultiColumn, USHORT{3}));
+    EXPECT_EQ(g_contextRows.back(), std::make_pair(kMultiColumn, LONG{3}));
 }
 
 TEST_F(RowDragTest, HeldAboveTheListItScrollsUpATickAtATimeUntilTheFirstRowShows) {
@@ -419,9 +417,28 @@ TEST_F(RowDragTest, ContextMenusTellTheOwnerTheRowOrNone) {
     TestClick(listA, 50, 10, 2); // below the last row
     Fill(listB, 0);
     TestClick(listB, 50, RowY(listB, 0, height, false), 2);
-    EXPECT_EQ(g_contextRows, (std::vector<std::pair<ULONG, USHORT>>{
-                                 {kListA, 1}, {kListA, 0xFFFF}, {kListB, 0xFFFF}}));
+    EXPECT_EQ(g_contextRows, (std::vector<std::pair<ULONG, LONG>>{
+                                 {kListA, 1}, {kListA, LIT_NONE}, {kListB, LIT_NONE}}));
     EXPECT_TRUE(Beeps().empty());
+}
+
+// Rows beyond 65,536: the row dragged is the one shown, text and handle, and
+// the context menu names its row whole.
+TEST_F(RowDragTest, RowsBeyond65536AreDraggedAndNamedWhole) {
+    constexpr int kRows = 70010;
+    constexpr LONG kRow = 70000;
+    Fill(listA, kRows);
+    Fill(listB, 2);
+    WinSendMsg(listA, LM_SETTOPINDEX, MPFROMLONG(kRow), nullptr);
+    ASSERT_EQ(Top(listA), kRow);
+    TestPump();
+    g_answers[kListB] = Accept(ROW_DROP_COPY);
+    DragTo(listA, 0, listB, 100, RowY(listB, 0, height, true));
+    EXPECT_EQ(Rows(listB), (std::vector<std::string>{"Row 0", "Row 70000", "Row 1"}));
+    EXPECT_EQ(Handle(listB, 1), 100u + kRow);
+    g_contextRows.clear();
+    TestClick(listA, 50, RowY(listA, 1, height, true), 2);
+    EXPECT_EQ(g_contextRows, (std::vector<std::pair<ULONG, LONG>>{{kListA, kRow + 1}}));
 }
 
 TEST_F(RowDragTest, ADragStartedWhereThereIsNoRowBeepsAndDoesNotCapture) {

@@ -186,8 +186,7 @@ class SearchWindowTest : public PmTest {
     LONG Count() const { return LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr)); }
     std::string Row(LONG row) const {
         char text[300] = {};
-        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(row), 299),
-                   MPFROMP(text));
+        WinQueryLboxItemText(list, row, text, sizeof text);
         return text;
     }
     std::string Field(LONG row, int n) const {
@@ -206,7 +205,7 @@ class SearchWindowTest : public PmTest {
         LONG at = LIT_FIRST;
         for (;;) {
             at = LONGFROMMR(
-                WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(at)), nullptr));
+                WinSendMsg(list, LM_QUERYSELECTION, MPFROMLONG(static_cast<ULONG>(at)), nullptr));
             if (at < 0)
                 return rows;
             rows.push_back(at);

@@ -337,6 +337,43 @@ TEST_F(SearchPlayTest, ARowOfTwoHundredFiftyNineCharactersPlaysItsWholePath) {
     EXPECT_EQ(Shouted(), (std::vector<std::string>{location + song}));
 }
 
+// A list beyond 65,536 rows: Enter plays row 70,000's own song, the context
+// menu names row 70,001, and Remove takes out those two rows, not the rows
+// 65,536 below them.
+TEST_F(SearchPlayTest, RowsBeyond65536ArePlayedNamedAndRemovedWhole) {
+    Open();
+    constexpr LONG kRows = 70010;
+    constexpr LONG kRow = 70000;
+    for (LONG i = 0; i < kRows; ++i) {
+        if (i == kRow)
+            AddRow("three.mp3", "D:\\music\\");
+        else if (i == kRow - 65536)
+            AddRow("one.mp3", "D:\\music\\");
+        else
+            AddRow("song " + std::to_string(i) + ".mp3", "D:\\x\\");
+    }
+    ASSERT_EQ(Count(), kRows);
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMLONG(kRow), nullptr);
+    TestPump();
+    TestDoubleClick(Column(), 10, RowY(kRow));
+    TestPump();
+    ASSERT_TRUE(WaitFor([&] { return !Shouted().empty(); }));
+    EXPECT_EQ(Shouted(), (std::vector<std::string>{"D:\\music\\three.mp3"}));
+    WaitFor([] { return appState.playStarting.load() == 0; });
+
+    ClickRow(kRow + 1, 2);
+    TestPump();
+    EXPECT_EQ(SearchContextRow(), kRow + 1);
+    ASSERT_EQ(TestOpenMenu(), Popup());
+    ASSERT_TRUE(TestPickMenuItem(Popup(), IDM_FIND_REMOVE));
+    TestPump();
+    ASSERT_EQ(Count(), kRows - 2);
+    EXPECT_EQ(Field(kRow - 1, 1), "song 69999.mp3");
+    EXPECT_EQ(Field(kRow, 1), "song 70002.mp3");
+    EXPECT_EQ(Field(kRow - 65536, 1), "one.mp3");
+    EXPECT_EQ(Field(kRow - 65535, 1), "song 4465.mp3");
+}
+
 TEST_F(SearchWindowTest, RemoveDeletesEverySelectedRow) {
     Open();
     for (const char* song : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
