@@ -13,6 +13,7 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/pmwin.h"
 #include "playlist/search_state.h"
+#include "playlist/search_thread_start.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
 
@@ -22,6 +23,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -222,21 +224,6 @@ BOOL StartFindFiles(HWND searchWindow, PCSZ startPath) {
     request->listWindow = WinWindowFromID(searchWindow, ID_SEARCH_LIST);
     request->notifyWindow = searchWindow;
 
-    ULONG parked = ParkThreadBlock(request.get());
-    if (!parked) {
-        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
-        return FALSE;
-    }
-    request.release();
-    // Busy before the thread runs, so its end can never be seen first.
-    SearchBusy = 1;
-    TID thread = 0;
-    if (DosCreateThread(&thread, FindFilesThread, parked, CREATE_READY, kStackSize) != NO_ERROR) {
-        SearchBusy = 0;
-        delete static_cast<FindFilesRequest*>(TakeThreadBlock(parked));
-        ShowMessageBox(searchWindow, "Error start FindFiles thread.", "Tarvine - Error",
-                       MessageBoxKind::Error);
-        return FALSE;
-    }
-    return TRUE;
+    return StartSearchThread(searchWindow, std::move(request), FindFilesThread, kStackSize,
+                             "Error start FindFiles thread.");
 }

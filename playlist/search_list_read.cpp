@@ -15,6 +15,7 @@
 #include "platform/pm/pointer.h"
 #include "playlist/list_file_dialogs.h"
 #include "playlist/search_state.h"
+#include "playlist/search_thread_start.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
 
@@ -23,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -98,29 +100,12 @@ void SearchListReadThread(ULONG parameter) {
 
 BOOL StartSearchListRead(HWND searchWindow, PCSZ path) {
     std::unique_ptr<SearchListRequest> request(new (std::nothrow) SearchListRequest);
-    ULONG parked = 0;
     if (request) {
         CopyText(request->path, path);
         request->searchWindow = searchWindow;
-        parked = ParkThreadBlock(request.get());
     }
-    if (!parked) {
-        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
-        return FALSE;
-    }
-    request.release();
-    // Busy before the thread runs, so its end can never be seen first.
-    SearchBusy = 1;
-    TID thread = 0;
-    if (DosCreateThread(&thread, SearchListReadThread, parked, CREATE_READY, kStackSize) !=
-        NO_ERROR) {
-        SearchBusy = 0;
-        delete static_cast<SearchListRequest*>(TakeThreadBlock(parked));
-        ShowMessageBox(searchWindow, "Error start read file thread.", "Tarvine - Error",
-                       MessageBoxKind::Error);
-        return FALSE;
-    }
-    return TRUE;
+    return StartSearchThread(searchWindow, std::move(request), SearchListReadThread, kStackSize,
+                             "Error start read file thread.");
 }
 
 void OpenSearchListDialog(HWND searchWindow) {
