@@ -23,8 +23,8 @@
 #include <new>
 #include <set>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
