@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/text_lines.h"
 #include "engine/player_command.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
@@ -168,17 +169,11 @@ std::string LastTitleOfFile(PCSZ path) {
                        MessageBoxKind::Error);
         return "";
     }
-    // The first 260 characters of each line; the rest of a longer line is
-    // passed over.
-    std::string last;
-    char chunk[261];
-    bool inLine = false;
-    while (std::fgets(chunk, sizeof chunk, file)) {
-        std::size_t length = std::strlen(chunk);
-        if (!inLine)
-            last.assign(chunk, length);
-        inLine = length == 0 || chunk[length - 1] != '\n';
-    }
+    // The first 260 characters of the last line; the rest of a longer line
+    // is passed over.
+    std::string last, line;
+    while (ReadTextLine(file, line, 260) != LineRead::End)
+        last = line;
     std::fclose(file);
     std::size_t space = last.find(' ');
     if (space == std::string::npos)

@@ -1,11 +1,13 @@
 // ListReadThread and its starters: a list file read line by line, pieces of
-// at most 260 characters, each stream or MP3 entry sent to the three lists.
+// at most 260 characters (longer ones skipped whole), each stream or MP3
+// entry sent to the three lists.
 #include "playlist/list_read.h"
 
 #include "core/app_state.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/text_lines.h"
 #include "engine/playback.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
@@ -54,14 +56,13 @@ void EmptyLists() {
 }
 
 void ReadLines(std::FILE* file) {
-    char line[kLineMax + 1];
-    while (std::fgets(line, sizeof line, file)) {
-        std::size_t length = std::strlen(line);
-        if (length && line[length - 1] == '\n')
-            line[--length] = '\0';
-        if (!IsPlayableEntry(line))
+    std::string line;
+    for (LineRead read; (read = ReadTextLine(file, line, kLineMax)) != LineRead::End;) {
+        // A longer line or one with a zero byte names no entry; no piece of
+        // it is taken.
+        if (read == LineRead::Damaged || !IsPlayableEntry(line.c_str()))
             continue;
-        InsertEntry(line);
+        InsertEntry(line.c_str());
         if (appState.streamConnected.load())
             DosSleep(1);
         if (appState.quitting.load())

@@ -1,12 +1,14 @@
 // SearchListReadThread and its dialog: a list file read in lines of at most
-// 260 characters; MP3 file lines (streams skipped) become search rows with
-// the Location as written, the frame's title following the reading.
+// 260 characters (longer ones skipped whole); MP3 file lines (streams
+// skipped) become search rows with the Location as written, the frame's
+// title following the reading.
 #include "playlist/search_list_read.h"
 
 #include "core/app_state.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/text_lines.h"
 #include "platform/dos/files.h"
 #include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
@@ -54,15 +56,16 @@ bool InsertSorted(HWND list, const std::string& row) {
 // Reads the lines into the list while no stop is asked; returns the rows.
 ULONG ReadRows(std::FILE* file, HWND frame, HWND list) {
     ULONG count = 0;
-    char line[kLineMax + 1];
-    while (!SearchStop.load() && std::fgets(line, sizeof line, file)) {
-        std::size_t length = std::strlen(line);
-        if (length && line[length - 1] == '\n')
-            line[--length] = '\0';
-        if (!IsSearchFileEntry(line))
+    std::string line;
+    while (!SearchStop.load()) {
+        LineRead read = ReadTextLine(file, line, kLineMax);
+        if (read == LineRead::End)
+            break;
+        if (read == LineRead::Damaged || !IsSearchFileEntry(line.c_str()))
             continue;
-        std::string row = BuildSearchRow(line, LocationForm::PlaylistFile, ReadTagsInSearch.load());
-        WinSetWindowText(frame, BaseNameOfPath(line).c_str());
+        std::string row =
+            BuildSearchRow(line.c_str(), LocationForm::PlaylistFile, ReadTagsInSearch.load());
+        WinSetWindowText(frame, BaseNameOfPath(line.c_str()).c_str());
         if (InsertSorted(list, row))
             ++count;
     }

@@ -103,6 +103,15 @@ TEST_F(TitleFile, LastLineBehindItsFirstSpace) {
         // A line longer than 260 characters counts with its first 260.
         {stamp + "Before\r\n" + stamp + longTitle + "\r\n",
          (stamp + longTitle).substr(stamp.size(), 260 - stamp.size())},
+        // Megabytes in one line cost no more than its first 260 characters.
+        {stamp + std::string(3 << 20, 'c'), std::string(260 - stamp.size(), 'c')},
+        {stamp + std::string(3 << 20, 'c') + "\n" + stamp + "Fine\n", "Fine"},
+        // A zero byte ends no line: the next line still counts.
+        {stamp + std::string("Art\0ist\r\n", 9) + stamp + "Next\r\n", "Next"},
+        {stamp + std::string("Art\0ist\r\n", 9), "Art"},
+        {stamp + "One\r" + stamp + "Two\r", "Two"},
+        {"\x01\x02 \xc3\x28\xff", "\xc3\x28\xff"},
+        {"\n\n", ""},
     };
     MessageBoxRecorder boxes;
     for (const auto& c : cases)

@@ -7,8 +7,11 @@
 #include "tests/playlist/playlist_fixture.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
+
+using namespace std::string_literals;
 
 class ListReadTest : public PlaylistTest {
   protected:
@@ -36,7 +39,7 @@ std::string Join(const std::vector<std::string>& lines, const std::string& end) 
     return text;
 }
 
-TEST_F(ListReadTest, TakesStreamsAndMp3LinesInPiecesOf260WithEitherLineEnd) {
+TEST_F(ListReadTest, TakesStreamsAndMp3LinesWithEitherLineEndSkippingLongerLines) {
     std::string longLine = "D:\\" + std::string(257, 'y') + "\\tail.mp3";
     std::vector<std::string> lines{
         "D:\\music\\a.mp3",
@@ -50,14 +53,12 @@ TEST_F(ListReadTest, TakesStreamsAndMp3LinesInPiecesOf260WithEitherLineEnd) {
         longLine,
         "rel dir/My   Song.mp3",
     };
-    const std::vector<std::string> paths{"D:\\music\\a.mp3",    "http://127.0.0.1:8000/radio",
-                                         "c:\\Music\\Song.MP3", "HtTp://example/x",
-                                         "\\tail.mp3",          "rel dir/My   Song.mp3",
-                                         "D:\\last one.mp3"};
+    const std::vector<std::string> paths{"D:\\music\\a.mp3",      "http://127.0.0.1:8000/radio",
+                                         "c:\\Music\\Song.MP3",   "HtTp://example/x",
+                                         "rel dir/My   Song.mp3", "D:\\last one.mp3"};
     const std::vector<std::string> titles{"a.mp3",       "http://127.0.0.1:8000/radio",
                                           "Song.MP3",    "HtTp://example/x",
-                                          "tail.mp3",    "My Song.mp3",
-                                          "last one.mp3"};
+                                          "My Song.mp3", "last one.mp3"};
     for (std::string end : {"\r\n", "\n"}) {
         SCOPED_TRACE(end.size());
         // The last line has no line end and is read whole.
@@ -126,6 +127,64 @@ TEST_F(ListReadTest, AMissingFileBeepsAndLeavesTheListAsItWas) {
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(appState.firstListLoaded.load(), 0u);
     EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+// Damaged list files: whatever is in them, the well-formed lines are read and
+// no piece of a damaged line becomes an entry.
+TEST_F(ListReadTest, DamagedFilesGiveOnlyTheirWellFormedLines) {
+    const std::string line260 = "D:\\" + std::string(253, 'n') + ".mp3";
+    ASSERT_EQ(line260.size(), 260u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases{
+        {"binary garbage",
+         std::string("\xff\xfe\x01\x7f\x80\n") + "D:\\a.mp3\r\n" + std::string("\x1b[0m\xc3(\n") +
+             "http://h/s\n" + std::string("\x00\x01\x02\x03", 4),
+         {"D:\\a.mp3", "http://h/s"}},
+        {"zero bytes", "D:\\b.mp3\0\nD:\\x\0y.mp3\n\0\nD:\\c.mp3\n"s, {"D:\\c.mp3"}},
+        {"megabytes without a line end",
+         std::string(3 << 20, 'x') + "\\bogus.mp3\nD:\\good.mp3",
+         {"D:\\good.mp3"}},
+        {"a long stream address",
+         "http://h/" + std::string(300, 's') + "\nhttp://h/ok\n",
+         {"http://h/ok"}},
+        {"260 characters fit, 261 do not", line260 + "\r\nD:\\" + line260 + "\r\n", {line260}},
+        {"CR alone ends lines",
+         "D:\\a.mp3\rD:\\b.mp3\r\rhttp://h/s",
+         {"D:\\a.mp3", "D:\\b.mp3", "http://h/s"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteHostFile(Host("bad.lst"), c.bytes));
+        ASSERT_TRUE(AppendPlaylistEntry("D:\\before.mp3"));
+        ReadWhole("D:\\bad.lst");
+        EXPECT_EQ(Paths(), c.paths);
+        EXPECT_EQ(Titles().size(), c.paths.size());
+        EXPECT_EQ(Visible().size(), c.paths.size());
+    }
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+// A directory or a FIFO named as the list is a file that cannot be opened:
+// no hang waiting for a writer, and the playlist stays.
+TEST_F(ListReadTest, ADirectoryOrAFifoIsNoListAndLeavesThePlaylist) {
+    ASSERT_EQ(::mkdir(Host("dir.lst").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(Host("fifo.lst").c_str(), 0600), 0);
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\keep.mp3"));
+    for (const char* path : {"D:\\dir.lst", "D:\\fifo.lst"}) {
+        SCOPED_TRACE(path);
+        ClearBeepLog();
+        ASSERT_TRUE(StartListRead(path));
+        ASSERT_TRUE(StepWhenAsleep(200));
+        ASSERT_TRUE(WaitFor([] { return !BeepLog().empty(); }));
+        PumpFor(30);
+        EXPECT_EQ(BeepLog().size(), 1u);
+        EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\keep.mp3"});
+        EXPECT_TRUE(commands.empty());
+    }
 }
 
 TEST_F(ListReadTest, AppendTakesOnlyStreamsAndMp3Files) {

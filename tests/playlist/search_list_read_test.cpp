@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
+
+using namespace std::string_literals;
 
 class SearchListReadTest : public SearchTest {
   protected:
@@ -132,6 +135,61 @@ TEST_F(SearchListReadTest, AMissingFileIsReportedAndTheWindowGoesIdleAgain) {
     EXPECT_EQ(TestMessageBoxLog()[0].text, "Failed to open file.");
     EXPECT_EQ(Rows(), Listed({PlainRow("keep.mp3", "X:\\")}));
     EXPECT_EQ(commands, std::vector<USHORT>{IDM_FIND_LISTED});
+}
+
+// Damaged list files give rows of their well-formed MP3 lines only; no piece
+// of a longer line or of a line with a zero byte becomes a row or is counted.
+TEST_F(SearchListReadTest, DamagedFilesGiveRowsOfTheirWellFormedLinesOnly) {
+    const std::string line260 = "X:\\" + std::string(253, 'n') + ".mp3";
+    ASSERT_EQ(line260.size(), 260u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases{
+        {"binary garbage",
+         "\xff\xfe\x01.mp3\nX:\\a.mp3\r\n\x1b[0m\xc3(\n\x00\x01\x02"s,
+         {PlainRow("\xff\xfe\x01.mp3", ""), PlainRow("a.mp3", "X:\\")}},
+        {"zero bytes", "X:\\b.mp3\0\nX:\\x\0y.mp3\n\0\nX:\\c.mp3\n"s, {PlainRow("c.mp3", "X:\\")}},
+        {"megabytes without a line end",
+         std::string(3 << 20, 'x') + "\\bogus.mp3\nX:\\good.mp3",
+         {PlainRow("good.mp3", "X:\\")}},
+        {"260 characters fit, 261 do not",
+         line260 + "\r\nX:\\" + line260 + "\r\n",
+         {PlainRow(line260.substr(3), "X:\\")}},
+        {"CR alone ends lines",
+         "X:\\a.mp3\rX:\\b.mp3\r\rX:\\c.mp3",
+         {PlainRow("a.mp3", "X:\\"), PlainRow("b.mp3", "X:\\"), PlainRow("c.mp3", "X:\\")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Put(x, "bad.lst", c.bytes));
+        commands.clear();
+        insertions.clear();
+        Read("X:\\bad.lst");
+        EXPECT_EQ(InsertedRows(), c.rows);
+        EXPECT_EQ(TestWindowText(frame),
+                  "X:\\bad.lst - " + std::to_string(c.rows.size()) + " Entries Listed");
+    }
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+// A directory or a FIFO is a list that cannot be opened: reported, no hang.
+TEST_F(SearchListReadTest, ADirectoryOrAFifoIsReportedAndTheRowsStay) {
+    ASSERT_EQ(::mkdir((x + "/dir.lst").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((x + "/fifo.lst").c_str(), 0600), 0);
+    AddRow(PlainRow("keep.mp3", "X:\\"));
+    for (const char* path : {"X:\\dir.lst", "X:\\fifo.lst"}) {
+        SCOPED_TRACE(path);
+        TestClearLogs();
+        commands.clear();
+        Read(path);
+        ASSERT_EQ(TestMessageBoxLog().size(), 1u);
+        EXPECT_EQ(TestMessageBoxLog()[0].text, "Failed to open file.");
+        EXPECT_EQ(Rows(), Listed({PlainRow("keep.mp3", "X:\\")}));
+        EXPECT_EQ(commands, std::vector<USHORT>{IDM_FIND_LISTED});
+    }
 }
 
 TEST_F(SearchListReadTest, TheOpenDialogStartsTheReadingOfTheChosenFile) {

@@ -1,0 +1,18 @@
+// Lines of text files read from outside (playlists, title files): each line
+// read whole with bounded memory, cut to its room, with a note of whatever
+// makes it no proper line (too long, a zero byte).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+enum class LineRead {
+    End,     // nothing more in the stream
+    Whole,   // a line that fitted, without zero bytes
+    Damaged, // longer than its room (cut to it) or holding a zero byte
+};
+
+// Reads the next line into line, without its line end, keeping at most
+// limit characters and passing over the rest of a longer line. A line ends at
+// LF, at CR (a CR LF pair ends one line), or at the end of the stream.
+LineRead ReadTextLine(std::FILE* file, std::string& line, std::size_t limit);
