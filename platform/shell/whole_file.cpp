@@ -79,7 +79,9 @@ bool WriteFileWhole(const std::string& linkOrPath, std::string_view bytes, unsig
 
 int ReadFileWhole(const std::string& path, std::string& bytes, size_t maxBytes) {
     bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in the file's place would block the open
+    // until some writer came; a regular file reads the same either way.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? 0 : -1;
     struct stat info {};

@@ -16,7 +16,9 @@
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -232,6 +234,66 @@ TEST_F(SettingsTest, TheRecallListKeepsNineNewestFirst) {
     EXPECT_EQ(ItemText(IDM_RECALL_1 + 8), "~9. song3");
     Save();
     EXPECT_EQ(Stored("8"), "song3");
+}
+
+// Damaged profile texts: nothing of them is read, and saving leaves the file
+// as it was for the user to mend.
+TEST_F(SettingsTest, DamagedProfileTextsAreNeitherReadNorOverwritten) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"binary garbage", "\xff\xfe\x00\x01\n\x80\x81[\n"s},
+        {"zero byte in a key", "[Tarvine]\nZa\0pp=C:\\x\n"s},
+        {"unclosed application", "[Tarvine\n0=C:\\a.mp3\n"},
+        {"bad escape", "[Tarvine]\n0=C:\\x4"},
+        {"CR line ends", "[Tarvine]\r0=C:\\a.mp3\rZapp=C:\\x\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearState();
+        ASSERT_TRUE(WriteHostFile(dir + "/Tarvine.ini", c.text));
+        Load();
+        EXPECT_TRUE(Recall().empty()) << Recall().size();
+        EXPECT_STREQ(appState.enginePath, "");
+        std::snprintf(appState.enginePath, sizeof appState.enginePath, "C:\\vorn.exe");
+        Save();
+        EXPECT_EQ(ReadHostFile(dir + "/Tarvine.ini"), c.text);
+    }
+}
+
+// A directory or a FIFO in the profile's place is no profile: no wait for a
+// writer, nothing read, nothing replaced.
+TEST_F(SettingsTest, ADirectoryOrAFifoInThePlaceOfTheProfileIsLeftAlone) {
+    std::string host = dir + "/Tarvine.ini";
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "fifo" : "directory");
+        std::filesystem::remove_all(host);
+        ASSERT_EQ(fifo ? ::mkfifo(host.c_str(), 0600) : ::mkdir(host.c_str(), 0700), 0);
+        ClearState();
+        Load();
+        EXPECT_TRUE(Recall().empty());
+        std::snprintf(appState.enginePath, sizeof appState.enginePath, "C:\\vorn.exe");
+        Save();
+        EXPECT_EQ(std::filesystem::is_fifo(host), fifo);
+        EXPECT_EQ(std::filesystem::is_directory(host), !fifo);
+    }
+}
+
+// Over-long values that parse are cut to their rooms; recall items stay one
+// entry each.
+TEST_F(SettingsTest, OverLongEntriesAreCutToTheirRooms) {
+    std::string huge(100000, 'q');
+    Store({{"0", ("C:\\" + huge).c_str()},
+           {"1", huge.c_str()},
+           {"Mp3List", huge.c_str()},
+           {"Volume", huge.c_str()}});
+    Load();
+    EXPECT_EQ(Recall(),
+              (std::vector<std::string>{("C:\\" + huge).substr(0, 260), huge.substr(0, 260), ""}));
+    EXPECT_EQ(appState.playlistPath.Get(), huge.substr(0, 260));
+    EXPECT_EQ(appState.savedVolume.Get(), huge.substr(0, 19));
 }
 
 } // namespace
