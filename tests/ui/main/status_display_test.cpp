@@ -200,6 +200,55 @@ TEST_F(MainDisplayTest, StreamTitleChangesOnlyWhenItsFirstFourCharactersDiffer) 
     EXPECT_EQ(commands.back(), "*id3track");
 }
 
+// Malformed track replies: an empty message, a full reply without a zero
+// byte, a zero byte inside, control bytes. The title shown is the text up to
+// its first zero byte, at most 260 characters.
+TEST_F(MainDisplayTest, MalformedTrackRepliesShowACutTextOrNothing) {
+    using namespace std::string_literals;
+    ScriptedEngine engine;
+    ASSERT_TRUE(engine.Running());
+    HWND info = appState.songInfoWindow.load();
+    appState.streamConnected = 1;
+    WinStartTimer(hab, client, TID_STATUS, 500);
+    const struct {
+        std::string reply;
+        std::string shown;
+    } cases[] = {
+        {"First", "First"},
+        {"", ""},
+        {std::string(2048, 'z'), std::string(260, 'z')},
+        {"Nul \0behind"s, "Nul "},
+        {"\0"s, ""},
+        {"\x01\x02\xff\r\n", "\x01\x02\xff\r\n"},
+        {std::string(4000, 'w'), std::string(260, 'w')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.size());
+        engine.Script("*id3track", {c.reply});
+        TestStepClock(500);
+        EXPECT_EQ(TestWindowText(info), c.shown);
+        EXPECT_EQ(appState.lastTrackTitle.Get(), c.shown);
+    }
+}
+
+// A total time that is no "mm:ss" never ends the song early: the clock goes
+// on counting and no next song is asked for.
+TEST_F(MainDisplayTest, ATotalTimeThatIsNoTimeNeverEndsTheSong) {
+    appState.noAutoAdvance = 0;
+    for (const char* total : {"", "abc", "-1:00", "99999999999", "::::", "\xff\xfe"}) {
+        SCOPED_TRACE(total);
+        g_commands.clear();
+        appState.elapsedSeconds = 0;
+        appState.totalTimeText.Set(total);
+        StartClock();
+        for (int tick = 0; tick < 150; ++tick)
+            TestStepClock(1000);
+        EXPECT_EQ(Elapsed(), "02:30");
+        EXPECT_EQ(Count(IDM_NEXT), 0);
+        WinStopTimer(hab, client, TID_CLOCK);
+    }
+}
+
 // The colours shown in the text of each row (background left out).
 std::vector<std::set<LONG>> RowColours(HWND list, LONG rows, LONG rowHeight, LONG background) {
     RECTL rect;
