@@ -3,6 +3,7 @@
 // makes it no proper line (too long, a zero byte).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,5 +15,8 @@ enum class LineRead {
 
 // Reads the next line into line, without its line end, keeping at most
 // limit characters and passing over the rest of a longer line. A line ends at
-// LF, at CR (a CR LF pair ends one line), or at the end of the stream.
-LineRead ReadTextLine(std::FILE* file, std::string& line, std::size_t limit);
+// LF, at CR (a CR LF pair ends one line), or at the end of the stream. With a
+// budget, at most that many characters are taken from the stream (it is
+// counted down), so a file that grows while it is read still comes to an end.
+LineRead ReadTextLine(std::FILE* file, std::string& line, std::size_t limit,
+                      std::uint64_t* budget = nullptr);

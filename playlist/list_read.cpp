@@ -22,6 +22,7 @@
 #include "tags/song_texts.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -55,9 +56,11 @@ void EmptyLists() {
         WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
 }
 
-void ReadLines(std::FILE* file) {
+// Reads no further than the file's length at the start, so that a file that
+// grows meanwhile cannot keep the reading going for ever.
+void ReadLines(std::FILE* file, std::uint64_t length) {
     std::string line;
-    for (LineRead read; (read = ReadTextLine(file, line, kLineMax)) != LineRead::End;) {
+    for (LineRead read; (read = ReadTextLine(file, line, kLineMax, &length)) != LineRead::End;) {
         // A longer line or one with a zero byte names no entry; no piece of
         // it is taken.
         if (read == LineRead::Damaged || !IsPlayableEntry(line.c_str()))
@@ -89,10 +92,13 @@ void ListReadThread(ULONG parameter) {
     if (!file) {
         DosBeep(1750, 200);
     } else {
+        std::uint64_t length = 0;
+        if (!QueryFileSize64(path.get(), length))
+            length = UINT64_MAX;
         EmptyLists();
         if (appState.listReadDelay.load())
             DosSleep(500);
-        ReadLines(file);
+        ReadLines(file, length);
         std::fclose(file);
         DosSleep(500);
         if (appState.firstListLoaded.exchange(1) == 0)

@@ -21,6 +21,7 @@
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -54,11 +55,12 @@ bool InsertSorted(HWND list, const std::string& row) {
 }
 
 // Reads the lines into the list while no stop is asked; returns the rows.
-ULONG ReadRows(std::FILE* file, HWND frame, HWND list) {
+// No further than length characters, the file's length at the start.
+ULONG ReadRows(std::FILE* file, std::uint64_t length, HWND frame, HWND list) {
     ULONG count = 0;
     std::string line;
     while (!SearchStop.load()) {
-        LineRead read = ReadTextLine(file, line, kLineMax);
+        LineRead read = ReadTextLine(file, line, kLineMax, &length);
         if (read == LineRead::End)
             break;
         if (read == LineRead::Damaged || !IsSearchFileEntry(line.c_str()))
@@ -87,7 +89,10 @@ void SearchListReadThread(ULONG parameter) {
     if (std::FILE* file = FileOpen(request->path, "r")) {
         if (!SearchConcatenate.load())
             WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
-        ULONG count = ReadRows(file, frame, list);
+        std::uint64_t length = 0;
+        if (!QueryFileSize64(request->path, length))
+            length = UINT64_MAX;
+        ULONG count = ReadRows(file, length, frame, list);
         std::fclose(file);
         std::string title =
             std::string(request->path) + " - " + GroupThousands(count) + " Entries Listed";

@@ -7,6 +7,8 @@
 #include "tests/playlist/playlist_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -185,6 +187,40 @@ TEST_F(ListReadTest, ADirectoryOrAFifoIsNoListAndLeavesThePlaylist) {
         EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\keep.mp3"});
         EXPECT_TRUE(commands.empty());
     }
+}
+
+// A list that another program keeps appending to: the reading ends with the
+// file's length at the start instead of following it for ever.
+TEST_F(ListReadTest, AFileThatGrowsWhileReadComesToAnEnd) {
+    std::string first;
+    for (int i = 0; i < 100; ++i)
+        first += "D:\\first.mp3\r\n";
+    ASSERT_TRUE(WriteHostFile(Host("grow.lst"), first));
+    // The writer adds lines faster than the lists take them, for 5 s at most.
+    std::atomic<bool> stop{false}, capped{false};
+    std::thread writer([&] {
+        std::FILE* file = std::fopen(Host("grow.lst").c_str(), "ab");
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (file && !stop) {
+            std::fputs("D:\\grown.mp3\r\n", file);
+            std::fflush(file);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (std::chrono::steady_clock::now() > until) {
+                capped = true;
+                break;
+            }
+        }
+        if (file)
+            std::fclose(file);
+    });
+    ReadWhole("D:\\grow.lst");
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(capped) << "the reading followed the file";
+    std::vector<std::string> paths = Paths();
+    ASSERT_GE(paths.size(), 100u);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "D:\\first.mp3"), 100);
+    EXPECT_EQ(paths.size(), Titles().size());
 }
 
 TEST_F(ListReadTest, AppendTakesOnlyStreamsAndMp3Files) {

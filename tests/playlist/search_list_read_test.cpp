@@ -7,8 +7,12 @@
 #include "tests/playlist/search_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -173,6 +177,38 @@ TEST_F(SearchListReadTest, DamagedFilesGiveRowsOfTheirWellFormedLinesOnly) {
                   "X:\\bad.lst - " + std::to_string(c.rows.size()) + " Entries Listed");
     }
     EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+// A list that grows while it is read: the reading ends with the length the
+// file had when it was opened.
+TEST_F(SearchListReadTest, AFileThatGrowsWhileReadComesToAnEnd) {
+    std::string first;
+    for (int i = 0; i < 100; ++i)
+        first += "X:\\first.mp3\r\n";
+    ASSERT_TRUE(Put(x, "grow.lst", first));
+    std::atomic<bool> stop{false}, capped{false};
+    std::thread writer([&] {
+        std::FILE* file = std::fopen((x + "/grow.lst").c_str(), "ab");
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (file && !stop) {
+            std::fputs("X:\\grown.mp3\r\n", file);
+            std::fflush(file);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            if (std::chrono::steady_clock::now() > until) {
+                capped = true;
+                break;
+            }
+        }
+        if (file)
+            std::fclose(file);
+    });
+    Read("X:\\grow.lst");
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(capped) << "the reading followed the file";
+    std::vector<std::string> rows = InsertedRows();
+    ASSERT_GE(rows.size(), 100u);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), PlainRow("first.mp3", "X:\\")), 100);
 }
 
 // A directory or a FIFO is a list that cannot be opened: reported, no hang.
