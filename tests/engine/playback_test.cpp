@@ -281,6 +281,36 @@ TEST_F(Playback, UnplayableFileResetsAndAsksForTheNextUnlessAutoAdvanceIsOff) {
     }
 }
 
+// Malformed replies to a file's start: a play time of a whole reply without
+// a zero byte, a record of bytes 0xFF or cut short. The total shows what fits
+// its eleven characters and the title falls back on the file's name.
+TEST_F(Playback, MalformedTimeAndRecordRepliesShowWhatFits) {
+    ASSERT_TRUE(engine.Running());
+    appState.noAutoAdvance = 1;
+    std::string record = RawRecord("a,b", "", "");
+    const struct {
+        const char* name;
+        std::string playtime, rawinfo, total, info;
+    } cases[] = {
+        {"full replies", std::string(2048, '9'), std::string(2048, '\xff'), std::string(11, '9'),
+         std::string(128, '\xff')},
+        {"empty record", "01:00", "", "01:00", "Odd.mp3"},
+        {"record cut in its title", "-5:-5", record.substr(0, 520) + "Ti", "-5:-5", "Odd.mp3"},
+        {"zero byte in the title", "1", RawRecord("a,b", std::string("Tit\0le", 6), ""), "1",
+         "Tit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.Script("*playtime", {c.playtime});
+        engine.Script("*rawinfo", {c.rawinfo});
+        Play("C:\\MUSIC\\Odd.mp3", -1);
+        EXPECT_EQ(TestWindowText(total), c.total);
+        EXPECT_EQ(TestWindowText(songInfo), c.info);
+        EXPECT_EQ(RecallEntries().front(), "C:\\MUSIC\\Odd.mp3");
+        ResetPlayDisplay();
+    }
+}
+
 // Rows beyond 65,536: a file scrolls its own row to the top, and a stream
 // that never answers clears the selection of that row.
 TEST_F(Playback, RowsBeyond65536AreScrolledToAndDeselectedWhole) {
