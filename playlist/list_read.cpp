@@ -1,4 +1,4 @@
-// ListReadThread and its starters: a list file read line by line, pieces of
+// ListReadThread and its starters: a list file read line by line, lines of
 // at most 260 characters (longer ones skipped whole), each stream or MP3
 // entry sent to the three lists.
 #include "playlist/list_read.h"
