@@ -6,6 +6,8 @@
 #include "vorn/log.h"
 
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static void CloseLocked(Recorder& recorder) {
     if (recorder.audio)
@@ -27,11 +29,16 @@ bool RecorderStart(Recorder& recorder, std::string_view os2Path) {
         return false;
     }
     const std::string titlePath = hostPath + ".txt";
-    recorder.audio = std::fopen(hostPath.c_str(), "wbe");
-    recorder.titles = recorder.audio ? std::fopen(titlePath.c_str(), "wbe") : nullptr;
-    if (!recorder.audio || !recorder.titles) {
+    // Opened without emptying first: a file already there is emptied only
+    // once both files are known to open, and never removed.
+    struct stat before {};
+    const bool audioExisted = stat(hostPath.c_str(), &before) == 0;
+    recorder.audio = std::fopen(hostPath.c_str(), "abe");
+    recorder.titles = recorder.audio ? std::fopen(titlePath.c_str(), "abe") : nullptr;
+    if (!recorder.audio || !recorder.titles || ftruncate(fileno(recorder.audio), 0) != 0 ||
+        ftruncate(fileno(recorder.titles), 0) != 0) {
         VORN_LOG(0, "cannot record to %s", hostPath.c_str());
-        bool madeAudio = recorder.audio != nullptr;
+        bool madeAudio = recorder.audio != nullptr && !audioExisted;
         CloseLocked(recorder);
         if (madeAudio)
             std::remove(hostPath.c_str());
