@@ -417,18 +417,25 @@ TEST_F(Robust, RecordingTargetsThatCannotBeCreatedGetAnEmptyReply) {
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/titles-taken.mp3.txt").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0500), 0);
+    // Nobody reads these FIFOs: opening one for writing would wait for good.
+    ASSERT_EQ(mkfifo((dir + "/fifo.mp3").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo-titles.mp3.txt").c_str(), 0600), 0);
     std::vector<std::string> targets = {
         dir + "/missing/rip.mp3",
         dir + "/plain/rip.mp3", // a file where a directory should be
         dir + "/folder",        // a directory where the file should be
         dir + "/titles-taken.mp3",
+        dir + "/fifo.mp3",
+        dir + "/fifo-titles.mp3",
         dir + "/" + std::string(300, 'n') + ".mp3", // a name longer than the system takes
     };
     // The superuser writes into read-only directories.
     if (geteuid() != 0)
         targets.push_back(dir + "/locked/rip.mp3");
     for (const std::string& target : targets) {
-        EXPECT_EQ(Send("*writetodisk " + target), "") << target;
+        APIRET rc = 1;
+        EXPECT_EQ(Send("*writetodisk " + target, &rc, 1000), "") << target;
+        EXPECT_TRUE(rc == NO_ERROR || rc == ERROR_BROKEN_PIPE) << target << " rc " << rc;
         EXPECT_FALSE(IsRegularFile(target)) << target;
         EXPECT_FALSE(IsRegularFile(target + ".txt")) << target;
         EXPECT_EQ(Send("*status volume", nullptr, 1000), "50");
