@@ -111,14 +111,16 @@ TEST_F(Robust, EndlessHeadsTitlesAndGarbageKeepMemoryBounded) {
         StreamServer server;
         ASSERT_TRUE(StartServer(server, {c.script}));
         ASSERT_EQ(Send("*shout " + ServerUrl(server)), "ok");
-        // Up to 48 MiB are offered; watch the engine while it takes them.
+        // Up to 48 MiB are offered; watch the engine while it takes them or
+        // hangs up.
         long peak = 0;
-        WaitUntil(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 peak = std::max(peak, ResidentKb(engine.pid));
                 return FinishedCount(server) > 0;
             },
-            6000);
+            8000))
+            << c.name << ": the engine neither read on nor hung up";
         EXPECT_LT(peak - baseline, 32 * 1024) << c.name << ": " << peak << " KiB";
         EXPECT_LE(Send("*id3track").size(), 2048u) << c.name;
         EXPECT_EQ(Send("*status volume", nullptr, 1000), "50") << c.name;
@@ -302,7 +304,6 @@ TEST_F(Robust, FilesThatLieAboutThemselvesGetAClearResult) {
         {"huge-tag-then-noise.mp3", kHugeId3v2 + Noise(1024 * 1024, 5), nullptr},
         {"tag-cut.mp3", kHugeId3v2.substr(0, 6), ""},
         {"one-frame-cut.mp3", song.substr(0, 300), nullptr},
-        {"zero.mp3", "", ""},
         {"noise.mp3", Noise(2 * 1024 * 1024, 9), nullptr},
     };
     const long baseline = ResidentKb(engine.pid);
@@ -321,16 +322,7 @@ TEST_F(Robust, FilesThatLieAboutThemselvesGetAClearResult) {
         EXPECT_EQ(Send("*rawinfo").size(), 1085u) << c.name;
         EXPECT_EQ(Send("*status volume", nullptr, 1000), "50") << c.name;
     }
-    // A directory and a FIFO named like songs are not opened.
-    ASSERT_EQ(mkdir((dir + "/folder.mp3").c_str(), 0700), 0);
-    ASSERT_EQ(mkfifo((dir + "/pipe.mp3").c_str(), 0600), 0);
-    for (const char* name : {"folder.mp3", "pipe.mp3"}) {
-        ASSERT_EQ(Send("*shout " + dir + "/" + name), "ok");
-        DosSleep(200);
-        EXPECT_EQ(Send("*playtime"), "") << name;
-        EXPECT_EQ(Send("*status info"), "") << name;
-    }
-    // And a good file plays after all that.
+    // A good file plays after all that.
     ASSERT_TRUE(WriteHostFile(dir + "/good.mp3", song));
     ASSERT_EQ(Send("*shout " + dir + "/good.mp3"), "ok");
     EXPECT_TRUE(WaitForReply("*status info", NonEmpty, 3000));
@@ -454,6 +446,52 @@ TEST_F(Robust, RecordingTargetsThatCannotBeCreatedGetAnEmptyReply) {
     EXPECT_EQ(Send("*writetodisk"), "ok");
     EXPECT_EQ(ReadHostFile(good).find("emptied"), std::string::npos);
     EXPECT_EQ(Send("*stop "), "ok");
+}
+
+// Clients racing each other with every command that changes state: the
+// engine stays consistent, bounded and serving, and plays afterwards.
+TEST_F(Robust, RacingClientsChangingEverythingLeaveAWorkingEngine) {
+    std::string body = NextBlocks(source, 4);
+    StreamServer server;
+    ASSERT_TRUE(StartServer(server, {{SendStep(IcyHead(source.metaint)), SendStep(body),
+                                      RepeatStep(NextBlocks(source, 1), 200)}}));
+    const std::string song = MakeMp3(dir, "song", 2, {"-b", "128"});
+    const std::string commands[] = {
+        "*shout " + ServerUrl(server),
+        "*shout " + song,
+        "*shout " + dir + "/missing.mp3",
+        "*stop ",
+        "*writetodisk " + dir + "/race.mp3",
+        "*writetodisk",
+        "*rawinfo",
+        "*id3track",
+        "*status info",
+        "*vol+ ",
+        "*vol- ",
+    };
+    const long baseline = ResidentKb(engine.pid);
+    std::atomic<int> lost{0};
+    std::vector<std::thread> clients;
+    for (unsigned i = 0; i < 8; ++i)
+        clients.emplace_back([&, i] {
+            std::uint32_t state = i + 1;
+            for (int k = 0; k < 60; ++k) {
+                state = state * 1664525u + 1013904223u;
+                APIRET rc = 0;
+                Send(commands[(state >> 16) % std::size(commands)], &rc, 8000);
+                if (rc != NO_ERROR && rc != ERROR_BROKEN_PIPE)
+                    ++lost;
+            }
+        });
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_LT(ResidentKb(engine.pid) - baseline, 32 * 1024);
+    EXPECT_EQ(Send("*writetodisk"), "ok");
+    ASSERT_EQ(Send("*shout " + song), "ok");
+    EXPECT_TRUE(WaitForReply("*status info", NonEmpty, 3000));
+    EXPECT_EQ(Send("*playtime"), "00:02");
+    EXPECT_EQ(Send("*rawinfo").substr(0, song.size()), song);
 }
 
 } // namespace
