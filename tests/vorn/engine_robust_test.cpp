@@ -358,14 +358,18 @@ TEST_F(Robust, ThePipeAnswersEveryShapeOfMessageAndManyClientsAtOnce) {
     }
     EXPECT_EQ(Send("*playtime"), "00:03"); // nothing replaced the song
 
-    // A client that connects and sends nothing holds the single instance
-    // until the engine drops it; the others wait their turn meanwhile.
+    // Clients that connect and send nothing hold the single instance until
+    // the engine drops them; the others, waiting as long as Tarvine waits
+    // (5 s), are answered all the same.
     std::string socketPath = PipeSocketPath("\\PIPE\\VORNMP3");
-    int silent = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(silent.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
     int closing = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     ASSERT_EQ(connect(closing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(closing);
@@ -378,13 +382,14 @@ TEST_F(Robust, ThePipeAnswersEveryShapeOfMessageAndManyClientsAtOnce) {
     for (int i = 0; i < kClients; ++i)
         clients.emplace_back([&, i] {
             for (int k = 0; k < kEach; ++k) {
-                std::string reply = Send(i % 2 ? "*status volume" : "*playtime", nullptr, 8000);
+                std::string reply = Send(i % 2 ? "*status volume" : "*playtime", nullptr, 5000);
                 ++(reply == (i % 2 ? "50" : "00:03") ? answered : wrong);
             }
         });
     for (std::thread& client : clients)
         client.join();
-    close(silent);
+    for (int client : silent)
+        close(client);
     EXPECT_EQ(answered.load(), kClients * kEach);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(Send("*status volume", nullptr, 1000), "50");
