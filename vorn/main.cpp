@@ -22,8 +22,10 @@ namespace {
 constexpr const char* kPipeName = "\\PIPE\\VORNMP3";
 // Longer than any command the vocabulary has; a message that fills it is cut.
 constexpr ULONG kCommandBufferBytes = 4096;
-// A client that connects and sends nothing is dropped after this long.
-constexpr ULONG kClientMessageTimeoutMs = 2000;
+// A client that connects and sends nothing is dropped after this long. A
+// caller sends its command right after connecting; the others wait meanwhile,
+// so a few idle clients must not add up to a caller's whole wait (5 s).
+constexpr ULONG kClientMessageTimeoutMs = 500;
 constexpr int kPlayerStopMs = 5000;
 
 HPIPE g_pipe = 0;

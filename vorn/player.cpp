@@ -5,6 +5,7 @@
 
 #include "platform/dos/drives.h"
 #include "vorn/engine.h"
+#include "vorn/id3_guard.h"
 #include "vorn/log.h"
 #include "vorn/outputs.h"
 #include "vorn/stream.h"
@@ -177,6 +178,8 @@ void PublishStreamFormat(Playback& play) {
 void DecodeStream(Playback& play, StreamFetch& fetch) {
     std::array<unsigned char, kPcmPieceBytes> pcm;
     std::array<char, kFeedPieceBytes> bytes;
+    Id3Guard guard;
+    std::string fed;
     bool describe = true;
     while (IsCurrent(play.engine, play.serial)) {
         ApplyVolume(play);
@@ -194,10 +197,15 @@ void DecodeStream(Playback& play, StreamFetch& fetch) {
         if (result == MPG123_NEED_MORE) {
             std::size_t got =
                 FeedPop(fetch.buffer, bytes.data(), bytes.size(), std::chrono::milliseconds(200));
-            if (got > 0)
-                mpg123_feed(play.decoder, reinterpret_cast<unsigned char*>(bytes.data()), got);
-            else if (FeedFinished(fetch.buffer))
+            if (got > 0) {
+                fed.clear();
+                Id3GuardFilter(guard, bytes.data(), got, fed);
+                if (!fed.empty())
+                    mpg123_feed(play.decoder, reinterpret_cast<const unsigned char*>(fed.data()),
+                                fed.size());
+            } else if (FeedFinished(fetch.buffer)) {
                 return;
+            }
         } else if (result == MPG123_DONE) {
             return;
         } else if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {

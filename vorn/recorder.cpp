@@ -6,6 +6,9 @@
 #include "vorn/log.h"
 
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static void CloseLocked(Recorder& recorder) {
     if (recorder.audio)
@@ -15,6 +18,23 @@ static void CloseLocked(Recorder& recorder) {
     recorder.audio = nullptr;
     recorder.titles = nullptr;
     recorder.hostPath.clear();
+}
+
+// Opens a file for appending, created when missing, not emptied. Anything
+// but a regular file is refused: opening a FIFO that nobody reads would wait
+// for good, and with it the pipe thread.
+static std::FILE* OpenForAppend(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    std::FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                              fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0
+                          ? fdopen(fd, "ab")
+                          : nullptr;
+    if (!file)
+        close(fd);
+    return file;
 }
 
 bool RecorderStart(Recorder& recorder, std::string_view os2Path) {
@@ -27,11 +47,16 @@ bool RecorderStart(Recorder& recorder, std::string_view os2Path) {
         return false;
     }
     const std::string titlePath = hostPath + ".txt";
-    recorder.audio = std::fopen(hostPath.c_str(), "wbe");
-    recorder.titles = recorder.audio ? std::fopen(titlePath.c_str(), "wbe") : nullptr;
-    if (!recorder.audio || !recorder.titles) {
+    // Opened without emptying first: a file already there is emptied only
+    // once both files are known to open, and never removed.
+    struct stat before {};
+    const bool audioExisted = stat(hostPath.c_str(), &before) == 0;
+    recorder.audio = OpenForAppend(hostPath);
+    recorder.titles = recorder.audio ? OpenForAppend(titlePath) : nullptr;
+    if (!recorder.audio || !recorder.titles || ftruncate(fileno(recorder.audio), 0) != 0 ||
+        ftruncate(fileno(recorder.titles), 0) != 0) {
         VORN_LOG(0, "cannot record to %s", hostPath.c_str());
-        bool madeAudio = recorder.audio != nullptr;
+        bool madeAudio = recorder.audio != nullptr && !audioExisted;
         CloseLocked(recorder);
         if (madeAudio)
             std::remove(hostPath.c_str());

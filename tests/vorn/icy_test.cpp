@@ -1,6 +1,8 @@
-// The ICY demultiplexer and the parsers of what the stream headers and
-// metadata carry, on bodies cut into every possible pair of pieces.
+// The ICY demultiplexer, the parsers of what the stream headers and metadata
+// carry, and the guard against oversize ID3v2 tags, on bodies cut into every
+// possible pair of pieces.
 #include "vorn/icy.h"
+#include "vorn/id3_guard.h"
 #include "vorn/stream.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,34 @@ TEST(StationPlaylist, RecognisedByTypeOrByNameWithoutAnAudioType) {
     EXPECT_TRUE(IsPlaylistResponse("", "http://x/radio.m3u"));
     EXPECT_FALSE(IsPlaylistResponse("audio/mpeg", "http://x/radio.m3u"));
     EXPECT_FALSE(IsPlaylistResponse("", "http://x/stream"));
+}
+
+TEST(Id3Guard, DefusesOnlyHeadersAnnouncingMoreThanAStreamTagHoldsHoweverTheyAreCut) {
+    const std::string huge("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10);  // 256 MiB
+    const std::string small("ID3\x03\x00\x00\x00\x00\x10\x00", 10); // 2 KiB
+    const std::string notSyncsafe("ID3\x03\x00\x00\x80\x7f\x7f\x7f", 10);
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"audio" + huge + "more", "audio" + ("id3" + huge.substr(3)) + "more"},
+        {"I" + huge + "ID", "I" + ("id3" + huge.substr(3)) + "ID"},
+        {small + "frames", small + "frames"},
+        {notSyncsafe + "frames", notSyncsafe + "frames"},
+        {"plain audio IDs", "plain audio IDs"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            Id3Guard guard;
+            std::string out;
+            Id3GuardFilter(guard, c.in.data(), cut, out);
+            Id3GuardFilter(guard, c.in.data() + cut, c.in.size() - cut, out);
+            // At most the start of a header is held back for the next piece.
+            EXPECT_LT(guard.held.size(), 10u);
+            EXPECT_EQ(out + guard.held, c.out) << "cut at " << cut;
+        }
+    }
 }
 
 } // namespace

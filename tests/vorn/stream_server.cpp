@@ -88,7 +88,10 @@ void Serve(StreamServer* server, int socket, ServerScript script) {
             bytes = size + bytes + "\r\n";
         }
         first = false;
-        if (!SendAll(connection, bytes))
+        bool sent = true;
+        for (int i = 0; sent && i < step.repeat; ++i)
+            sent = SendAll(connection, bytes);
+        if (!sent)
             break;
     }
     if (server->chunked)
@@ -98,6 +101,11 @@ void Serve(StreamServer* server, int socket, ServerScript script) {
         SSL_free(connection.ssl);
     }
     shutdown(socket, SHUT_RDWR);
+    {
+        std::lock_guard guard(server->lock);
+        ++server->finished;
+    }
+    server->changed.notify_all();
 }
 
 void Accept(StreamServer* server) {
@@ -197,6 +205,11 @@ void OpenGate(StreamServer& server, int gate) {
 std::size_t RequestCount(StreamServer& server) {
     std::lock_guard guard(server.lock);
     return server.requests.size();
+}
+
+int FinishedCount(StreamServer& server) {
+    std::lock_guard guard(server.lock);
+    return server.finished;
 }
 
 std::string Request(StreamServer& server, std::size_t index) {

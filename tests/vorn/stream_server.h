@@ -16,11 +16,15 @@ struct ServerStep {
     enum Kind { Send, Gate, Close } kind;
     std::string bytes; // Send
     int gate{0};       // Gate: waits until the test opened this gate
+    int repeat{1};     // Send: the bytes this many times, as long as the peer takes them
 };
 using ServerScript = std::vector<ServerStep>;
 
 inline ServerStep SendStep(std::string bytes) {
     return {ServerStep::Send, std::move(bytes), 0};
+}
+inline ServerStep RepeatStep(std::string bytes, int times) {
+    return {ServerStep::Send, std::move(bytes), 0, times};
 }
 inline ServerStep GateStep(int gate) {
     return {ServerStep::Gate, {}, gate};
@@ -39,6 +43,7 @@ struct StreamServer {
     std::condition_variable changed;
     std::vector<int> openGates;
     std::vector<std::string> requests; // request heads received, in order
+    int finished{0};                   // connections whose script is over
     bool stopping{false};
     int listener{-1};
     std::thread acceptor;
@@ -60,6 +65,7 @@ bool MakeCertificate(const std::string& directory, std::string& certificate, std
 std::string ServerUrl(const StreamServer& server, std::string_view path = "/stream");
 void OpenGate(StreamServer& server, int gate);
 std::size_t RequestCount(StreamServer& server);
+int FinishedCount(StreamServer& server);
 std::string Request(StreamServer& server, std::size_t index);
 
 // Response heads.
