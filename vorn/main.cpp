@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <thread>
@@ -82,6 +83,17 @@ void ServePipe(Engine& engine) {
     }
 }
 
+// The certificate bundle curl's own tools take from the environment:
+// CURL_CA_BUNDLE first, then SSL_CERT_FILE.
+std::string CaFileFromEnvironment() {
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0])
+            return value;
+    }
+    return {};
+}
+
 void Usage() {
     std::fprintf(stderr,
                  "usage: vorn.exe [-o auto|out123|silent|null|pcm:FILE] [-c CAFILE] [-v]...\n");
@@ -131,7 +143,8 @@ int main(int argc, char** argv) {
     VORN_LOG(1, "output: %s", OutputName(output));
 
     Engine engine;
-    engine.caFile = caFile;
+    engine.caFile = caFile.empty() ? CaFileFromEnvironment() : caFile;
+    engine.outputReport = OutputReport(output);
     std::thread signalThread(SignalThread, &engine, signals);
     std::atomic<bool> playerEnded{false};
     std::thread player([&] {

@@ -83,6 +83,9 @@ void WriteAudio(Playback& play, const unsigned char* pcm, std::size_t size) {
         return;
     OutputPlay(play.output, pcm, size);
     std::lock_guard guard(play.engine.lock);
+    // A sound system that refused this format has given way to silence.
+    if (!play.output.silentReason.empty() && !play.engine.outputReport.starts_with("silent: "))
+        play.engine.outputReport = OutputReport(play.output);
     if (IsCurrent(play.engine, play.serial)) {
         play.engine.playing = true;
         play.engine.lastAudioMs = SteadyMs();

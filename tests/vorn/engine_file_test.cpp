@@ -212,6 +212,64 @@ TEST_F(Engine, PlaysAFileInRealTimeWithTheSilentOutputAnsweringAllTheWhile) {
     EXPECT_EQ(Send("*playtime"), "00:03"); // still known after the end
 }
 
+// Without a sound system "auto" plays in silence, in real time, and says why;
+// an output chosen on the command line is named as it is.
+TEST_F(Engine, OutputStatusSaysWhyThereIsNoSound) {
+    namespace fs = std::filesystem;
+    const std::string noModules = dir + "/no-modules";
+    fs::create_directories(noModules);
+    const std::string emptyAlsa = dir + "/alsa.conf";
+    {
+        std::FILE* file = std::fopen(emptyAlsa.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fclose(file);
+    }
+    // No pulse server at this address, no ALSA device in this configuration.
+    // libout123's modules leave allocations behind when they are unloaded,
+    // where the leak checker can no longer name them.
+    const std::vector<std::string> noSound{
+        "ASAN_OPTIONS=detect_leaks=0", "PULSE_SERVER=unix:" + dir + "/no-server",
+        "ALSA_CONFIG_PATH=" + emptyAlsa, "PULSE_RUNTIME_PATH=" + dir + "/no-runtime"};
+    std::vector<std::string> noModule = noSound;
+    noModule.push_back("MPG123_MODDIR=" + noModules);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{"-o", "auto"},
+         noSound,
+         "silent: no sound server or sound card answered (tried pulse, alsa, oss)"},
+        {{"-o", "auto"},
+         noModule,
+         "silent: libout123 has no output module for pulse, alsa or oss (Debian's package "
+         "mpg123 holds them)"},
+        {{"-o", "silent"}, {}, "silent"},
+        {{"-o", "null"}, {}, "null"},
+    };
+    const std::string path = Mp3("song", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_TRUE(StartEngine(engine, c.arguments, c.environment));
+        EXPECT_EQ(Send("*status output"), c.report);
+        if (c.report.starts_with("silent: ")) {
+            auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(Send("*shout " + PathFromHost(path)), "ok");
+            ASSERT_TRUE(WaitForReply(
+                "*status info", [](const std::string& r) { return !r.empty(); }, 3000));
+            ASSERT_TRUE(WaitForReply(
+                "*status info", [](const std::string& r) { return r.empty(); }, 8000));
+            double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(seconds, 1.9); // paced as the song lasts
+            EXPECT_EQ(Send("*status output"), c.report);
+        }
+        Send("*quit");
+        ASSERT_EQ(WaitForExit(engine, 5000), 0);
+    }
+}
+
 TEST_F(Engine, EveryDecodedSampleReachesTheOutputScaledByTheVolume) {
     const std::string pcm = dir + "/out.pcm";
     Start({"-o", "pcm:" + pcm});

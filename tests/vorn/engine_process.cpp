@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -18,22 +19,38 @@ EngineProcess::~EngineProcess() {
     }
 }
 
-bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
     std::vector<std::string> words{VORN_EXE_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&engine.pid, VORN_EXE_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
+    std::vector<std::string> settings = environment;
+    std::vector<char*> envp;
+    for (std::string& setting : settings)
+        envp.push_back(setting.data());
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view current = *entry;
+        std::string_view name = current.substr(0, current.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& setting : settings)
+            replaced = replaced || std::string_view(setting).substr(0, name.size()) == name;
+        if (!replaced)
+            envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
+    if (posix_spawn(&engine.pid, VORN_EXE_PATH, nullptr, nullptr, argv.data(), envp.data()) != 0) {
         engine.pid = -1;
         return false;
     }
     return true;
 }
 
-bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
-    return SpawnEngine(engine, arguments) &&
+bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
+    return SpawnEngine(engine, arguments, environment) &&
            WaitForReply(
                "*status volume", [](const std::string& reply) { return !reply.empty(); }, 10000);
 }

@@ -19,11 +19,15 @@ struct EngineProcess {
     ~EngineProcess(); // kills an engine still running
 };
 
-// Starts vorn.exe with the arguments; false when it cannot be started.
-bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
-// Starts vorn.exe with the arguments and waits until it answers; false when
+// Starts vorn.exe with the arguments, in the test's environment with the
+// "NAME=value" entries of `environment` set over it; false when it cannot be
+// started.
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {});
+// Starts vorn.exe as SpawnEngine does and waits until it answers; false when
 // it does not within a few seconds.
-bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
+bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {});
 // One transaction; the reply (empty when there was none). rc gets the result
 // of DosCallNPipe when asked for.
 std::string Send(std::string_view command, APIRET* rc = nullptr, ULONG timeoutMs = 3000);
