@@ -9,6 +9,7 @@
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
 #include "engine/player_command.h"
+#include "engine/sound_notice.h"
 #include "engine/volume.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
@@ -198,6 +199,7 @@ static void StreamPlayThreadBody(const PlayRequest& request, HAB hab) {
         if (!appState.volumeApplied.load()) {
             ApplySavedVolume();
             appState.volumeApplied = 1;
+            TellIfEngineIsSilent();
         }
         appState.streamConnected = 1;
         appState.noAutoAdvance = 1;
@@ -254,6 +256,7 @@ static void FilePlayThreadBody(const PlayRequest& request, HAB hab) {
         if (!appState.volumeApplied.load()) {
             ApplySavedVolume();
             appState.volumeApplied = 1;
+            TellIfEngineIsSilent();
         }
         DosSleep(250);
         RawInfo info = QueryRawInfo();
