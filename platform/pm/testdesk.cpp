@@ -118,6 +118,9 @@ bool SendMouse(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button,
     g_pointer.global = global;
     QWindow* under = WindowAt(desktop);
     QWindow* window = g_pointer.held ? g_pointer.grab.data() : under;
+    // A pointer grab takes every event, wherever the pointer is.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        window = grabber->window()->windowHandle();
     if (!g_pointer.held)
         EnterWindow(under, global);
     if (!window)
