@@ -498,7 +498,7 @@ TEST_F(MainDisplayTest, PointerOverThePlaylistIsTheHourglassWhileASongStarts) {
     for (ULONG starting : {1u, 0u}) {
         appState.playStarting = starting;
         TestClearPointerLog();
-        TestMouseMove(list, 40, 40);
+        TestMouseMove(list, starting ? 40 : 45, 40); // a move each time
         TestPump();
         auto log = TestPointerLog();
         ASSERT_FALSE(log.empty()) << starting;
