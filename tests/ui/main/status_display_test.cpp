@@ -493,6 +493,35 @@ TEST_F(MainDisplayTest, FrameCannotBeShrunkBelowTheBarAndHalfABar) {
     EXPECT_EQ(MinimumFrameHeight(0, 4), 14);
 }
 
+TEST_F(MainDisplayTest, AroundTheSpiralTheBarShowsAsBesideItRunningAndIdle) {
+    HWND spiral = appState.spiralWindow.load();
+    SWP at;
+    ASSERT_TRUE(WinQueryWindowPos(spiral, &at));
+    ASSERT_EQ(at.cx, 22);
+    ASSERT_EQ(at.cy, 22);
+    const LONG beside = at.x - 4; // between the exit button and the spiral
+    const LONG top = std::min(at.y + at.cy, MainBarHeight());
+    ASSERT_EQ(TestWindowPixel(client, beside, at.y + 10), 0xCCCCCC); // the bar's grey
+    // The frame fills the lower left 20 x 20; the two rows above it and the
+    // two columns right of it show the bar, row by row as beside the spiral.
+    auto expectBarAround = [&](const char* when) {
+        TestPump();
+        for (LONG y = at.y; y < top; ++y)
+            for (LONG x = at.x; x < at.x + at.cx; ++x)
+                if (x >= at.x + 20 || y >= at.y + 20)
+                    EXPECT_EQ(TestWindowPixel(client, x, y), TestWindowPixel(client, beside, y))
+                        << when << " at " << x << "," << y;
+    };
+    expectBarAround("idle");
+    WinStartTimer(hab, spiral, TID_CLOCK, 50);
+    TestStepClock(150);
+    expectBarAround("running");
+    WinStopTimer(hab, spiral, TID_CLOCK);
+    // A new layout repaints the client and the bar beneath the spiral.
+    WinSetWindowPos(frame, NULLHANDLE, 0, 0, 700, 260, SWP_SIZE);
+    expectBarAround("idle after a resize");
+}
+
 TEST_F(MainDisplayTest, PointerOverThePlaylistIsTheHourglassWhileASongStarts) {
     HWND list = appState.playlistBox.load();
     for (ULONG starting : {1u, 0u}) {
