@@ -5,6 +5,7 @@
 #include "ui/controls/spiral.h"
 
 #include "platform/pm/bitmap.h"
+#include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
 #include "resources/mp3dlg.h"
 
@@ -45,6 +46,7 @@ void Spiral_CopyBeneath(HPS hps, const RECTL& self, HWND from, const RECTL& plac
                  std::min(self.xRight, place.xRight), std::min(self.yTop, place.yTop)};
     if (common.xRight <= common.xLeft || common.yTop <= common.yBottom)
         return;
+    WinUpdateWindow(from); // its owed paint first: its picture is what we copy
     HPS source = WinGetPS(from);
     if (!source)
         return;

@@ -51,12 +51,15 @@ MRESULT Result(LONG value) {
 
 // Both classes leave their inside unpainted, so that it shows what the
 // parent drew there. Windows of the layer each keep a picture of their own,
-// so the parent's picture under the window is copied in first.
+// so the parent's picture under the window is copied in first, after the
+// parent has painted what it still owes (a parent covered by its children
+// is never asked to paint on its own).
 void ShowParentBeneath(HWND hwnd, HPS hps) {
     SWP swp;
     HWND parent = WinQueryWindow(hwnd, QW_PARENT);
     if (!WinQueryWindowPos(hwnd, &swp) || swp.cx <= 0 || swp.cy <= 0 || parent == HWND_DESKTOP)
         return;
+    WinUpdateWindow(parent);
     HPS parentSpace = WinGetPS(parent);
     if (!parentSpace)
         return;

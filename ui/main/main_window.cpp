@@ -161,10 +161,9 @@ void Paint(HWND client) {
     RECTL strip{0, 0, bar.cx, bar.cy};
     WinFillRect(hps, &strip, CLR_PALEGRAY);
     WinEndPaint(hps);
-    // The bar, its displays and the spiral show the client's picture beneath
-    // them: they take the new one.
+    // The bar and its displays show the client's picture beneath them: they
+    // take the new one.
     WinInvalidateRect(appState.controlBar.load(), nullptr, TRUE);
-    WinInvalidateRect(appState.spiralWindow.load(), nullptr, FALSE);
 }
 
 // The end of the run: close the search window, tell the engine to quit,
