@@ -101,7 +101,7 @@ void EnterWindow(QWindow* window, const QPoint& global) {
     g_pointer.inside = window;
     if (window)
         QWindowSystemInterface::handleEnterEvent<Sync>(window, window->mapFromGlobal(global),
-                                                      global);
+                                                       global);
 }
 
 enum class Click { Separate, Second };
@@ -166,10 +166,9 @@ void ReleaseAt(HWND hwnd, LONG x, LONG y, int button) {
         return;
     g_pointer.time += 5;
     QPoint global = g_pointer.global;
-    QWindowSystemInterface::handleMouseEvent<Sync>(window, g_pointer.time,
-                                                   window->mapFromGlobal(global), global,
-                                                   g_pointer.held, changed,
-                                                   QEvent::MouseButtonRelease, Qt::NoModifier);
+    QWindowSystemInterface::handleMouseEvent<Sync>(
+        window, g_pointer.time, window->mapFromGlobal(global), global, g_pointer.held, changed,
+        QEvent::MouseButtonRelease, Qt::NoModifier);
 }
 
 Qt::KeyboardModifiers QtModifiers(USHORT states) {
@@ -325,8 +324,8 @@ bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
     LONG desktopCx = 0, desktopCy = 0;
     DesktopSize(desktopCx, desktopCy);
     FlushWindowSystem();
-    QWindowSystemInterface::handleGeometryChange<Sync>(
-        window, QRect(x, desktopCy - (y + cy), cx, cy));
+    QWindowSystemInterface::handleGeometryChange<Sync>(window,
+                                                       QRect(x, desktopCy - (y + cy), cx, cy));
     return true;
 }
 
