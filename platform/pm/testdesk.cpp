@@ -312,6 +312,18 @@ LONG TestWindowPixel(HWND hwnd, LONG x, LONG y) {
     return static_cast<LONG>(pixel & 0xFFFFFF);
 }
 
+std::vector<LONG> TestWindowPixels(HWND hwnd) {
+    QImage picture = WindowPicture(hwnd);
+    std::vector<LONG> pixels;
+    pixels.reserve(static_cast<std::size_t>(picture.width()) * picture.height());
+    for (int row = 0; row < picture.height(); ++row)
+        for (int x = 0; x < picture.width(); ++x) {
+            QRgb pixel = picture.pixel(x, row);
+            pixels.push_back(qAlpha(pixel) == 0 ? -1 : static_cast<LONG>(pixel & 0xFFFFFF));
+        }
+    return pixels;
+}
+
 bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath) {
     QImage picture = WindowPicture(hwnd);
     return !picture.isNull() && picture.save(QString::fromStdString(linuxPath), "PNG");

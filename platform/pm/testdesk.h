@@ -29,6 +29,9 @@ std::string TestClassName(HWND hwnd);
 // (its children and any window above it included), as 0xRRGGBB, in the
 // window's coordinates; -1 outside or where nothing was flushed.
 LONG TestWindowPixel(HWND hwnd, LONG x, LONG y);
+// Every pixel of the window as TestWindowPixel gives it, row by row from
+// the top; empty for no window.
+std::vector<LONG> TestWindowPixels(HWND hwnd);
 // Saves what the screen shows over the window's rectangle as a PNG file.
 bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 

@@ -97,9 +97,11 @@ void PmWidget::EnsureSurface(int width, int height) {
 
 void PmWidget::Invalidate(const QRect& rect) {
     QRect area = rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
-    // A list filling up invalidates the same strip thousands of times.
-    if (area.isEmpty() || invalid_.contains(area))
+    if (area.isEmpty())
         return;
+    // Every area goes to Qt again, even one already owed: Qt drops updates
+    // of parts it does not show (a list's scroll bar its parent clips), and
+    // an owed area skipped here would then wait for a resize.
     invalid_ += area;
     update(area);
 }

@@ -260,6 +260,31 @@ TEST_F(FindFilesTest, RowsGoInByTheSortSettingsInForceAtTheStart) {
     }
 }
 
+TEST_F(FindFilesTest, SortedRowsPushedDownAreShownAsTheListHoldsThem) {
+    // The walk meets the songs in the reverse of their order: each sorted
+    // insertion lands above the rows already shown and pushes them down.
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 640, 360, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%02d\\%c%02d.mp3", i, 'z' - i % 26, 99 - i);
+        ASSERT_TRUE(Put(x, name));
+    }
+    SearchSortColumn = 1;
+    SearchSortAscending = 1;
+    Search("X:\\");
+    ASSERT_EQ(Rows().size(), 30u);
+    ASSERT_EQ(GetRowField(Rows().front().c_str(), 1), "a74.mp3");
+    TestPump();
+    std::vector<LONG> shown = TestWindowPixels(list);
+    ASSERT_FALSE(shown.empty());
+    // Drawn afresh: the list sized a pixel taller and back, as a user would.
+    WinSetWindowPos(list, HWND_TOP, 0, 0, 600, 301, SWP_SIZE);
+    TestPump();
+    WinSetWindowPos(list, HWND_TOP, 0, 0, 600, 300, SWP_SIZE);
+    TestPump();
+    EXPECT_TRUE(TestWindowPixels(list) == shown);
+}
+
 TEST_F(FindFilesTest, TagColumnsOrderTheRowsByTheirText) {
     std::string mp3 = LameMp3Bytes();
     ASSERT_FALSE(mp3.empty());
