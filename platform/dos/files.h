@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 inline constexpr ULONG DCPY_EXISTING = 0x0001; // replace an existing target
 inline constexpr ULONG DCPY_APPEND = 0x0002;   // append to an existing target
@@ -113,3 +114,10 @@ int FileRemove(PCSZ path); // 0 on success, as remove
 // A fresh file name in the directory (OS/2 path) with the prefix, as an OS/2
 // path; the file is created empty so the name stays taken. Empty on failure.
 std::string FileTempName(PCSZ directory, PCSZ prefix);
+
+// Writes the bytes, as they are, as the whole new content of the file at the
+// OS/2 path: the file is replaced only once every byte is on disk, so a
+// failure keeps the old file. A link is written through to its target; an
+// existing file keeps its mode and owner. Details in whole_write.h. Returns
+// whether the file now holds the bytes.
+bool FileWriteWhole(PCSZ path, std::string_view bytes);
