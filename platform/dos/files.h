@@ -7,6 +7,7 @@
 #include "platform/os2def.h"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -121,3 +122,13 @@ std::string FileTempName(PCSZ directory, PCSZ prefix);
 // existing file keeps its mode and owner. Details in whole_write.h. Returns
 // whether the file now holds the bytes.
 bool FileWriteWhole(PCSZ path, std::string_view bytes);
+
+// Direct access to a file opened in binary mode, past the stream's buffer
+// (pending output is written first); neither moves the stream's position.
+// Sets the file's length, cutting it or padding it with zero bytes: 0 on
+// success, -1 on failure (also for a text-mode stream).
+int FileSetSize(std::FILE* file, std::uint64_t size);
+// Writes the bytes at the offset: the count written, which is short of size
+// when the write failed partway (a full disk); -1 when nothing could be
+// tried.
+long FileWriteAt(std::FILE* file, std::uint64_t offset, const void* bytes, std::size_t size);
