@@ -280,4 +280,49 @@ TEST_F(ListSaveTest, TheNextSaveClearsWhatAKilledSaveLeft) {
     EXPECT_EQ(ReadHostFile(Host("big.lst")), "D:\\kept.mp3\r\n");
 }
 
+// Closing or loading another list while a list is read: the part read so far
+// is never written over the file, which holds the whole list.
+TEST_F(ListSaveTest, AListNotReadWholeIsNotWrittenBackOverItsFile) {
+    std::string whole;
+    for (int i = 0; i < 1000; ++i)
+        whole += "D:\\music\\song " + std::to_string(i) + ".mp3\r\n";
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quitting" : "offer during the read");
+        ASSERT_TRUE(WriteHostFile(Host("long.lst"), whole));
+        appState.playlistPath.Set("D:\\long.lst");
+        commands.clear();
+        appState.firstListLoaded = 0;
+        ASSERT_TRUE(StartListRead("D:\\long.lst"));
+        ASSERT_TRUE(WaitFor([] {
+            if (ClockSleeperCount() > 0)
+                TestStepClock(500); // the wait before the reading
+            return ListItemCount(appState.pathStore.load()) >= 100;
+        }));
+        if (quit)
+            appState.quitting = 1;
+        else
+            OfferToSavePlaylist(); // as Load List and New List do
+        EXPECT_EQ(ReadHostFile(Host("long.lst")), whole);
+        ASSERT_TRUE(RunUntilLoaded());
+        ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
+        if (quit)
+            EXPECT_LT(Paths().size(), 1000u);
+        else
+            EXPECT_EQ(Paths().size(), 1000u);
+        OfferToSavePlaylist(); // as the end of the run does
+        EXPECT_EQ(ReadHostFile(Host("long.lst")), whole);
+    }
+
+    // Read whole again, an added entry is saved with the rest.
+    appState.quitting = 0;
+    commands.clear();
+    appState.firstListLoaded = 0;
+    ASSERT_TRUE(StartListRead("D:\\long.lst"));
+    ASSERT_TRUE(RunUntilLoaded());
+    ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\added.mp3"));
+    OfferToSavePlaylist();
+    EXPECT_EQ(ReadHostFile(Host("long.lst")), whole + "D:\\added.mp3\r\n");
+}
+
 } // namespace
