@@ -682,3 +682,42 @@ std::string FileTempName(PCSZ directory, PCSZ prefix) {
     }
     return result;
 }
+
+namespace {
+
+// The descriptor under a binary stream, its pending output written; -1 for
+// a text-mode stream (which has none) or a failed flush.
+int FlushedDescriptor(std::FILE* file) {
+    if (!file || std::fflush(file) != 0)
+        return -1;
+    return fileno(file);
+}
+
+} // namespace
+
+int FileSetSize(std::FILE* file, std::uint64_t size) {
+    int fd = FlushedDescriptor(file);
+    if (fd < 0 || size > static_cast<std::uint64_t>(INT64_MAX))
+        return -1;
+    int rc;
+    while ((rc = ftruncate(fd, static_cast<off_t>(size))) != 0 && errno == EINTR) {
+    }
+    return rc == 0 ? 0 : -1;
+}
+
+long FileWriteAt(std::FILE* file, std::uint64_t offset, const void* bytes, std::size_t size) {
+    int fd = FlushedDescriptor(file);
+    if (fd < 0 || !bytes || size > LONG_MAX || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return -1;
+    const char* at = static_cast<const char*>(bytes);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t written = pwrite(fd, at + done, size - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    return static_cast<long>(done);
+}
