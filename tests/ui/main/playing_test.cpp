@@ -102,6 +102,7 @@ struct ShownSong {
     std::vector<std::string> info; // the title display's texts until the reset
     std::string total;             // the total time shown
     std::string lastElapsed;       // the last elapsed time before the reset
+    std::uint64_t startMs{0};      // the layer's clock when the file name was shown
 };
 
 // Splits the log at each start of a song (a file name in the title display).
@@ -111,7 +112,7 @@ std::vector<ShownSong> SongsShown(const std::vector<LoggedText>& log) {
     for (const LoggedText& entry : log) {
         if (entry.window == appState.songInfoWindow.load()) {
             if (entry.text.ends_with(".mp3")) {
-                songs.push_back({entry.text, {}, {}, {}});
+                songs.push_back({entry.text, {}, {}, {}, entry.clockMs});
                 open = true;
             } else if (entry.text == "Tarvine") {
                 open = false;
@@ -304,6 +305,54 @@ TEST_F(ProgramPlayTest, AReturningUsersListPlaysInOrderPassingOverAMissingFile) 
     EXPECT_EQ(shown[2].lastElapsed, "00:03");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().text, "Tarvine");
+    for (const MessageBoxRecord& box : TestMessageBoxLog())
+        ADD_FAILURE() << box.text;
+}
+
+// A text file named .mp3 is shouted, gets no play time and is passed over:
+// the next entry starts about 3 s after it (2 s before "*playtime", 1 s of
+// the no-entry pointer) and plays.
+TEST_F(ProgramPlayTest, AFileTheEngineCannotPlayIsPassedOverAndTheNextSongPlays) {
+    std::string songs = MakeTempDir("songs");
+    std::string first =
+        MakeMp3(songs, "first", 2, {"-b", "128", "--id3v1-only", "--tt", "First Light"});
+    std::string second =
+        MakeMp3(songs, "second", 2, {"-b", "128", "--id3v1-only", "--tt", "Second Wind"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(WriteHostFile(songs + "/notes.mp3", "Shopping: milk, bread.\r\nNot a song.\r\n"));
+    std::string list = dir + "/mine.lst";
+    ASSERT_TRUE(WriteHostFile(list, PathFromHost(first) + "\r\n" + PathFromHost(songs) +
+                                        "\\notes.mp3\r\n" + PathFromHost(second) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, list, false));
+    std::vector<LoggedText> log;
+    bool ran = false;
+    // Each thread the program starts gives way to its window thread.
+    ThreadsYieldToTheWindowThread yielding;
+    int result = RunProgram(
+        dir,
+        [&](HWND) {
+            TextLog texts(BarTexts());
+            ASSERT_TRUE(LoopUntil(
+                [] { return TestWindowText(appState.songInfoWindow.load()) == "Second Wind"; }));
+            log = texts.Entries();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    std::vector<ShownSong> shown = SongsShown(log);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].fileName, "first.mp3");
+    EXPECT_EQ(shown[0].lastElapsed, "00:02");
+    EXPECT_EQ(shown[1].fileName, "notes.mp3");
+    EXPECT_TRUE(shown[1].info.empty());
+    EXPECT_EQ(shown[1].total, "");
+    EXPECT_EQ(shown[2].fileName, "second.mp3");
+    EXPECT_EQ(shown[2].total, "00:02");
+    std::uint64_t gap = shown[2].startMs - shown[1].startMs;
+    EXPECT_GE(gap, 3000u);
+    EXPECT_LT(gap, 4500u);
     for (const MessageBoxRecord& box : TestMessageBoxLog())
         ADD_FAILURE() << box.text;
 }
