@@ -8,6 +8,7 @@
 #include "core/path_helpers.h"
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
+#include "engine/engine_session.h"
 #include "engine/player_command.h"
 #include "engine/volume.h"
 #include "platform/dos/beep.h"
@@ -125,6 +126,8 @@ void DeselectAll() {
 }
 
 void StartPlayback(PCSZ entry, LONG index) {
+    if (appState.engineStarted.load() && EngineSessionEnded())
+        RestartEngineSession(appState.mainFrame.load());
     if (!appState.engineStarted.load()) {
         ShowError("No response from vorn.exe.");
         return;

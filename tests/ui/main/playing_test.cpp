@@ -23,8 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -353,6 +357,77 @@ TEST_F(ProgramPlayTest, AFileTheEngineCannotPlayIsPassedOverAndTheNextSongPlays)
     std::uint64_t gap = shown[2].startMs - shown[1].startMs;
     EXPECT_GE(gap, 3000u);
     EXPECT_LT(gap, 4500u);
+    for (const MessageBoxRecord& box : TestMessageBoxLog())
+        ADD_FAILURE() << box.text;
+}
+
+} // namespace
+
+namespace {
+
+// The engines this process has started and not yet reaped (zombies too).
+std::vector<pid_t> EngineChildren() {
+    std::vector<pid_t> engines;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::istringstream children(ReadHostFile(task.path().string() + "/children"));
+        for (pid_t child; children >> child;) {
+            std::string comm = ReadHostFile("/proc/" + std::to_string(child) + "/comm");
+            if (comm == "vorn.exe\n")
+                engines.push_back(child);
+        }
+    }
+    return engines;
+}
+
+bool Gone(pid_t pid) {
+    errno = 0;
+    return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// An engine killed while a song plays is reaped, and the next song the
+// user asks for starts it again and plays.
+TEST_F(ProgramPlayTest, AKilledEngineIsStartedAgainAndTheNextSongPlays) {
+    std::string songs = MakeTempDir("songs");
+    std::string first =
+        MakeMp3(songs, "first", 30, {"-b", "64", "--id3v1-only", "--tt", "First Light"});
+    std::string second =
+        MakeMp3(songs, "second", 4, {"-b", "64", "--id3v1-only", "--tt", "Second Wind"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::string list = dir + "/mine.lst";
+    ASSERT_TRUE(WriteHostFile(list, PathFromHost(first) + "\r\n" + PathFromHost(second) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, list, false));
+    std::vector<pid_t> before, after;
+    bool oldReaped = false;
+    std::string totalShown;
+    bool ran = false;
+    int result = RunProgram(
+        dir,
+        [&](HWND client) {
+            ASSERT_TRUE(LoopUntil([] {
+                return TestWindowText(appState.songInfoWindow.load()) == "First Light" &&
+                       appState.playStarting.load() == 0;
+            }));
+            before = EngineChildren();
+            ASSERT_EQ(before.size(), 1u);
+            ASSERT_EQ(kill(before[0], SIGKILL), 0);
+            // Reaped by the program, with nothing asked of it yet.
+            oldReaped = LoopUntil([&] { return Gone(before[0]); }, 5000);
+            TestClick(WinWindowFromID(client, IDB_NEXT), 10, 10);
+            EXPECT_TRUE(LoopUntil(
+                [] { return TestWindowText(appState.songInfoWindow.load()) == "Second Wind"; }));
+            totalShown = TestWindowText(appState.totalTimeWindow.load());
+            after = EngineChildren();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(oldReaped);
+    EXPECT_EQ(totalShown, "00:04");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before.empty() ? 0 : before[0]);
     for (const MessageBoxRecord& box : TestMessageBoxLog())
         ADD_FAILURE() << box.text;
 }
