@@ -29,11 +29,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,7 @@ struct ShownSong {
     std::vector<std::string> info; // the title display's texts until the reset
     std::string total;             // the total time shown
     std::string lastElapsed;       // the last elapsed time before the reset
+    std::uint64_t startMs{0};      // the layer's clock when the file name was shown
 };
 
 // Splits the log at each start of a song (a file name in the title display).
@@ -120,7 +124,7 @@ std::vector<ShownSong> SongsShown(const std::vector<LoggedText>& log) {
     for (const LoggedText& entry : log) {
         if (entry.window == appState.songInfoWindow.load()) {
             if (entry.text.ends_with(".mp3")) {
-                songs.push_back({entry.text, {}, {}, {}});
+                songs.push_back({entry.text, {}, {}, {}, entry.clockMs});
                 open = true;
             } else if (entry.text == "Tarvine") {
                 open = false;
@@ -503,6 +507,125 @@ TEST_F(ProgramOnDriveDTest, OtherPlayersListsLoadAsSongsOnTheDrive) {
     EXPECT_EQ(loads[1].titles, (std::vector<std::string>{"Beta Band - Dusk", "Alpha Band - Dawn"}));
     EXPECT_TRUE(loads[1].green);
     EXPECT_EQ(loads[1].edited, (std::vector<std::string>{"Dusk", "Dawn"}));
+    for (const MessageBoxRecord& box : TestMessageBoxLog())
+        ADD_FAILURE() << box.text;
+}
+
+// A text file named .mp3 is shouted, gets no play time and is passed over:
+// the next entry starts about 3 s after it (2 s before "*playtime", 1 s of
+// the no-entry pointer) and plays.
+TEST_F(ProgramPlayTest, AFileTheEngineCannotPlayIsPassedOverAndTheNextSongPlays) {
+    std::string songs = MakeTempDir("songs");
+    std::string first =
+        MakeMp3(songs, "first", 2, {"-b", "128", "--id3v1-only", "--tt", "First Light"});
+    std::string second =
+        MakeMp3(songs, "second", 2, {"-b", "128", "--id3v1-only", "--tt", "Second Wind"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(WriteHostFile(songs + "/notes.mp3", "Shopping: milk, bread.\r\nNot a song.\r\n"));
+    std::string list = dir + "/mine.lst";
+    ASSERT_TRUE(WriteHostFile(list, PathFromHost(first) + "\r\n" + PathFromHost(songs) +
+                                        "\\notes.mp3\r\n" + PathFromHost(second) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, list, false));
+    std::vector<LoggedText> log;
+    bool ran = false;
+    // Each thread the program starts gives way to its window thread.
+    ThreadsYieldToTheWindowThread yielding;
+    int result = RunProgram(
+        dir,
+        [&](HWND) {
+            TextLog texts(BarTexts());
+            ASSERT_TRUE(LoopUntil(
+                [] { return TestWindowText(appState.songInfoWindow.load()) == "Second Wind"; }));
+            log = texts.Entries();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    std::vector<ShownSong> shown = SongsShown(log);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].fileName, "first.mp3");
+    EXPECT_EQ(shown[0].lastElapsed, "00:02");
+    EXPECT_EQ(shown[1].fileName, "notes.mp3");
+    EXPECT_TRUE(shown[1].info.empty());
+    EXPECT_EQ(shown[1].total, "");
+    EXPECT_EQ(shown[2].fileName, "second.mp3");
+    EXPECT_EQ(shown[2].total, "00:02");
+    std::uint64_t gap = shown[2].startMs - shown[1].startMs;
+    EXPECT_GE(gap, 3000u);
+    EXPECT_LT(gap, 4500u);
+    for (const MessageBoxRecord& box : TestMessageBoxLog())
+        ADD_FAILURE() << box.text;
+}
+
+} // namespace
+
+namespace {
+
+// The engines this process has started and not yet reaped (zombies too).
+std::vector<pid_t> EngineChildren() {
+    std::vector<pid_t> engines;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::istringstream children(ReadHostFile(task.path().string() + "/children"));
+        for (pid_t child; children >> child;) {
+            std::string comm = ReadHostFile("/proc/" + std::to_string(child) + "/comm");
+            if (comm == "vorn.exe\n")
+                engines.push_back(child);
+        }
+    }
+    return engines;
+}
+
+bool Gone(pid_t pid) {
+    errno = 0;
+    return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// An engine killed while a song plays is reaped, and the next song the
+// user asks for starts it again and plays.
+TEST_F(ProgramPlayTest, AKilledEngineIsStartedAgainAndTheNextSongPlays) {
+    std::string songs = MakeTempDir("songs");
+    std::string first =
+        MakeMp3(songs, "first", 30, {"-b", "64", "--id3v1-only", "--tt", "First Light"});
+    std::string second =
+        MakeMp3(songs, "second", 4, {"-b", "64", "--id3v1-only", "--tt", "Second Wind"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::string list = dir + "/mine.lst";
+    ASSERT_TRUE(WriteHostFile(list, PathFromHost(first) + "\r\n" + PathFromHost(second) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, list, false));
+    std::vector<pid_t> before, after;
+    bool oldReaped = false;
+    std::string totalShown;
+    bool ran = false;
+    int result = RunProgram(
+        dir,
+        [&](HWND client) {
+            ASSERT_TRUE(LoopUntil([] {
+                return TestWindowText(appState.songInfoWindow.load()) == "First Light" &&
+                       appState.playStarting.load() == 0;
+            }));
+            before = EngineChildren();
+            ASSERT_EQ(before.size(), 1u);
+            ASSERT_EQ(kill(before[0], SIGKILL), 0);
+            // Reaped by the program, with nothing asked of it yet.
+            oldReaped = LoopUntil([&] { return Gone(before[0]); }, 5000);
+            TestClick(WinWindowFromID(client, IDB_NEXT), 10, 10);
+            EXPECT_TRUE(LoopUntil(
+                [] { return TestWindowText(appState.songInfoWindow.load()) == "Second Wind"; }));
+            totalShown = TestWindowText(appState.totalTimeWindow.load());
+            after = EngineChildren();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(oldReaped);
+    EXPECT_EQ(totalShown, "00:04");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before.empty() ? 0 : before[0]);
     for (const MessageBoxRecord& box : TestMessageBoxLog())
         ADD_FAILURE() << box.text;
 }
