@@ -206,7 +206,17 @@ void PrintRow(const char* what, const Spread& reference, const Spread& tarvine) 
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "--profile DIR tags|plain": one search of a tree made before, in this
+    // process, for a profiler.
+    if (argc == 4 && std::strcmp(argv[1], "--profile") == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        return RunSearch(argv[2], std::strcmp(argv[3], "tags") == 0, devNull);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--make-tree") == 0) {
+        MakeTree(argv[2]);
+        return 0;
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvine_find_XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
