@@ -1,7 +1,9 @@
-// FindFilesThread and its starter: a drive walked from its root with
-// drive-relative paths ("C:", "C:music\rock"), each directory read once, in
-// one pass that gives its subdirectories and its MP3 files, many entries per
-// call; subdirectories are searched first, then the directory's files.
+// FindFilesThread and its starter: a drive walked from its root, each
+// directory read once, in one pass that gives its subdirectories and its MP3
+// files, many entries per call; subdirectories are searched first, then the
+// directory's files. The title bar follows the walk in drive-relative paths
+// ("C:", "C:music\rock"); the listings use the same directories from the
+// drive's root, so other threads may change the current directories.
 #include "playlist/find_files.h"
 
 #include "core/message_box.h"
@@ -54,9 +56,27 @@ std::string ChildPath(const std::string& directory, std::string_view name) {
     return child;
 }
 
+// "C:\" + "music" gives "C:\music", "C:\music" + "rock" gives "C:\music\rock".
+std::string RootedChildPath(const std::string& directory, std::string_view name) {
+    std::string child = directory;
+    if (child.empty() || child.back() != '\\')
+        child += '\\';
+    child += name;
+    return child;
+}
+
+// The directory from its drive's root, as the current directories are now;
+// a path that cannot be resolved stays as it is (its listing then fails).
+std::string RootedPath(const std::string& path) {
+    std::string rooted;
+    return FullOs2Path(path, rooted) == NO_ERROR ? rooted : path;
+}
+
 // A directory of the walk, read whole: its subdirectories still to search
-// and its MP3 files, both in the order the file system lists them.
+// and its MP3 files, both in the order the file system lists them. shown is
+// the drive-relative path the title bar shows, path the one listed.
 struct OpenDirectory {
+    std::string shown;
     std::string path;
     std::vector<std::string> subdirectories;
     std::size_t nextSubdirectory{0};
@@ -150,7 +170,7 @@ ULONG SearchFiles(const FindFilesRequest& request, const OpenDirectory& director
                   TitleProgress& progress) {
     if (SearchStop.load())
         return 0;
-    ShowPattern(progress, ChildPath(directory.path, request.mask));
+    ShowPattern(progress, ChildPath(directory.shown, request.mask));
     ULONG inserted = 0;
     MPARAM where = MPFROM2SHORT(
         static_cast<SHORT>(request.sortAscending ? LIT_SORTASCENDING : LIT_SORTDESCENDING),
@@ -158,8 +178,8 @@ ULONG SearchFiles(const FindFilesRequest& request, const OpenDirectory& director
     for (const std::string& name : directory.files) {
         if (SearchStop.load())
             break;
-        std::string file = ChildPath(directory.path, name);
-        ShowFile(progress, file);
+        ShowFile(progress, ChildPath(directory.shown, name));
+        std::string file = RootedChildPath(directory.path, name);
         std::string row = SearchRowOf(request, file);
         LONG index = LONGFROMMR(WinSendMsg(request.listWindow, LM_INSERTITEM, where,
                                            MPFROMP(const_cast<char*>(row.c_str()))));
@@ -199,9 +219,10 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
     // linked to "." or to a parent) is not searched again, so such a link
     // neither repeats rows nor multiplies the walk.
     std::set<FILEIDENTITY> entered;
-    auto enter = [&](std::string directoryPath) {
+    auto enter = [&](std::string shown, std::string rooted) {
         OpenDirectory directory;
-        directory.path = std::move(directoryPath);
+        directory.shown = std::move(shown);
+        directory.path = std::move(rooted);
         FILEIDENTITY identity;
         if (request.recurse && QueryFileIdentity(directory.path.c_str(), identity) == NO_ERROR &&
             !entered.insert(identity).second)
@@ -209,12 +230,16 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
         if (ReadDirectory(request, directory, buffer))
             walk.push_back(std::move(directory));
     };
-    enter(path);
+    // The start is taken from its drive's root once; every path below is
+    // built from that.
+    enter(path, RootedPath(path));
     while (!walk.empty()) {
         OpenDirectory& top = walk.back();
         if (top.nextSubdirectory < top.subdirectories.size() && !SearchStop.load()) {
-            std::string child = ChildPath(top.path, top.subdirectories[top.nextSubdirectory++]);
-            enter(std::move(child)); // may move the walk's records
+            const std::string& name = top.subdirectories[top.nextSubdirectory++];
+            std::string shown = ChildPath(top.shown, name);
+            std::string rooted = RootedChildPath(top.path, name);
+            enter(std::move(shown), std::move(rooted)); // may move the walk's records
             continue;
         }
         OpenDirectory finished = std::move(top);
