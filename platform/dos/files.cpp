@@ -632,6 +632,30 @@ std::FILE* FileOpen(PCSZ path, PCSZ mode) {
     return text;
 }
 
+LONG ReadFileTail(PCSZ path, PVOID buffer, ULONG length, std::uint64_t& size) {
+    std::string host;
+    if (!path || !*path || (!buffer && length) || HostOf(path, host) != NO_ERROR)
+        return -1;
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    LONG result = 0;
+    if (fstat(fd, &info) != 0) {
+        result = -2;
+    } else if (!S_ISREG(info.st_mode)) {
+        result = -1;
+    } else {
+        size = static_cast<std::uint64_t>(info.st_size);
+        if (size >= length) {
+            ssize_t got = pread(fd, buffer, length, static_cast<off_t>(size - length));
+            result = got == static_cast<ssize_t>(length) ? static_cast<LONG>(got) : 0;
+        }
+    }
+    close(fd);
+    return result;
+}
+
 int FileRename(PCSZ oldPath, PCSZ newPath) {
     std::string from, to;
     if (HostOf(oldPath, from) != NO_ERROR || HostOf(newPath, to) != NO_ERROR) {

@@ -112,6 +112,12 @@ std::FILE* FileOpen(PCSZ path, PCSZ mode);
 // original platform's C library does, so a rename never replaces a file.
 int FileRename(PCSZ oldPath, PCSZ newPath);
 int FileRemove(PCSZ path); // 0 on success, as remove
+// Reads the last `length` bytes of the regular file at the OS/2 path into
+// buffer with one open, one status and one positioned read, never blocking
+// on a FIFO or device. size gets the file's size. Returns the bytes read
+// (0 when the file is shorter than length or the read fails), -1 when the
+// path cannot be opened as a regular file, -2 when its size cannot be asked.
+LONG ReadFileTail(PCSZ path, PVOID buffer, ULONG length, std::uint64_t& size);
 // A fresh file name in the directory (OS/2 path) with the prefix, as an OS/2
 // path; the file is created empty so the name stays taken. Empty on failure.
 std::string FileTempName(PCSZ directory, PCSZ prefix);

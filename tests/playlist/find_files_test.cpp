@@ -89,23 +89,38 @@ TEST_F(FindFilesTest, AnEmptyDriveGivesAnEmptyListAndTheCountZero) {
 }
 
 TEST_F(FindFilesTest, SubdirectoriesComeFirstDepthFirstAndTheTitleFollowsEachFile) {
-    for (const char* name : {"top.mp3", "a\\a1.mp3", "a\\x\\ax.mp3", "b\\b1.mp3"})
+    for (const char* name : {"top.mp3", "a\\a1.mp3", "a\\x\\ax.mp3", "b\\b1.mp3", "b\\b2.mp3"})
         ASSERT_TRUE(Put(x, name));
+    // A frame of the screen passes between insertions.
+    afterInsert = [] { ClockAdvance(20); };
     Search("X:\\");
     std::vector<std::string> order = InsertedRows();
-    ASSERT_EQ(order.size(), 4u);
+    ASSERT_EQ(order.size(), 5u);
     std::size_t ax = IndexOf(order, "ax.mp3"), a1 = IndexOf(order, "a1.mp3");
     std::size_t b1 = IndexOf(order, "b1.mp3");
     EXPECT_EQ(a1, ax + 1); // x before the files of a, and nothing between
     EXPECT_TRUE(b1 < ax || b1 > a1);
-    EXPECT_EQ(IndexOf(order, "top.mp3"), 3u); // the root's files last
+    EXPECT_EQ(IndexOf(order, "top.mp3"), 4u); // the root's files last
     // At each insertion the title shows the drive-relative path of the file.
     std::vector<std::string> titles;
     for (const Insertion& insertion : insertions)
         titles.push_back(insertion.title);
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"X:a\\a1.mp3", "X:a\\x\\ax.mp3", "X:b\\b1.mp3",
-                                                "X:top.mp3"}));
+                                                "X:b\\b2.mp3", "X:top.mp3"}));
+}
+
+TEST_F(FindFilesTest, FilesFoundWithinOneFrameShareTheTitleOfTheFirst) {
+    // The clock stands still: every file is found within the first frame.
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3", "d\\four.mp3", "d\\five.mp3"})
+        ASSERT_TRUE(Put(x, name));
+    Search("X:\\");
+    ASSERT_EQ(insertions.size(), 5u);
+    std::string first = insertions.front().title;
+    EXPECT_TRUE(first == "X:d\\four.mp3" || first == "X:d\\five.mp3") << first;
+    for (const Insertion& insertion : insertions)
+        EXPECT_EQ(insertion.title, first) << insertion.row;
+    EXPECT_EQ(Title(), "X:\\ - 5 MP3 files found.");
 }
 
 TEST_F(FindFilesTest, AttributesDecideWhatIsSearchedAndFound) {
