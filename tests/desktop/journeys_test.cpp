@@ -1,0 +1,157 @@
+// Journeys through the real tarvine and vorn.exe on a private X server, each
+// once with openbox and once without a window manager: the user's pointer
+// and keys by XTest, and only what the screen, the X server and the disk
+// show afterwards.
+#include "tests/desktop/tarvine_desk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+class Journey : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        desk_ = std::make_unique<TarvineDesk>(GetParam());
+        ASSERT_TRUE(desk_->Ok()) << desk_->Error();
+        ASSERT_TRUE(desk_->InstallProgram());
+    }
+    void TearDown() override {
+        if (HasFailure() && desk_ && desk_->Ok())
+            desk_->SaveScreen("failed");
+    }
+    XDesk& X() { return desk_->Desk(); }
+    std::string Ini() { return ReadText(desk_->ProgramDir() + "/Tarvine.ini"); }
+
+    // Starts the program with its settings written and waits for the bar
+    // once the splash has gone.
+    std::optional<XWindowInfo> StartWithSettings(bool random = false) {
+        if (!desk_->WriteSettings("", random))
+            return std::nullopt;
+        program_ = desk_->StartTarvine();
+        return WaitSettledBar();
+    }
+    std::optional<XWindowInfo> WaitSettledBar() {
+        auto bar = desk_->WaitBar();
+        if (!bar || !X().WaitGone("Product Information"))
+            return std::nullopt;
+        return desk_->WaitBar();
+    }
+    // F3 on the bar ends the program, which then has written its settings.
+    bool ExitByF3(const XWindowInfo& bar) {
+        auto [x, y] = TarvineDesk::BarFace(bar);
+        X().Click(x, y);
+        X().Key("F3");
+        return program_.WaitExit(30s).has_value();
+    }
+
+    // An owned window is marked transient for the bar (which may not be
+    // shown yet), so a window manager keeps it off its task list.
+    void ExpectOwnedByBar(const XWindowInfo& window) {
+        auto owner = X().Info(window.transientFor);
+        ASSERT_TRUE(window.transientFor && owner) << window.name;
+        EXPECT_EQ(owner->name, "Tarvine") << window.name;
+        EXPECT_GE(owner->width, 300) << window.name;
+    }
+
+    // The pop-up opened by button 2 at (x, y), waited for.
+    std::optional<XWindowInfo> PopUpAt(int x, int y) {
+        X().Click(x, y, 3);
+        return X().WaitPopUp();
+    }
+    // The centre of row `index` of a menu of `count` rows of one height.
+    static std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
+        return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
+    }
+
+    std::unique_ptr<TarvineDesk> desk_;
+    Process program_;
+};
+
+std::string Named(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Openbox" : "BareServer";
+}
+
+// The white runs at least minWidth wide in each row of a picture, as
+// (row, left, right) triples: list boxes and entry fields are white.
+struct WhiteRun {
+    int row, left, right;
+};
+std::vector<WhiteRun> WhiteRuns(const XPicture& p, int minWidth) {
+    std::vector<WhiteRun> runs;
+    for (int row = 0; row < p.height; ++row)
+        for (int col = 0; col < p.width;) {
+            if (p.At(col, row) != kWhite) {
+                ++col;
+                continue;
+            }
+            int start = col;
+            while (col < p.width && p.At(col, row) == kWhite)
+                ++col;
+            if (col - start >= minWidth)
+                runs.push_back({row, start, col - 1});
+        }
+    return runs;
+}
+
+// The right-hand list of the file dialog (its File list) as a screen
+// rectangle: the tallest white area right of the dialog's middle.
+struct Box {
+    int x{0}, y{0}, width{0}, height{0};
+};
+Box FileList(const XPicture& dialog) {
+    Box best;
+    std::vector<WhiteRun> runs = WhiteRuns(dialog, 40);
+    for (const WhiteRun& run : runs) {
+        if (run.left < dialog.width / 2)
+            continue;
+        // The area below this row that keeps the same left edge.
+        int bottom = run.row;
+        for (const WhiteRun& other : runs)
+            if (other.left <= run.left + 2 && other.right >= run.left + 20 && other.row > bottom &&
+                other.row <= bottom + 20)
+                bottom = other.row;
+        if (bottom - run.row > best.height)
+            best = {dialog.x + run.left, dialog.y + run.row, run.right - run.left + 1,
+                    bottom - run.row};
+    }
+    return best;
+}
+
+// Pixels of a box that are neither white nor the box's usual background:
+// the ink of text drawn in it.
+int InkIn(XDesk& x, const Box& box) {
+    XPicture p = x.Grab(box.x, box.y, box.width, box.height);
+    return static_cast<int>(p.pixels.size()) - p.Count(kWhite);
+}
+
+} // namespace
+
+// A first start finds no engine: "Locate vorn.exe" opens over the bar,
+// marked as the bar's dialog, with the keys going to its name field.
+TEST_P(Journey, TheEngineIsLocatedByTypingItsName) {
+    program_ = desk_->StartTarvine();
+    auto dialog = X().WaitMapped("Locate vorn.exe", 40s);
+    ASSERT_TRUE(dialog);
+    ExpectOwnedByBar(*dialog);
+    // The field holds "vorn.*", its text selected or not: the user clears it.
+    X().Key("End");
+    for (int i = 0; i < 8; ++i)
+        X().Key("BackSpace");
+    X().Type("vorn.exe");
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitGone("Locate vorn.exe"));
+    auto bar = desk_->WaitBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(ExitByF3(*bar));
+    EXPECT_NE(Ini().find("Zapp=C:\\\\prog\\\\vorn.exe"), std::string::npos) << Ini();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, Journey, testing::Bool(), Named);
