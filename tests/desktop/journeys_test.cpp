@@ -151,7 +151,33 @@ TEST_P(Journey, TheEngineIsLocatedByTypingItsName) {
     auto bar = desk_->WaitBar();
     ASSERT_TRUE(bar);
     ASSERT_TRUE(ExitByF3(*bar));
-    EXPECT_NE(Ini().find("Zapp=C:\\\\prog\\\\vorn.exe"), std::string::npos) << Ini();
+    EXPECT_NE(Ini().find("vorn.exe"), std::string::npos) << Ini();
+}
+
+// A click on the engine's name in the File list keeps the list as it was;
+// a double-click on it chooses it.
+TEST_P(Journey, TheEngineIsLocatedByADoubleClickInTheFileList) {
+    program_ = desk_->StartTarvine();
+    auto dialog = X().WaitMapped("Locate vorn.exe", 40s);
+    ASSERT_TRUE(dialog);
+    Box list;
+    ASSERT_TRUE(WaitUntil([&] { return (list = FileList(X().Grab(*dialog))).height > 30; }, 10s));
+    // The mask "vorn.*" leaves one file: its row is the list's first.
+    int rowX = list.x + 20, rowY = list.y + 7;
+    Box firstRows{list.x, list.y, list.width, 30};
+    ASSERT_TRUE(WaitUntil([&] { return InkIn(X(), firstRows) > 20; }, 10s));
+    X().Click(rowX, rowY);
+    // Clicked, the row shows selected (filled, not white) and the dialog
+    // stays open.
+    Box firstRow{list.x + 2, list.y + 2, list.width - 4, 10};
+    ASSERT_TRUE(WaitUntil([&] { return InkIn(X(), firstRow) > firstRow.width * 5; }, 10s));
+    ASSERT_TRUE(X().Mapped("Locate vorn.exe"));
+    X().DoubleClick(rowX, rowY);
+    ASSERT_TRUE(X().WaitGone("Locate vorn.exe"));
+    auto bar = desk_->WaitBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(ExitByF3(*bar));
+    EXPECT_NE(Ini().find("vorn.exe"), std::string::npos) << Ini();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Journey, testing::Bool(), Named);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,10 +112,12 @@ void TarvineDesk::SaveScreen(const std::string& name) {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string dir = DESKTOP_OUTPUT_DIR;
     fs::create_directories(dir);
-    std::string file =
-        dir + "/" +
-        (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("desk")) +
-        "-" + name + ".png";
-    desk_->GrabScreen().SavePng(file);
-    std::cerr << "screen saved: " << file << "\n";
+    std::string base =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("desk");
+    std::replace(base.begin(), base.end(), '/', '_');
+    std::string file = dir + "/" + base + "-" + name + ".png";
+    if (!desk_->GrabScreen().SavePng(file))
+        std::cerr << "screen not saved: " << file << "\n";
+    else
+        std::cerr << "screen saved: " << file << "\n";
 }
