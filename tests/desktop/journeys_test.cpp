@@ -66,6 +66,21 @@ class Journey : public testing::TestWithParam<bool> {
         X().Click(x, y, 3);
         return X().WaitPopUp();
     }
+    static constexpr int kMainRows = 4, kOptionRows = 9;
+    // The Options submenu, opened by clicks from the bar's face.
+    std::optional<XWindowInfo> OpenOptions(int faceX, int faceY) {
+        auto main = PopUpAt(faceX, faceY);
+        if (!main)
+            return std::nullopt;
+        auto [x, y] = MenuRow(*main, 0, kMainRows);
+        X().Click(x, y);
+        return X().WaitPopUp({main->id});
+    }
+    // The mark column of the Options submenu's "~Random" row.
+    std::vector<std::uint32_t> RandomMark(const XWindowInfo& options) {
+        int top = options.y + options.height * 4 / kOptionRows + 3;
+        return X().Grab(options.x + 2, top, 16, options.height / kOptionRows - 6).pixels;
+    }
     // The centre of row `index` of a menu of `count` rows of one height.
     static std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
         return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
@@ -178,6 +193,86 @@ TEST_P(Journey, TheEngineIsLocatedByADoubleClickInTheFileList) {
     ASSERT_TRUE(bar);
     ASSERT_TRUE(ExitByF3(*bar));
     EXPECT_NE(Ini().find("vorn.exe"), std::string::npos) << Ini();
+}
+
+// The main pop-up by clicks: "~P Info" opens dialog 7000 over the bar and a
+// click closes it; the Options submenu's "~Random" shows its mark and is
+// kept; "Search/~Edit" opens the search window.
+TEST_P(Journey, MainPopUpItemsRunByClicks) {
+    auto bar = StartWithSettings(false);
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+
+    auto menu = PopUpAt(faceX, faceY);
+    ASSERT_TRUE(menu);
+    auto [infoX, infoY] = MenuRow(*menu, 2, kMainRows);
+    X().Click(infoX, infoY);
+    auto info = X().WaitMapped("Product Information");
+    ASSERT_TRUE(info) << "P Info by a click";
+    EXPECT_TRUE(X().WaitNoPopUp());
+    ExpectOwnedByBar(*info);
+    X().Click(info->CenterX(), info->CenterY());
+    ASSERT_TRUE(X().WaitGone("Product Information")) << "closed by a click";
+
+    auto options = OpenOptions(faceX, faceY);
+    ASSERT_TRUE(options);
+    auto unchecked = RandomMark(*options);
+    auto [randomX, randomY] = MenuRow(*options, 4, kOptionRows);
+    X().Click(randomX, randomY);
+    ASSERT_TRUE(X().WaitNoPopUp());
+    options = OpenOptions(faceX, faceY);
+    ASSERT_TRUE(options);
+    EXPECT_NE(RandomMark(*options), unchecked) << "Random by a click shows no mark";
+    // Search/Edit by a click closes the menus and opens the search window.
+    auto [searchX, searchY] = MenuRow(*options, 1, kOptionRows);
+    X().Click(searchX, searchY);
+    EXPECT_TRUE(X().WaitMapped("Tarvine - Search/Edit"));
+    EXPECT_TRUE(X().WaitNoPopUp());
+
+    bar = desk_->Bar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(ExitByF3(*bar));
+    EXPECT_NE(Ini().find("Random=1"), std::string::npos) << Ini();
+}
+
+// The same menus by their keys: "~Options" and "~Random" by their letters.
+TEST_P(Journey, OptionsAndRandomRunByKeys) {
+    auto bar = StartWithSettings(true);
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    auto main = PopUpAt(faceX, faceY);
+    ASSERT_TRUE(main);
+    X().Key("o");
+    ASSERT_TRUE(X().WaitPopUp({main->id})) << "Options by its key";
+    X().Key("r");
+    ASSERT_TRUE(X().WaitNoPopUp());
+    X().Key("F3");
+    ASSERT_TRUE(program_.WaitExit(30s));
+    EXPECT_NE(Ini().find("Random=0"), std::string::npos) << Ini();
+}
+
+// "~P Info" by its key; a key closes the dialog.
+TEST_P(Journey, ProductInfoRunsByItsKeyAndClosesOnAKey) {
+    auto bar = StartWithSettings();
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    ASSERT_TRUE(PopUpAt(faceX, faceY));
+    X().Key("p");
+    ASSERT_TRUE(X().WaitMapped("Product Information")) << "P Info by its key";
+    X().Key("space");
+    EXPECT_TRUE(X().WaitGone("Product Information")) << "closed by a key";
+}
+
+// After a menu closed by a key, the next press on the bar is the user's:
+// button 2 opens the pop-up again at once.
+TEST_P(Journey, DISABLED_APressAfterAMenuClosedByAKeyReachesTheBar) {
+    auto bar = StartWithSettings(false);
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    ASSERT_TRUE(PopUpAt(faceX, faceY));
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitNoPopUp());
+    EXPECT_TRUE(PopUpAt(faceX, faceY));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Journey, testing::Bool(), Named);
