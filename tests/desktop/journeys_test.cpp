@@ -66,6 +66,25 @@ class Journey : public testing::TestWithParam<bool> {
         X().Click(x, y, 3);
         return X().WaitPopUp();
     }
+    void ExpectNoTransientMark(const XWindowInfo& window) {
+        EXPECT_EQ(window.transientFor, 0u) << window.name;
+    }
+    // The menu bar's right end in a window with a title bar: the first row
+    // below the title (whose colour fills the top) that is the bar's grey.
+    std::optional<std::pair<int, int>> MenuBarOptions(const XWindowInfo& window) {
+        XPicture p = X().Grab(window.x, window.y, window.width, 80);
+        int x = window.width / 2;
+        std::uint32_t title = 0;
+        int row = 0;
+        for (; row < p.height && title == 0; ++row)
+            if (p.At(x, row) != p.At(x, 0) || row > 2)
+                title = p.At(x, row);
+        while (row < p.height && p.At(x, row) == title)
+            ++row;
+        if (row + 10 >= p.height)
+            return std::nullopt;
+        return std::pair{window.x + window.width - 40, window.y + row + 10};
+    }
     static constexpr int kMainRows = 4, kOptionRows = 9;
     // The Options submenu, opened by clicks from the bar's face.
     std::optional<XWindowInfo> OpenOptions(int faceX, int faceY) {
@@ -261,6 +280,78 @@ TEST_P(Journey, ProductInfoRunsByItsKeyAndClosesOnAKey) {
     ASSERT_TRUE(X().WaitMapped("Product Information")) << "P Info by its key";
     X().Key("space");
     EXPECT_TRUE(X().WaitGone("Product Information")) << "closed by a key";
+}
+
+// The bar dragged by its face keeps its size; the spiral's whole window
+// is painted, with no white showing around the disc.
+TEST_P(Journey, DISABLED_TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
+    auto bar = StartWithSettings();
+    ASSERT_TRUE(bar);
+    // The spiral's 22 x 22 window: its top rows and right columns lie
+    // outside a 20 x 20 picture.
+    auto [left, top] = TarvineDesk::ClientPoint(*bar, 280, 26);
+    XPicture spiral = X().Grab(left, top, 22, 22);
+    int white = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 22; ++x)
+            if ((y < 2 || x >= 20) && spiral.At(x, y) == kWhite)
+                ++white;
+    EXPECT_EQ(white, 0) << "white pixels around the spiral";
+
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    X().Drag(faceX, faceY, faceX + 120, faceY - 200);
+    std::optional<XWindowInfo> moved;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            moved = desk_->Bar();
+            return moved && moved->y < bar->y - 150;
+        },
+        10s));
+    EXPECT_EQ(moved->height, bar->height);
+    EXPECT_EQ(moved->width, bar->width);
+}
+
+// The search window's pop-up and its menu bar's "~Options": "Se~ttings"
+// by a click in each, and by its key in the menu bar's menu.
+TEST_P(Journey, DISABLED_SearchWindowMenusRunByClicksAndKeys) {
+    auto bar = StartWithSettings();
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    auto options = OpenOptions(faceX, faceY);
+    ASSERT_TRUE(options);
+    auto [searchX, searchY] = MenuRow(*options, 1, kOptionRows);
+    X().Click(searchX, searchY);
+    auto search = X().WaitMapped("Tarvine - Search/Edit");
+    ASSERT_TRUE(search);
+    ExpectNoTransientMark(*search);
+
+    // "~Options" stands at the right end of the menu bar below the title.
+    auto barMenu = MenuBarOptions(*search);
+    ASSERT_TRUE(barMenu);
+    X().Click(barMenu->first, barMenu->second);
+    auto menu = X().WaitPopUp();
+    ASSERT_TRUE(menu) << "the menu bar's Options by a click";
+    auto [barSettingsX, barSettingsY] = MenuRow(*menu, 3, 4);
+    X().Click(barSettingsX, barSettingsY);
+    ASSERT_TRUE(X().WaitMapped("Search Settings")) << "Settings from the menu bar by a click";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitGone("Search Settings"));
+
+    X().Click(barMenu->first, barMenu->second);
+    ASSERT_TRUE(X().WaitPopUp());
+    X().Key("t");
+    EXPECT_TRUE(X().WaitMapped("Search Settings")) << "Settings by its key";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitGone("Search Settings"));
+    // The pop-up over the song list.
+    auto popUp = PopUpAt(search->CenterX(), search->CenterY());
+    ASSERT_TRUE(popUp);
+    auto [settingsX, settingsY] = MenuRow(*popUp, 0, 7);
+    X().Click(settingsX, settingsY);
+    auto settings = X().WaitMapped("Search Settings");
+    ASSERT_TRUE(settings) << "Settings from the pop-up by a click";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitGone("Search Settings"));
 }
 
 // After a menu closed by a key, the next press on the bar is the user's:
