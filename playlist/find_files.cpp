@@ -1,6 +1,8 @@
-// FindFilesThread and its starter: a drive walked from its root with
-// drive-relative paths ("C:", "C:music\rock"), each directory listed once for
-// its subdirectories and once for its MP3 files, one entry per call.
+// FindFilesThread and its starter: a drive walked from its root, each
+// directory listed once for its subdirectories and once for its MP3 files,
+// one entry per call. The title bar follows the walk in drive-relative paths
+// ("C:", "C:music\rock"); the listings use the same directories from the
+// drive's root, so other threads may change the current directories.
 #include "playlist/find_files.h"
 
 #include "core/message_box.h"
@@ -40,6 +42,19 @@ std::string ChildPath(const std::string& directory, PCSZ name) {
     return EndsInColon(directory) ? directory + name : directory + '\\' + name;
 }
 
+// "C:\" + "music" gives "C:\music", "C:\music" + "rock" gives "C:\music\rock".
+std::string RootedChildPath(const std::string& directory, PCSZ name) {
+    return !directory.empty() && directory.back() == '\\' ? directory + name
+                                                          : directory + '\\' + name;
+}
+
+// The directory from its drive's root, as the current directories are now;
+// a path that cannot be resolved stays as it is (its listings then fail).
+std::string RootedPath(const std::string& path) {
+    std::string rooted;
+    return FullOs2Path(path, rooted) == NO_ERROR ? rooted : path;
+}
+
 // One listing entry at a time into entry; false at the end or on failure.
 bool FindFirstOne(const std::string& fileSpec, ULONG attributes, HDIR& handle,
                   FILEFINDBUF3& entry) {
@@ -60,8 +75,10 @@ bool IsPlainSubdirectory(const FILEFINDBUF3& entry) {
            std::strcmp(entry.achName, "..") != 0;
 }
 
-// A directory of the walk whose subdirectory listing is still open.
+// A directory of the walk whose subdirectory listing is still open: shown
+// is the drive-relative path the title bar shows, path the one listed.
 struct OpenDirectory {
+    std::string shown;
     std::string path;
     HDIR handle{HDIR_CREATE};
     FILEFINDBUF3 entry{};
@@ -69,14 +86,14 @@ struct OpenDirectory {
 };
 
 // The file pass of one directory: every matching normal file becomes a row.
-ULONG SearchFiles(const FindFilesRequest& request, const std::string& path) {
+ULONG SearchFiles(const FindFilesRequest& request, const std::string& shown,
+                  const std::string& path) {
     if (SearchStop.load())
         return 0;
-    std::string pattern = ChildPath(path, request.mask);
-    WinSetWindowText(request.titleBar, pattern.c_str());
+    WinSetWindowText(request.titleBar, ChildPath(shown, request.mask).c_str());
     HDIR handle = HDIR_CREATE;
     FILEFINDBUF3 entry{};
-    bool more = FindFirstOne(pattern, FILE_NORMAL, handle, entry);
+    bool more = FindFirstOne(RootedChildPath(path, request.mask), FILE_NORMAL, handle, entry);
     if (!more)
         return 0;
     ULONG inserted = 0;
@@ -84,8 +101,8 @@ ULONG SearchFiles(const FindFilesRequest& request, const std::string& path) {
         static_cast<SHORT>(request.sortAscending ? LIT_SORTASCENDING : LIT_SORTDESCENDING),
         request.sortColumn);
     while (more && !SearchStop.load()) {
-        std::string file = ChildPath(path, entry.achName);
-        WinSetWindowText(request.titleBar, file.c_str());
+        WinSetWindowText(request.titleBar, ChildPath(shown, entry.achName).c_str());
+        std::string file = RootedChildPath(path, entry.achName);
         std::string row = BuildSearchRow(file.c_str(), LocationForm::DriveSearch, request.readTags);
         LONG index = LONGFROMMR(WinSendMsg(request.listWindow, LM_INSERTITEM, where,
                                            MPFROMP(const_cast<char*>(row.c_str()))));
@@ -97,11 +114,11 @@ ULONG SearchFiles(const FindFilesRequest& request, const std::string& path) {
     return inserted;
 }
 
-// Opens the subdirectory listing of a directory ("C:*.*", "C:music\*.*");
+// Opens the subdirectory listing of a directory ("C:\*.*", "C:\music\*.*");
 // false when it cannot be started, and the directory is skipped whole.
 bool OpenSubdirectories(OpenDirectory& directory) {
-    std::string fileSpec = directory.path + (EndsInColon(directory.path) ? "*.*" : "\\*.*");
-    directory.hasEntry = FindFirstOne(fileSpec, FILE_DIRECTORY, directory.handle, directory.entry);
+    directory.hasEntry = FindFirstOne(RootedChildPath(directory.path, "*.*"), FILE_DIRECTORY,
+                                      directory.handle, directory.entry);
     return directory.hasEntry;
 }
 
@@ -133,11 +150,12 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
     // linked to "." or to a parent) is not searched again, so such a link
     // neither repeats rows nor multiplies the walk.
     std::set<FILEIDENTITY> entered;
-    auto enter = [&](std::string directoryPath) {
+    auto enter = [&](std::string shown, std::string rooted) {
         OpenDirectory directory;
-        directory.path = std::move(directoryPath);
+        directory.shown = std::move(shown);
+        directory.path = std::move(rooted);
         if (!request.recurse) {
-            inserted += SearchFiles(request, directory.path);
+            inserted += SearchFiles(request, directory.shown, directory.path);
             return;
         }
         FILEIDENTITY identity;
@@ -147,21 +165,27 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
         if (OpenSubdirectories(directory))
             walk.push_back(std::move(directory));
     };
-    enter(path);
+    // The start is taken from its drive's root once; every path below is
+    // built from that.
+    enter(path, RootedPath(path));
     while (!walk.empty()) {
         OpenDirectory& top = walk.back();
         if (top.hasEntry && !SearchStop.load()) {
             bool descend = IsPlainSubdirectory(top.entry);
-            std::string child = descend ? ChildPath(top.path, top.entry.achName) : std::string();
+            std::string shown, rooted;
+            if (descend) {
+                shown = ChildPath(top.shown, top.entry.achName);
+                rooted = RootedChildPath(top.path, top.entry.achName);
+            }
             top.hasEntry = FindNextOne(top.handle, top.entry);
             if (descend)
-                enter(std::move(child)); // may move the walk's records
+                enter(std::move(shown), std::move(rooted)); // may move the walk's records
             continue;
         }
         DosFindClose(top.handle);
-        std::string finished = std::move(top.path);
+        OpenDirectory finished = std::move(top);
         walk.pop_back();
-        inserted += SearchFiles(request, finished);
+        inserted += SearchFiles(request, finished.shown, finished.path);
     }
     return inserted;
 }

@@ -1,6 +1,7 @@
 // ListReadThread and its starters: a list file read line by line, lines of
 // at most 260 characters (longer ones skipped whole), each stream or MP3
-// entry sent to the three lists.
+// entry that a line names (Tarvine's own lines, other players' m3u and .pls
+// lines) sent to the three lists.
 #include "playlist/list_read.h"
 
 #include "core/app_state.h"
@@ -16,6 +17,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/pmwin.h"
+#include "playlist/list_entries.h"
 #include "playlist/list_file_dialogs.h"
 #include "playlist/thread_text.h"
 #include "resources/mp3dlg.h"
@@ -58,14 +60,15 @@ void EmptyLists() {
 
 // Reads no further than the file's length at the start, so that a file that
 // grows meanwhile cannot keep the reading going for ever.
-void ReadLines(std::FILE* file, std::uint64_t length) {
+void ReadLines(std::FILE* file, std::uint64_t length, ListFileForm form) {
     std::string line;
     for (LineRead read; (read = ReadTextLine(file, line, kLineMax, &length)) != LineRead::End;) {
         // A longer line or one with a zero byte names no entry; no piece of
         // it is taken.
-        if (read == LineRead::Damaged || !IsPlayableEntry(line.c_str()))
+        std::string entry = ListLineEntry(form, read, line);
+        if (!IsPlayableEntry(entry.c_str()))
             continue;
-        InsertEntry(line.c_str());
+        InsertEntry(entry.c_str());
         if (appState.streamConnected.load())
             DosSleep(1);
         if (appState.quitting.load())
@@ -98,7 +101,7 @@ void ListReadThread(ULONG parameter) {
         EmptyLists();
         if (appState.listReadDelay.load())
             DosSleep(500);
-        ReadLines(file, length);
+        ReadLines(file, length, ListFileFormOf(path.get()));
         std::fclose(file);
         DosSleep(500);
         if (appState.firstListLoaded.exchange(1) == 0)

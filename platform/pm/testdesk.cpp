@@ -101,7 +101,7 @@ void EnterWindow(QWindow* window, const QPoint& global) {
     g_pointer.inside = window;
     if (window)
         QWindowSystemInterface::handleEnterEvent<Sync>(window, window->mapFromGlobal(global),
-                                                      global);
+                                                       global);
 }
 
 enum class Click { Separate, Second };
@@ -118,6 +118,9 @@ bool SendMouse(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button,
     g_pointer.global = global;
     QWindow* under = WindowAt(desktop);
     QWindow* window = g_pointer.held ? g_pointer.grab.data() : under;
+    // A pointer grab takes every event, wherever the pointer is.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        window = grabber->window()->windowHandle();
     if (!g_pointer.held)
         EnterWindow(under, global);
     if (!window)
@@ -163,10 +166,9 @@ void ReleaseAt(HWND hwnd, LONG x, LONG y, int button) {
         return;
     g_pointer.time += 5;
     QPoint global = g_pointer.global;
-    QWindowSystemInterface::handleMouseEvent<Sync>(window, g_pointer.time,
-                                                   window->mapFromGlobal(global), global,
-                                                   g_pointer.held, changed,
-                                                   QEvent::MouseButtonRelease, Qt::NoModifier);
+    QWindowSystemInterface::handleMouseEvent<Sync>(
+        window, g_pointer.time, window->mapFromGlobal(global), global, g_pointer.held, changed,
+        QEvent::MouseButtonRelease, Qt::NoModifier);
 }
 
 Qt::KeyboardModifiers QtModifiers(USHORT states) {
@@ -210,15 +212,15 @@ bool SendKey(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
     return true;
 }
 
-// What the screen shows: every shown top-level window's picture as last
-// flushed, bottom first; places no window covers stay transparent. Paints
-// that wait for the next frame are made first, as a display would by the
-// time anyone looks.
-QImage ScreenPicture() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    LONG cx = 0, cy = 0;
-    DesktopSize(cx, cy);
-    QImage screen(cx, cy, QImage::Format_ARGB32);
+// What the screen shows in an area of the desktop (Qt's global
+// coordinates): every shown top-level window's picture as last flushed,
+// bottom first; places no window covers stay transparent. Events the
+// toolkit has posted and paints that wait for the next frame are made
+// first, as a display would have them by the time anyone looks.
+QImage ScreenPicture(const QRect& area) {
+    FlushWindowSystem();
+    QCoreApplication::sendPostedEvents();
+    QImage screen(area.size(), QImage::Format_ARGB32);
     screen.fill(Qt::transparent);
     std::vector<HWND> tops;
     {
@@ -231,23 +233,36 @@ QImage ScreenPicture() {
         PmWidget* widget = WidgetOf(top);
         if (!widget || !widget->isWindow() || !widget->isVisible() || !widget->windowHandle())
             continue;
+        QRect part = widget->geometry() & area;
         QScreen* shown = widget->windowHandle()->screen();
-        QPixmap flushed = shown ? shown->grabWindow(widget->winId()) : QPixmap();
+        if (part.isEmpty() || !shown)
+            continue;
+        QPoint inWindow = part.topLeft() - widget->geometry().topLeft();
+        QPixmap flushed = shown->grabWindow(widget->winId(), inWindow.x(), inWindow.y(),
+                                            part.width(), part.height());
         if (!flushed.isNull())
-            painter.drawPixmap(widget->geometry().topLeft(), flushed);
+            painter.drawPixmap(part.topLeft() - area.topLeft(), flushed);
     }
     return screen;
 }
 
-// The part of the screen picture the window covers.
+// The desktop area a rectangle of hwnd covers, x and y counted from the
+// window's lower left corner.
+bool AreaOf(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, QRect& area) {
+    POINTL origin{x, y + cy - 1};
+    if (!WidgetOf(hwnd) || !WinMapWindowPoints(hwnd, HWND_DESKTOP, &origin, 1))
+        return false;
+    area = QRect(GlobalOf(origin), QSize(cx, cy));
+    return true;
+}
+
+// The part of the screen the window covers.
 QImage WindowPicture(HWND hwnd) {
     SWP swp;
-    POINTL origin{0, 0};
-    if (!WidgetOf(hwnd) || !WinQueryWindowPos(hwnd, &swp) ||
-        !WinMapWindowPoints(hwnd, HWND_DESKTOP, &origin, 1))
+    QRect area;
+    if (!WinQueryWindowPos(hwnd, &swp) || !AreaOf(hwnd, 0, 0, swp.cx, swp.cy, area))
         return QImage();
-    QPoint topLeft = GlobalOf(POINTL{origin.x, origin.y + swp.cy - 1});
-    return ScreenPicture().copy(QRect(topLeft, QSize(swp.cx, swp.cy)));
+    return ScreenPicture(area);
 }
 
 } // namespace
@@ -286,11 +301,12 @@ std::string TestClassName(HWND hwnd) {
 }
 
 LONG TestWindowPixel(HWND hwnd, LONG x, LONG y) {
-    QImage picture = WindowPicture(hwnd);
-    LONG row = picture.height() - 1 - y;
-    if (picture.isNull() || x < 0 || x >= picture.width() || row < 0 || row >= picture.height())
+    SWP swp;
+    QRect area;
+    if (!WinQueryWindowPos(hwnd, &swp) || x < 0 || x >= swp.cx || y < 0 || y >= swp.cy ||
+        !AreaOf(hwnd, x, y, 1, 1, area))
         return -1;
-    QRgb pixel = picture.pixel(x, row);
+    QRgb pixel = ScreenPicture(area).pixel(0, 0);
     if (qAlpha(pixel) == 0)
         return -1;
     return static_cast<LONG>(pixel & 0xFFFFFF);
@@ -308,8 +324,8 @@ bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
     LONG desktopCx = 0, desktopCy = 0;
     DesktopSize(desktopCx, desktopCy);
     FlushWindowSystem();
-    QWindowSystemInterface::handleGeometryChange<Sync>(
-        window, QRect(x, desktopCy - (y + cy), cx, cy));
+    QWindowSystemInterface::handleGeometryChange<Sync>(window,
+                                                       QRect(x, desktopCy - (y + cy), cx, cy));
     return true;
 }
 

@@ -500,6 +500,14 @@ BOOL WinSetCapture(HWND, HWND hwnd) {
     if (hwnd && !WinIsWindow(0, hwnd))
         return FALSE;
     g_capture = hwnd;
+    // The window system sends pointer events outside Tarvine's windows
+    // only to a window that grabs the pointer.
+    if (QtAvailable() && Self()->qtThread) {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        if (PmWidget* widget = hwnd ? WidgetOf(hwnd) : nullptr; widget && widget->isVisible())
+            widget->grabMouse();
+    }
     return TRUE;
 }
 

@@ -60,6 +60,25 @@ TEST_F(FindFilesTest, EachLevelOfATreeGivesItsOwnLocation) {
     EXPECT_EQ(Title(), "C:\\ - 3 MP3 files found.");
 }
 
+// Other threads change current directories at any time (a rip cut's disk
+// check, Add Dir, the directory browser); the walk goes on where it was.
+TEST_F(FindFilesTest, ACurrentDirectoryChangedDuringTheWalkMissesNothing) {
+    for (const char* name : {"a\\one.mp3", "z\\two.mp3", "z\\deep\\three.mp3", "top.mp3"})
+        ASSERT_TRUE(Put(c, name));
+    // At the first row, its directory becomes the current one of the drive.
+    afterInsert = [] {
+        if (insertions.size() == 1) {
+            std::string location = GetRowField(insertions[0].row.c_str(), 2);
+            EXPECT_EQ(DosSetCurrentDir(location.c_str()), NO_ERROR) << location;
+        }
+    };
+    Search("C:\\");
+    EXPECT_EQ(Rows(),
+              Listed({PlainRow("one.mp3", "C:\\a\\"), PlainRow("three.mp3", "C:\\z\\deep\\"),
+                      PlainRow("top.mp3", "C:\\"), PlainRow("two.mp3", "C:\\z\\")}));
+    EXPECT_EQ(Title(), "C:\\ - 4 MP3 files found.");
+}
+
 TEST_F(FindFilesTest, AnEmptyDriveGivesAnEmptyListAndTheCountZero) {
     ASSERT_TRUE(Put(x, "readme.txt"));
     AddRow(PlainRow("old.mp3", "C:\\"));

@@ -60,7 +60,7 @@ class ItemInfoTest : public EditorTest {
     void ItemInfo(LONG row) {
         WinSendMsg(appState.playlistBox.load(), LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(row)),
                    MPFROMSHORT(TRUE));
-        TestClick(client, 300, 30, 2);
+        TestClick(client, 165, 10, 2); // on the bar
         TestPump();
         ASSERT_TRUE(TestPickMenuItem(appState.popupMenu.load(), IDM_ITEM_INFO));
         TestPump();

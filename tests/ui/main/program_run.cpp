@@ -81,7 +81,7 @@ bool WriteSilentEngine(const std::string& dir) {
 }
 
 bool WriteProfile(const std::string& dir, const std::string& listPath, bool random) {
-    HINI profile = PrfOpenProfile(0, (dir + "/Tarvine.ini").c_str());
+    HINI profile = PrfOpenProfile(0, PathFromHost(dir + "/Tarvine.ini").c_str());
     if (!profile)
         return false;
     std::string engine = PathFromHost(dir + "/vorn.exe");
@@ -94,7 +94,7 @@ bool WriteProfile(const std::string& dir, const std::string& listPath, bool rand
 }
 
 int RunProgram(const std::string& dir, const std::function<void(HWND client)>& script,
-               bool stepClock, bool* scriptRan) {
+               bool stepClock, bool* scriptRan, const std::vector<std::string>& arguments) {
     appState.~AppState();
     new (&appState) AppState();
     bool ran = false;
@@ -118,10 +118,13 @@ int RunProgram(const std::string& dir, const std::function<void(HWND client)>& s
             std::this_thread::sleep_for(1ms);
         }
     });
-    std::string name = "tarvine";
-    std::string program = dir + "/tarvine";
-    char* argv[] = {name.data(), program.data(), nullptr};
-    int result = RunTarvine(2, argv);
+    std::vector<std::string> words{"tarvine", dir + "/tarvine"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int result = RunTarvine(static_cast<int>(words.size()), argv.data());
     done = true;
     helper.join();
     g_script = {};

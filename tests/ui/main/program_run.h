@@ -17,13 +17,14 @@ bool WriteSilentEngine(const std::string& dir);
 // program's own form, with their drive.
 bool WriteProfile(const std::string& dir, const std::string& listPath, bool random);
 
-// Runs RunTarvine with the program path <dir>/tarvine and further arguments;
-// script(client) runs in the program's message loop after start-up. With
-// stepClock, a helper moves the stepped clock whenever the program waits
+// Runs RunTarvine with the program path <dir>/tarvine and the further
+// arguments (a song to play, as the shell gives it); script(client) runs in the program's message
+// loop after start-up. With stepClock, a helper moves the stepped clock whenever the program waits
 // on it; otherwise the clock in use (real or scaled) runs by itself.
 // Returns RunTarvine's result; scriptRan tells whether the script ran.
 int RunProgram(const std::string& dir, const std::function<void(HWND client)>& script,
-               bool stepClock, bool* scriptRan = nullptr);
+               bool stepClock, bool* scriptRan = nullptr,
+               const std::vector<std::string>& arguments = {});
 
 // Pumps the program's messages until the predicate holds or realMs of real
 // time pass; the predicate's last value.

@@ -198,7 +198,7 @@ class RipTest : public PmTest {
     }
     // Opens the pop-up menu as a user does; its items, submenus included.
     std::vector<TestMenuItem> OpenPopup() {
-        TestClick(client, 300, 30, 2);
+        TestClick(client, 165, 10, 2); // on the bar
         TestPump();
         std::vector<TestMenuItem> items;
         for (const TestMenuItem& item : TestMenuItems(appState.popupMenu.load())) {
