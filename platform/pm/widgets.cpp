@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <atomic>
 #include <cctype>
@@ -530,11 +531,27 @@ void DesktopSize(LONG& cx, LONG& cy) {
 namespace {
 
 // Menus stand above everything and take no activation; other top-level
-// windows are frameless windows whose frame the layer draws.
+// windows are frameless windows whose frame the layer draws. An owned one
+// (a dialog, a message box) is a dialog to the window manager, so that its
+// transient mark keeps it off the task bar and above its owner.
 Qt::WindowFlags TopLevelFlags(const Window& w) {
     if (w.windowClass->name == WC_MENU)
         return Qt::ToolTip | Qt::FramelessWindowHint;
+    if (w.owner)
+        return Qt::Dialog | Qt::FramelessWindowHint;
     return Qt::Window | Qt::FramelessWindowHint;
+}
+
+// The top-level window that holds hwnd (hwnd itself for a top-level one).
+HWND TopLevelHolding(HWND hwnd) {
+    Window* w = FindWindow(hwnd);
+    while (w && w->parent != HWND_DESKTOP) {
+        Window* parent = FindWindow(w->parent);
+        if (!parent)
+            return 0;
+        w = parent;
+    }
+    return w ? w->hwnd : 0;
 }
 
 } // namespace
@@ -557,6 +574,7 @@ void AttachWidget(HWND hwnd) {
             widget->setWindowFlags(TopLevelFlags(*w));
         w->widget = widget;
     }
+    SyncTransientParent(hwnd);
     SyncWidget(hwnd);
 }
 
@@ -581,6 +599,37 @@ template <void (*F)(HWND)> MRESULT WidgetTask(void* context) {
 }
 
 } // namespace
+
+void SyncTransientParent(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<SyncTransientParent>, &hwnd);
+        return;
+    }
+    QWidget* widget = nullptr;
+    QWidget* ownerWidget = nullptr;
+    Qt::WindowFlags flags;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || !w->widget || w->thread != Self() || w->parent != HWND_DESKTOP ||
+            w->windowClass->name == WC_MENU)
+            return;
+        widget = w->widget;
+        flags = TopLevelFlags(*w);
+        if (Window* owner = FindWindow(TopLevelHolding(w->owner)))
+            if (owner->widget && owner->thread == Self() && owner->widget != widget)
+                ownerWidget = owner->widget->window();
+    }
+    if (widget->windowFlags() != flags)
+        widget->setWindowFlags(flags);
+    // The transient mark names the owner's native window, made if need be
+    // (the player bar is still hidden when the engine dialog asks).
+    if (ownerWidget)
+        ownerWidget->winId();
+    widget->winId();
+    if (QWindow* window = widget->windowHandle())
+        window->setTransientParent(ownerWidget ? ownerWidget->windowHandle() : nullptr);
+}
 
 void SyncWidget(HWND hwnd) {
     if (WidgetElsewhere(hwnd)) {
@@ -651,8 +700,10 @@ void ReparentWidget(HWND hwnd) {
         return;
     }
     widget->setParent(parentWidget);
-    if (!parentWidget)
+    if (!parentWidget) {
         widget->setWindowFlags(flags);
+        SyncTransientParent(hwnd);
+    }
     SyncWidget(hwnd);
 }
 
