@@ -107,6 +107,15 @@ std::string StartWriting(Engine& engine, std::string_view path) {
     return RecorderStart(engine.recorder, path) ? kOk : "";
 }
 
+std::string RecordingStatus(Engine& engine, std::string_view) {
+    switch (RecorderQueryState(engine.recorder)) {
+    case RecordingState::Recording: return "recording";
+    case RecordingState::Failed: return "failed";
+    case RecordingState::Off: return {};
+    }
+    return {};
+}
+
 std::string Quit(Engine&, std::string_view) {
     return kOk;
 }
@@ -117,7 +126,7 @@ struct Command {
     std::string (*handle)(Engine&, std::string_view argument);
 };
 
-constexpr std::array<Command, 14> kCommands{{
+constexpr std::array<Command, 15> kCommands{{
     {"*shout ", true, Shout},
     {"*stop ", false, Stop},
     {"*vol+ ", false, VolumeUp},
@@ -131,6 +140,7 @@ constexpr std::array<Command, 14> kCommands{{
     {"*id3track", false, Track},
     {"*writetodisk", false, StopWriting},
     {"*writetodisk ", true, StartWriting},
+    {"*status recording", false, RecordingStatus},
     {"*quit", false, Quit},
 }};
 
