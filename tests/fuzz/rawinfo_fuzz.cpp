@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -56,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ULONG received = static_cast<ULONG>(reply.size());
     if (cut & 1)
         received = static_cast<ULONG>(std::min<std::size_t>(reply.size(), cut * 5u));
-    RawInfo parsed = ParseRawInfo(reply.data(), received);
+    // Exactly the bytes received, in a buffer of their own: a read past them
+    // is caught.
+    std::unique_ptr<char[]> bytes(new char[received]);
+    std::copy_n(reply.data(), received, bytes.get());
+    RawInfo parsed = ParseRawInfo(bytes.get(), received);
     for (std::size_t i = 0; i < std::size(kPlaces); ++i) {
         const Place& place = kPlaces[i];
         std::string_view inside;
