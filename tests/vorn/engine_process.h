@@ -20,7 +20,11 @@ struct EngineProcess {
 };
 
 // Starts vorn.exe with the arguments; false when it cannot be started.
-bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
+// Variables "NAME=value" of `environment` replace the test's own; with
+// stderrPath, what the engine writes to stderr goes to that file.
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {},
+                 const std::string& stderrPath = "");
 // Starts vorn.exe with the arguments and waits until it answers; false when
 // it does not within a few seconds.
 bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
