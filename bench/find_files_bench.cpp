@@ -1,10 +1,10 @@
-// The drive search over a generated tree of 100,000 files (half of them MP3
-// files with an ID3v1 tag) into a search list, with and without tag
-// reading, against `find <dir> -iname '*.mp3'` on the same tree in the same
-// run. Each search runs in a child process of its own, so the resident
-// memory it grew by, per row, is its list's alone; the search runs once into
-// a list that only counts (the walk, the rows and the messages) and once
-// into the real nine-column MCLB.
+// The drive search over a generated tree of 5,000 directories of 20 files
+// (half of them MP3 files of real MPEG frames with an ID3v1 tag) into the
+// shown nine-column search list, with and without tag reading, against
+// references timed in the same run on the same tree: `find -iname '*.mp3'`
+// for the plain search and a walk that reads the last 128 bytes of each MP3
+// for the tag search. Each search runs in a child process of its own; every
+// figure is the median of several rounds with the fastest and slowest beside.
 #include "platform/dos/drives.h"
 #include "platform/mclb/mclb.h"
 #include "platform/pm/controls.h"
@@ -14,22 +14,41 @@
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kArtists = 100;
-constexpr int kAlbums = 10;
-constexpr int kFilesPerAlbum = 100; // half of them MP3 files
+constexpr int kArtists = 250;
+constexpr int kAlbums = 20;        // directories of files: 250 x 20 = 5,000
+constexpr int kFilesPerAlbum = 20; // half of them MP3 files
+constexpr int kFrames = 8;         // MPEG frames per MP3 file
 constexpr int kFiles = kArtists * kAlbums * kFilesPerAlbum;
+constexpr int kRounds = 5;
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Spread {
+    double median{0}, low{0}, high{0};
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == IDM_FIND_LISTED) {
@@ -39,36 +58,25 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// A list that keeps nothing and only counts its rows: the search's own cost.
-LONG g_counted = 0;
-MRESULT EXPENTRY CountingListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case LM_INSERTITEM: return MRFROMLONG(static_cast<ULONG>(g_counted++));
-    case LM_DELETEALL: g_counted = 0; return MRFROMLONG(TRUE);
-    case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(g_counted));
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 void PutField(std::string& tag, std::size_t offset, std::size_t width, const std::string& text) {
     tag.replace(offset, width, (text + std::string(width, ' ')).substr(0, width));
 }
 
+// MPEG-1 layer III, 128 kbit/s, 44.1 kHz, no padding: 417 bytes a frame.
+std::string Frames() {
+    std::string frame(417, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    frame[3] = '\x64';
+    std::string frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames += frame;
+    return frames;
+}
+
 void MakeTree(const std::string& root) {
-    std::string body(1024, '\xFF');
+    std::string body = Frames();
     for (int artist = 0; artist < kArtists; ++artist)
         for (int album = 0; album < kAlbums; ++album) {
             std::string directory =
@@ -94,20 +102,53 @@ void MakeTree(const std::string& root) {
         }
 }
 
-// One drive search of X:\ into a fresh list; prints its time and memory.
-int RunSearch(const std::string& root, bool readTags, bool counting) {
+bool EndsInMp3(const char* name) {
+    std::size_t n = std::strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".mp3") == 0;
+}
+
+// The reference of the tag search: readdir with the entry's type, and for
+// each MP3 one open, one pread of its last 128 bytes and one close.
+long WalkAndReadTails(const std::string& directory) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return 0;
+    long found = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string path = directory + "/" + entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            found += WalkAndReadTails(path);
+        } else if (entry->d_type == DT_REG && EndsInMp3(entry->d_name)) {
+            int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            char tail[128];
+            off_t size = lseek(fd, 0, SEEK_END);
+            if (size >= 128 && pread(fd, tail, sizeof tail, size - 128) == 128 &&
+                std::memcmp(tail, "TAG", 3) == 0)
+                ++found;
+            close(fd);
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// One drive search of X:\ into a fresh shown list; writes its seconds to fd.
+int RunSearch(const std::string& root, bool readTags, int resultFd) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     SetDriveMap({DriveMapping{'C', "/", "", ""}, DriveMapping{'X', root, "", ""}});
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "BenchSearchClient", ClientProc, 0, 0);
-    ULONG flags = FCF_TITLEBAR;
+    ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
     HWND client = NULLHANDLE;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "BenchSearchClient",
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "BenchSearchClient",
                                     "Tarvine - Search/Edit", 0, NULLHANDLE, 1, &client);
-    // The search window's list: nine columns, tag widths so all are laid out.
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 800, 500, SWP_SIZE | SWP_MOVE | SWP_SHOW);
     MclbRegisterClasses(hab);
-    WinRegisterClass(hab, "BenchCountingList", CountingListProc, 0, 0);
     static const ULONG widths[9] = {15, 5, 6, 10, 10, 5, 5, 5, 3};
     MCLBINFO info;
     info.ulColumns = 9;
@@ -115,48 +156,67 @@ int RunSearch(const std::string& root, bool readTags, bool counting) {
                      "\002Comment";
     info.pulInitSizes = widths;
     info.chSeparator = '\x02';
-    HWND list = WinCreateWindow(client, counting ? "BenchCountingList" : MCLB_CLASS, nullptr,
-                                WS_VISIBLE | WS_TABSTOP | LS_MULTIPLESEL | LS_HORZSCROLL, 0, 0, 600,
-                                400, client, HWND_TOP, ID_SEARCH_LIST, &info, nullptr);
+    HWND list = WinCreateWindow(client, MCLB_CLASS, nullptr,
+                                WS_VISIBLE | WS_TABSTOP | LS_MULTIPLESEL | LS_HORZSCROLL, 0, 0, 780,
+                                460, client, HWND_TOP, ID_SEARCH_LIST, &info, nullptr);
     ReadTagsInSearch = readTags ? 1 : 0;
-    long before = ResidentKb();
     auto start = std::chrono::steady_clock::now();
     StartFindFiles(client, "X:\\");
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &qmsg);
     double seconds = Seconds(std::chrono::steady_clock::now() - start);
-    long after = ResidentKb();
     LONG rows = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
-    char title[CCHMAXPATH] = {};
-    WinQueryWindowText(WinWindowFromID(frame, FID_TITLEBAR), sizeof title, title);
-    std::printf("drive search into %s, tags %-3s  %.3f s (%.2f us per file found), %ld rows, "
-                "%.0f bytes per row; title \"%s\"\n",
-                counting ? "a counting list" : "the MCLB     ", readTags ? "on" : "off", seconds,
-                seconds * 1e6 / (rows ? rows : 1), static_cast<long>(rows),
-                rows ? (after - before) * 1024.0 / rows : 0.0, title);
+    if (write(resultFd, &seconds, sizeof seconds) != sizeof seconds)
+        return 1;
     WinDestroyWindow(frame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return rows == kFiles / 2 ? 0 : 1;
 }
 
-int InChild(const std::string& root, bool readTags, bool counting) {
+// The search in a child process; its seconds, or a negative value on failure.
+double SearchInChild(const std::string& root, bool readTags) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
     std::fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-        int result = RunSearch(root, readTags, counting);
-        std::fflush(stdout);
-        _exit(result);
+        close(pipeFds[0]);
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 2); // Qt's start-up notes
+        _exit(RunSearch(root, readTags, pipeFds[1]));
     }
+    close(pipeFds[1]);
+    double seconds = -1;
+    if (read(pipeFds[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void PrintRow(const char* what, const Spread& reference, const Spread& tarvine) {
+    std::printf("%-22s reference %.3f s (%.3f-%.3f)   Tarvine %.3f s (%.3f-%.3f)   %.1fx\n", what,
+                reference.median, reference.low, reference.high, tarvine.median, tarvine.low,
+                tarvine.high, tarvine.median / reference.median);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "--profile DIR tags|plain": one search of a tree made before, in this
+    // process, for a profiler.
+    if (argc == 4 && std::strcmp(argv[1], "--profile") == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        return RunSearch(argv[2], std::strcmp(argv[3], "tags") == 0, devNull);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--make-tree") == 0) {
+        MakeTree(argv[2]);
+        return 0;
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvine_find_XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
@@ -165,19 +225,34 @@ int main() {
     std::string root = pattern;
     auto start = std::chrono::steady_clock::now();
     MakeTree(root);
-    std::printf("tree of %d files (%d MP3) made in %.2f s\n", kFiles, kFiles / 2,
-                Seconds(std::chrono::steady_clock::now() - start));
+    std::printf("tree of %d directories, %d files (%d MP3) made in %.2f s; medians of %d rounds "
+                "(fastest-slowest)\n",
+                kArtists * kAlbums, kFiles, kFiles / 2,
+                Seconds(std::chrono::steady_clock::now() - start), kRounds);
 
     std::string find = "find '" + root + "' -iname '*.mp3' > /dev/null";
-    start = std::chrono::steady_clock::now();
-    int findStatus = std::system(find.c_str());
-    std::printf("find -iname '*.mp3'       %.3f s\n",
-                Seconds(std::chrono::steady_clock::now() - start));
-
-    int failed = findStatus != 0;
-    for (bool counting : {true, false})
-        for (bool readTags : {false, true})
-            failed |= InChild(root, readTags, counting);
+    std::vector<double> findTimes, walkTimes, plainTimes, tagTimes;
+    int failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        start = std::chrono::steady_clock::now();
+        failed |= std::system(find.c_str()) != 0;
+        findTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        start = std::chrono::steady_clock::now();
+        failed |= WalkAndReadTails(root) != kFiles / 2;
+        walkTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        for (bool readTags : {false, true}) {
+            double seconds = SearchInChild(root, readTags);
+            failed |= seconds < 0;
+            (readTags ? tagTimes : plainTimes).push_back(seconds);
+        }
+    }
+    PrintRow("search, no tags", SpreadOf(findTimes), SpreadOf(plainTimes));
+    std::printf("%-22s (reference: find -iname '*.mp3', a process of its own)\n", "");
+    PrintRow("search, tag columns", SpreadOf(walkTimes), SpreadOf(tagTimes));
+    std::printf("%-22s (reference: readdir walk, open and pread of each MP3's last 128 bytes)\n",
+                "");
     std::filesystem::remove_all(root);
+    if (failed)
+        std::puts("a run failed or found the wrong number of files");
     return failed;
 }

@@ -67,6 +67,11 @@ struct AppState {
     std::atomic<ULONG> listReadDelay{0};
     std::atomic<ULONG> startupDone{0};
     std::atomic<ULONG> firstListLoaded{0};
+    // List reads started and not yet through their file, and whether the
+    // last one to end stopped before its file's end: either way the lists
+    // hold only part of playlistPath's file.
+    std::atomic<LONG> listReadsRunning{0};
+    std::atomic<ULONG> listReadCutShort{0};
 };
 
 extern AppState appState;

@@ -1,6 +1,7 @@
 // Path splitting and the entry tests built on it.
 #include "core/path_helpers.h"
 
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 
 #include <cstdint>
@@ -97,6 +98,15 @@ BOOL PathExists(PCSZ path) {
 
 BOOL IsPlayableTarget(PCSZ text) {
     return IsStreamAddress(text) || PathExists(text);
+}
+
+std::string DriveFormOfHostPath(PCSZ text) {
+    if (!text)
+        return {};
+    if (text[0] != '/')
+        return text;
+    std::string drivePath = PathFromHost(text);
+    return drivePath.empty() ? std::string(text) : drivePath;
 }
 
 void StripTrailingBackslashes(PSZ text) {

@@ -30,6 +30,12 @@ BOOL PathExists(PCSZ path);
 // at which something exists.
 BOOL IsPlayableTarget(PCSZ text);
 
+// A Linux absolute path, as the shell and other programs give paths
+// ("/home/u/a.mp3"), in its drive form by the layer's drive map: the drive
+// whose mount point holds it and the part below that ("D:\u\a.mp3" with D:
+// at /home). Any other text, and a path under no drive, comes back as it is.
+std::string DriveFormOfHostPath(PCSZ text);
+
 // Removes every "\" at the end of the text, in place ("C:\" becomes "C:").
 void StripTrailingBackslashes(PSZ text);
 

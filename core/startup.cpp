@@ -73,13 +73,19 @@ void AddWindowListEntry(HWND frame) {
 }
 
 // The program's path is kept whole, with its drive: a path given without one
-// would otherwise name another file once the current drive changes.
+// would otherwise name another file once the current drive changes. The
+// shell gives a Linux path: an absolute one names its drive through the
+// drive map, a relative one lies below the current directory.
+std::string ProgramPathOf(PCSZ argument) {
+    if (argument[0] == '/')
+        return DriveFormOfHostPath(argument);
+    std::string full;
+    return FullOs2Path(argument, full) == NO_ERROR ? full : std::string(argument);
+}
+
 void SetPaths(int argc, char** argv) {
-    if (argc > 1) {
-        std::string full;
-        CopyText(appState.programPath,
-                 FullOs2Path(argv[1], full) == NO_ERROR ? full.c_str() : argv[1]);
-    }
+    if (argc > 1)
+        CopyText(appState.programPath, ProgramPathOf(argv[1]).c_str());
     CopyText(appState.programDir, DirectoryOfPath(appState.programPath).c_str());
     CopyText(appState.profilePath, (std::string(appState.programDir) + "Tarvine.ini").c_str());
 }
@@ -111,7 +117,7 @@ void MakeWorkingDirectories() {
 
 void TakeStartSong(int argc, char** argv) {
     if (argc > 2 && IsMp3Path(argv[2])) {
-        CopyText(appState.startSong, argv[2]);
+        CopyText(appState.startSong, DriveFormOfHostPath(argv[2]).c_str());
         appState.startSongGiven = 1;
     }
 }

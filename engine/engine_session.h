@@ -1,5 +1,6 @@
-// The engine's session: started once as an invisible background child that
-// ends with the program, and stopped when the main window closes.
+// The engine's session: started as an invisible background child that ends
+// with the program, started again when it has ended during the run, and
+// stopped when the main window closes.
 #pragma once
 
 #include "platform/os2def.h"
@@ -12,3 +13,13 @@ BOOL StartEngineSession(PCSZ programPath, PCSZ parameters);
 
 // Asks the system to stop every child session; 1 when the request was accepted.
 BOOL StopEngineSessions();
+
+// Whether the engine session started last has ended on its own (killed,
+// crashed); asking reaps an ended engine. Stays 1 until the next start.
+BOOL EngineSessionEnded();
+
+// Starts the engine again as start-up does (asking for vorn.exe with
+// `owner` when enginePath names no file) and waits until it serves its
+// pipe, up to ENGINE_PIPE_WAIT_MS; engineStarted tells the outcome. The
+// volume the user last had is applied again at the next start of a song.
+void RestartEngineSession(HWND owner);

@@ -8,6 +8,7 @@
 #include "core/path_helpers.h"
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
+#include "engine/engine_session.h"
 #include "engine/player_command.h"
 #include "engine/volume.h"
 #include "platform/dos/beep.h"
@@ -125,6 +126,8 @@ void DeselectAll() {
 }
 
 void StartPlayback(PCSZ entry, LONG index) {
+    if (appState.engineStarted.load() && EngineSessionEnded())
+        RestartEngineSession(appState.mainFrame.load());
     if (!appState.engineStarted.load()) {
         ShowError("No response from vorn.exe.");
         return;
@@ -156,7 +159,8 @@ void StartPlayback(PCSZ entry, LONG index) {
     }
 }
 
-static void StreamPlayThreadBody(const PlayRequest& request, HAB hab) {
+// Each body returns whether the next entry is to be tried.
+static bool StreamPlayThreadBody(const PlayRequest& request, HAB hab) {
     const char* address = request.text;
     appState.elapsedSeconds = 0;
     ScrollToTop(request.index);
@@ -215,12 +219,12 @@ static void StreamPlayThreadBody(const PlayRequest& request, HAB hab) {
         ResetPlayDisplay();
         SetSongInfo(STREAM_NO_DATA);
         SetWindowListTitle(STREAM_NO_DATA);
-        if (!appState.noAutoAdvance.load())
-            WinPostMsg(appState.mainClient.load(), WM_COMMAND, MPFROMSHORT(IDM_NEXT), nullptr);
+        return !appState.noAutoAdvance.load();
     }
+    return false;
 }
 
-static void FilePlayThreadBody(const PlayRequest& request, HAB hab) {
+static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
     const char* path = request.text;
     appState.elapsedSeconds = 0;
     appState.streamConnected = 0;
@@ -268,22 +272,25 @@ static void FilePlayThreadBody(const PlayRequest& request, HAB hab) {
         const std::string& title = info.field[RAWINFO_TITLE];
         SetSongInfo(Collapsed(title.empty() ? FileNameOfPath(path) : title).c_str());
         AddToRecall(path);
-    } else {
-        ResetPlayDisplay();
-        if (!appState.noAutoAdvance.load())
-            WinPostMsg(appState.mainClient.load(), WM_COMMAND, MPFROMSHORT(IDM_NEXT), nullptr);
+        return false;
     }
+    ResetPlayDisplay();
+    return !appState.noAutoAdvance.load();
 }
 
 // Each thread holds its windowing connection while it works and clears
-// playStarting only after letting go of it.
-template <void (*Body)(const PlayRequest&, HAB)> static void RunPlayThread(ULONG number) {
+// playStarting only after letting go of it. The next entry is asked for
+// after that: the main window refuses "next" while a start is under way.
+template <bool (*Body)(const PlayRequest&, HAB)> static void RunPlayThread(ULONG number) {
     std::unique_ptr<PlayRequest> request = TakeOver(number);
+    bool tryNext = false;
     if (request) {
         ThreadAnchor anchor;
-        Body(*request, anchor.hab);
+        tryNext = Body(*request, anchor.hab);
     }
     appState.playStarting = 0;
+    if (tryNext)
+        WinPostMsg(appState.mainClient.load(), WM_COMMAND, MPFROMSHORT(IDM_NEXT), nullptr);
 }
 
 void StreamPlayThread(ULONG request) {

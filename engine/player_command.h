@@ -22,6 +22,9 @@ inline constexpr char CMD_VOLUME_DOWN[] = "*vol- ";
 inline constexpr char CMD_STATUS_VOLUME[] = "*status volume";   // "0" to "100"
 inline constexpr char CMD_WRITE_TO_DISK_OFF[] = "*writetodisk"; // stop recording
 inline constexpr char CMD_WRITE_TO_DISK[] = "*writetodisk ";    // + file path: record
+// "recording", "failed" once a write ended the recording (disk full), else
+// empty; engines that do not know it answer empty.
+inline constexpr char CMD_STATUS_RECORDING[] = "*status recording";
 inline constexpr char CMD_QUIT[] = "*quit";
 
 // One transaction: writes the command (its characters, no terminator), reads

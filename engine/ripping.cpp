@@ -119,6 +119,26 @@ void FinishPreviousPiece(ULONG cutsBefore) {
     FileRemove(ripState.ripTitleFilePrev);
 }
 
+// The engine stops writing, playback and ripping stop, and the user is told.
+void StopForLowDisk(HWND owner) {
+    SendIgnoringReply(CMD_WRITE_TO_DISK_OFF);
+    WinSendMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
+    WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
+    ShowMessageBox(owner, "Low Disk Space", ERROR_CAPTION, MessageBoxKind::Error);
+    // The stop has ended this rip (the box may already have served the
+    // posted one); the next rip starts again with its first piece.
+    ripState.ripSegmentCount = 0;
+}
+
+// Whether the engine has ended the recording because a write failed (the
+// disk filled between two cuts). An engine that does not know the question
+// answers nothing.
+bool RecordingFailed() {
+    char reply[32] = {};
+    SendPlayerCommand(CMD_STATUS_RECORDING, reply, sizeof reply);
+    return std::strcmp(reply, "failed") == 0;
+}
+
 } // namespace
 
 std::uint64_t FreeMegabytes(std::uint64_t unitsAvailable, std::uint64_t sectorsPerUnit,
@@ -254,13 +274,7 @@ void RipStream(HWND owner) {
         FinishPreviousPiece(cuts);
 
     if (IsDiskLow(appState.mainClient.load(), kLowDiskMb)) {
-        SendIgnoringReply(CMD_WRITE_TO_DISK_OFF);
-        WinSendMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
-        WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
-        ShowMessageBox(owner, "Low Disk Space", ERROR_CAPTION, MessageBoxKind::Error);
-        // The stop has ended this rip (the box may already have served the
-        // posted one); the next rip starts again with its first piece.
-        ripState.ripSegmentCount = 0;
+        StopForLowDisk(owner);
         appState.playStarting = 0;
         g_cutting = false;
         return;
@@ -277,6 +291,12 @@ void FollowRipTitleFile(HWND owner) {
     // A cut in progress (showing a box) is followed up once it is done.
     if (g_cutting)
         return;
+    if (RecordingFailed()) {
+        g_cutting = true;
+        StopForLowDisk(owner);
+        g_cutting = false;
+        return;
+    }
     std::string size;
     if (!FileSizeText(ripState.ripTitleFile, size) || size == ripState.ripTitleSize)
         return;

@@ -30,8 +30,10 @@ inline constexpr char RIP_FIRST_PIECE[] = "dud";
 // the station's directory; the first is deleted) and checks the free space:
 // too little stops playback and leaves ripSegmentCount 0, else it counts one.
 void RipStream(HWND owner);
-// The status poll's follow-up while ripping: RipStream when the title file's
-// size has changed since it was last looked at.
+// The status poll's follow-up while ripping: the low-disk stop of RipStream
+// when the engine reports that a failed write ended its recording, else
+// RipStream when the title file's size has changed since it was last looked
+// at.
 void FollowRipTitleFile(HWND owner);
 
 // The text behind the first space of the title file's last line, white space

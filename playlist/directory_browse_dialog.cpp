@@ -1,6 +1,7 @@
 // The directory browser: a drive bar of letter bitmaps, a list of the
 // current directory's subdirectories with ".." first, OK and Cancel; its
-// title is the directory shown, and OK returns it.
+// title is the directory shown, and OK returns it. Menu 6203 is an empty
+// menu loaded for the dialog and destroyed with it.
 #include "playlist/directory_browse_dialog.h"
 
 #include "core/message_box.h"
@@ -16,6 +17,7 @@
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/presparams.h"
+#include "platform/pm/resources.h"
 #include "platform/pm/windowstore.h"
 #include "playlist/drive_letters.h"
 #include "resources/mp3dlg.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -39,6 +42,13 @@ const DialogItem kItems[] = {
     {WC_STATIC, "Directory Browse", ID_BROWSE_CAPTION, 87, 4, 69, 8,
      WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER},
 };
+
+const MenuTemplate kEmptyMenu{nullptr, 0};
+
+const MenuTemplateItem kDriveBarItems[] = {
+    {static_cast<USHORT>(ID_BROWSE_PLACEHOLDER), "", MIS_TEXT},
+};
+const MenuTemplate kDriveBar{kDriveBarItems, std::size(kDriveBarItems)};
 
 const DialogTemplate kTemplate{ID_BROWSE_DIALOG,
                                "Directory Browse",
@@ -54,6 +64,7 @@ const DialogTemplate kTemplate{ID_BROWSE_DIALOG,
 
 // Kept between openings in a run; the dialog is modal, one at a time.
 PSZ g_result = nullptr;
+HWND g_emptyMenu = NULLHANDLE;
 std::string g_current; // "C:\SONGS" or "C:\"
 
 void ShowError(HWND dialog, PCSZ text) {
@@ -87,6 +98,7 @@ void ListCurrentDirectory(HWND dialog) {
         return;
     }
     HWND list = WinWindowFromID(dialog, ID_BROWSE_LIST);
+    WinEnableWindowUpdate(list, FALSE);
     WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(const_cast<PSZ>("..")));
     HDIR handle = HDIR_CREATE;
@@ -111,6 +123,7 @@ void ListCurrentDirectory(HWND dialog) {
     }
     if (handle != HDIR_CREATE)
         DosFindClose(handle);
+    WinEnableWindowUpdate(list, TRUE);
     WinSetWindowText(dialog, WithoutFinalBackslash(g_current).c_str());
     if (!dirKnown)
         ShowError(dialog, "DosQueryCurrentDir.");
@@ -125,14 +138,16 @@ bool CheckPath(HWND dialog, const std::string& path) {
     return false;
 }
 
-void BuildDriveBar(HWND dialog) {
-    HWND bar = WinCreateWindow(dialog, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR | MS_TITLEBUTTON, 0,
-                               0, 0, 0, dialog, HWND_TOP, FID_MENU, nullptr, nullptr);
+// Menus 6203 and 6204 for the dialog; 6204 becomes its menu bar and gets a
+// bitmap item per drive from C: on.
+void LoadMenus(HWND dialog) {
+    HWND empty = WinLoadMenu(HWND_OBJECT, NULLHANDLE, ID_BROWSE_MENU);
+    WinSetOwner(empty, dialog);
+    SetBackground(empty, kGrey);
+    g_emptyMenu = empty;
+    HWND bar = WinLoadMenu(dialog, NULLHANDLE, ID_BROWSE_DRIVES);
+    WinSetWindowBits(bar, QWL_STYLE, MS_ACTIONBAR | MS_TITLEBUTTON, MS_ACTIONBAR | MS_TITLEBUTTON);
     SetBackground(bar, kGrey);
-    MENUITEM item;
-    item.afStyle = MIS_TEXT;
-    item.id = ID_BROWSE_PLACEHOLDER;
-    WinSendMsg(bar, MM_INSERTITEM, MPFROMP(&item), MPFROMP(const_cast<PSZ>("")));
     ULONG drive = 0;
     ULONG map = 0;
     DosQueryCurrentDisk(&drive, &map);
@@ -194,7 +209,7 @@ MRESULT Init(HWND dialog, MPARAM mp2) {
     HWND list = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE | LS_HORZSCROLL | LS_NOADJUSTPOS,
                                 0, 0, 0, 0, dialog, HWND_TOP, ID_BROWSE_LIST, nullptr, nullptr);
     SetBackground(list, kWhite);
-    BuildDriveBar(dialog);
+    LoadMenus(dialog);
     ListCurrentDirectory(dialog);
     LayOut(dialog);
     CenterOverOwner(dialog);
@@ -214,6 +229,7 @@ void End(HWND dialog, std::string text, ULONG result) {
 
 MRESULT Command(HWND dialog, USHORT id) {
     if (id >= 3 && id <= 26) {
+        WinInvalidateRect(WinWindowFromID(dialog, FID_MENU), nullptr, TRUE);
         std::string root = std::string(1, static_cast<char>('A' + id - 1)) + ":\\";
         if (CheckPath(dialog, root) && DosSetDefaultDisk(id) == NO_ERROR)
             ListCurrentDirectory(dialog);
@@ -249,6 +265,8 @@ void ListNotice(HWND dialog, USHORT code) {
 
 void RegisterDirectoryBrowseDialog() {
     RegisterDriveLetterBitmaps();
+    PmRegisterMenu(ID_BROWSE_MENU, &kEmptyMenu);
+    PmRegisterMenu(ID_BROWSE_DRIVES, &kDriveBar);
     PmRegisterDialog(ID_BROWSE_DIALOG, &kTemplate);
 }
 
@@ -267,6 +285,10 @@ MRESULT EXPENTRY DirectoryBrowseDialog(HWND dialog, ULONG msg, MPARAM mp1, MPARA
         return result;
     }
     case WM_SAVEAPPLICATION: WinStoreWindowPos("Tarvine", "Browse", dialog); break;
+    case WM_DESTROY:
+        if (g_emptyMenu)
+            WinDestroyWindow(std::exchange(g_emptyMenu, NULLHANDLE));
+        break;
     default: break;
     }
     return WinDefDlgProc(dialog, msg, mp1, mp2);

@@ -1,9 +1,13 @@
-// FindFilesThread and its starter: a drive walked from its root with
-// drive-relative paths ("C:", "C:music\rock"), each directory listed once for
-// its subdirectories and once for its MP3 files, one entry per call.
+// FindFilesThread and its starter: a drive walked from its root, each
+// directory read once, in one pass that gives its subdirectories and its MP3
+// files, many entries per call; subdirectories are searched first, then the
+// directory's files. The title bar follows the walk in drive-relative paths
+// ("C:", "C:music\rock"); the listings use the same directories from the
+// drive's root, so other threads may change the current directories.
 #include "playlist/find_files.h"
 
 #include "core/message_box.h"
+#include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
@@ -16,8 +20,11 @@
 #include "playlist/search_thread_start.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
+#include "tags/tag_reader.h"
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -30,79 +37,156 @@
 namespace {
 
 constexpr ULONG kStackSize = 32768;
+// Room for a few hundred entries per listing call; on the heap.
+constexpr ULONG kListingBufferSize = 65536;
+// The title bar is sent a new text at most once a frame of the screen, so
+// the user sees where the search is without a message per file.
+constexpr ULONG kTitlePaceMs = 16;
 
 bool EndsInColon(const std::string& path) {
     return !path.empty() && path.back() == ':';
 }
 
 // "C:" + "music" gives "C:music", "C:music" + "rock" gives "C:music\rock".
-std::string ChildPath(const std::string& directory, PCSZ name) {
-    return EndsInColon(directory) ? directory + name : directory + '\\' + name;
+std::string ChildPath(const std::string& directory, std::string_view name) {
+    std::string child = directory;
+    if (!EndsInColon(directory))
+        child += '\\';
+    child += name;
+    return child;
 }
 
-// One listing entry at a time into entry; false at the end or on failure.
-bool FindFirstOne(const std::string& fileSpec, ULONG attributes, HDIR& handle,
-                  FILEFINDBUF3& entry) {
-    handle = HDIR_CREATE;
-    ULONG count = 1;
-    return DosFindFirst(fileSpec.c_str(), &handle, attributes, &entry, sizeof entry, &count,
-                        FIL_STANDARD) == NO_ERROR &&
-           count == 1;
+// "C:\" + "music" gives "C:\music", "C:\music" + "rock" gives "C:\music\rock".
+std::string RootedChildPath(const std::string& directory, std::string_view name) {
+    std::string child = directory;
+    if (child.empty() || child.back() != '\\')
+        child += '\\';
+    child += name;
+    return child;
 }
 
-bool FindNextOne(HDIR handle, FILEFINDBUF3& entry) {
-    ULONG count = 1;
-    return DosFindNext(handle, &entry, sizeof entry, &count) == NO_ERROR && count == 1;
+// The directory from its drive's root, as the current directories are now;
+// a path that cannot be resolved stays as it is (its listing then fails).
+std::string RootedPath(const std::string& path) {
+    std::string rooted;
+    return FullOs2Path(path, rooted) == NO_ERROR ? rooted : path;
 }
 
-bool IsPlainSubdirectory(const FILEFINDBUF3& entry) {
-    return entry.attrFile == FILE_DIRECTORY && std::strcmp(entry.achName, ".") != 0 &&
-           std::strcmp(entry.achName, "..") != 0;
-}
-
-// A directory of the walk whose subdirectory listing is still open.
+// A directory of the walk, read whole: its subdirectories still to search
+// and its MP3 files, both in the order the file system lists them. shown is
+// the drive-relative path the title bar shows, path the one listed.
 struct OpenDirectory {
+    std::string shown;
     std::string path;
-    HDIR handle{HDIR_CREATE};
-    FILEFINDBUF3 entry{};
-    bool hasEntry{false};
+    std::vector<std::string> subdirectories;
+    std::size_t nextSubdirectory{0};
+    std::vector<std::string> files;
 };
 
-// The file pass of one directory: every matching normal file becomes a row.
-ULONG SearchFiles(const FindFilesRequest& request, const std::string& path) {
+// The title bar's progress, paced by the clock.
+struct TitleProgress {
+    HWND titleBar{0};
+    ULONG shownAtMs{0};
+    bool shown{false};
+    bool patternShown{false}; // the title shows a directory's file pattern
+};
+
+void SetTitle(TitleProgress& progress, const std::string& text, ULONG now) {
+    WinSetWindowText(progress.titleBar, text.c_str());
+    progress.shownAtMs = now;
+    progress.shown = true;
+}
+
+// A directory's file pattern, at most once a frame.
+void ShowPattern(TitleProgress& progress, const std::string& pattern) {
+    ULONG now = WinGetCurrentTime(0);
+    progress.patternShown = !progress.shown || now - progress.shownAtMs >= kTitlePaceMs;
+    if (progress.patternShown)
+        SetTitle(progress, pattern, now);
+}
+
+// A file's path: always in place of a pattern shown, else at most once a
+// frame.
+void ShowFile(TitleProgress& progress, const std::string& file) {
+    ULONG now = WinGetCurrentTime(0);
+    if (!progress.patternShown && now - progress.shownAtMs < kTitlePaceMs)
+        return;
+    progress.patternShown = false;
+    SetTitle(progress, file, now);
+}
+
+// Reads the directory's entries: with recurse its plain subdirectories
+// (attribute exactly FILE_DIRECTORY), and its files that match the mask
+// (normal files: hidden and system ones are not listed). False when the
+// directory cannot be listed, and it is skipped whole.
+bool ReadDirectory(const FindFilesRequest& request, OpenDirectory& directory,
+                   std::vector<BYTE>& buffer) {
+    HDIR handle = HDIR_CREATE;
+    ULONG count = kListingBufferSize;
+    APIRET rc = FindFirstForWalk(directory.path.c_str(), request.mask, &handle, FILE_DIRECTORY,
+                                 buffer.data(), static_cast<ULONG>(buffer.size()), &count);
+    if (rc != NO_ERROR)
+        return false;
+    while (rc == NO_ERROR && !SearchStop.load()) {
+        const BYTE* at = buffer.data();
+        for (ULONG i = 0; i < count; ++i) {
+            FILEFINDBUF3 entry;
+            std::memcpy(&entry, at, offsetof(FILEFINDBUF3, achName));
+            const char* name = reinterpret_cast<const char*>(at + offsetof(FILEFINDBUF3, achName));
+            std::string_view nameText(name, entry.cchName);
+            if (!(entry.attrFile & FILE_DIRECTORY))
+                directory.files.emplace_back(nameText);
+            else if (request.recurse && entry.attrFile == FILE_DIRECTORY)
+                directory.subdirectories.emplace_back(nameText);
+            at += entry.oNextEntryOffset;
+        }
+        count = kListingBufferSize;
+        rc = DosFindNext(handle, buffer.data(), static_cast<ULONG>(buffer.size()), &count);
+    }
+    DosFindClose(handle);
+    return true;
+}
+
+// One row: Song, Location and with readTags the size and tag columns, the
+// tag read with one open and one read of the file's last 128 bytes.
+std::string SearchRowOf(const FindFilesRequest& request, const std::string& file) {
+    std::string row = BuildSearchRow(file.c_str(), LocationForm::DriveSearch, false);
+    if (!request.readTags)
+        return row;
+    char tail[128];
+    std::uint64_t size = 0;
+    LONG read = ReadFileTail(file.c_str(), tail, sizeof tail, size);
+    if (read == -1) {
+        row += SearchRowTailOf("file error", std::nullopt, PathExists(file.c_str()));
+        return row;
+    }
+    std::optional<TagFields> tag = read > 0 ? TagFieldsOfTail(tail) : std::nullopt;
+    row += SearchRowTailOf(read == -2 ? "stat error" : GroupThousands(size), tag, true);
+    return row;
+}
+
+// The files of one directory, each a row sent to the list as it is found.
+ULONG SearchFiles(const FindFilesRequest& request, const OpenDirectory& directory,
+                  TitleProgress& progress) {
     if (SearchStop.load())
         return 0;
-    std::string pattern = ChildPath(path, request.mask);
-    WinSetWindowText(request.titleBar, pattern.c_str());
-    HDIR handle = HDIR_CREATE;
-    FILEFINDBUF3 entry{};
-    bool more = FindFirstOne(pattern, FILE_NORMAL, handle, entry);
-    if (!more)
-        return 0;
+    ShowPattern(progress, ChildPath(directory.shown, request.mask));
     ULONG inserted = 0;
     MPARAM where = MPFROM2SHORT(
         static_cast<SHORT>(request.sortAscending ? LIT_SORTASCENDING : LIT_SORTDESCENDING),
         request.sortColumn);
-    while (more && !SearchStop.load()) {
-        std::string file = ChildPath(path, entry.achName);
-        WinSetWindowText(request.titleBar, file.c_str());
-        std::string row = BuildSearchRow(file.c_str(), LocationForm::DriveSearch, request.readTags);
+    for (const std::string& name : directory.files) {
+        if (SearchStop.load())
+            break;
+        ShowFile(progress, ChildPath(directory.shown, name));
+        std::string file = RootedChildPath(directory.path, name);
+        std::string row = SearchRowOf(request, file);
         LONG index = LONGFROMMR(WinSendMsg(request.listWindow, LM_INSERTITEM, where,
                                            MPFROMP(const_cast<char*>(row.c_str()))));
         if (index >= 0)
             ++inserted;
-        more = FindNextOne(handle, entry);
     }
-    DosFindClose(handle);
     return inserted;
-}
-
-// Opens the subdirectory listing of a directory ("C:*.*", "C:music\*.*");
-// false when it cannot be started, and the directory is skipped whole.
-bool OpenSubdirectories(OpenDirectory& directory) {
-    std::string fileSpec = directory.path + (EndsInColon(directory.path) ? "*.*" : "\\*.*");
-    directory.hasEntry = FindFirstOne(fileSpec, FILE_DIRECTORY, directory.handle, directory.entry);
-    return directory.hasEntry;
 }
 
 // Splits "C:\*.mp3" at its last "\" or ":" (never the first character) into
@@ -126,42 +210,41 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
     if (!path)
         return 0;
     ULONG inserted = 0;
+    TitleProgress progress{request.titleBar};
+    std::vector<BYTE> buffer(kListingBufferSize);
     // The walk's own stack of directories: the top is searched, its parents
-    // wait with their subdirectory listings open at the next entry.
+    // wait with their remaining subdirectories and their files.
     std::vector<OpenDirectory> walk;
     // Directories already entered: a link back to one of them (a directory
     // linked to "." or to a parent) is not searched again, so such a link
     // neither repeats rows nor multiplies the walk.
     std::set<FILEIDENTITY> entered;
-    auto enter = [&](std::string directoryPath) {
+    auto enter = [&](std::string shown, std::string rooted) {
         OpenDirectory directory;
-        directory.path = std::move(directoryPath);
-        if (!request.recurse) {
-            inserted += SearchFiles(request, directory.path);
-            return;
-        }
+        directory.shown = std::move(shown);
+        directory.path = std::move(rooted);
         FILEIDENTITY identity;
-        if (QueryFileIdentity(directory.path.c_str(), identity) == NO_ERROR &&
+        if (request.recurse && QueryFileIdentity(directory.path.c_str(), identity) == NO_ERROR &&
             !entered.insert(identity).second)
             return;
-        if (OpenSubdirectories(directory))
+        if (ReadDirectory(request, directory, buffer))
             walk.push_back(std::move(directory));
     };
-    enter(path);
+    // The start is taken from its drive's root once; every path below is
+    // built from that.
+    enter(path, RootedPath(path));
     while (!walk.empty()) {
         OpenDirectory& top = walk.back();
-        if (top.hasEntry && !SearchStop.load()) {
-            bool descend = IsPlainSubdirectory(top.entry);
-            std::string child = descend ? ChildPath(top.path, top.entry.achName) : std::string();
-            top.hasEntry = FindNextOne(top.handle, top.entry);
-            if (descend)
-                enter(std::move(child)); // may move the walk's records
+        if (top.nextSubdirectory < top.subdirectories.size() && !SearchStop.load()) {
+            const std::string& name = top.subdirectories[top.nextSubdirectory++];
+            std::string shown = ChildPath(top.shown, name);
+            std::string rooted = RootedChildPath(top.path, name);
+            enter(std::move(shown), std::move(rooted)); // may move the walk's records
             continue;
         }
-        DosFindClose(top.handle);
-        std::string finished = std::move(top.path);
+        OpenDirectory finished = std::move(top);
         walk.pop_back();
-        inserted += SearchFiles(request, finished);
+        inserted += SearchFiles(request, finished, progress);
     }
     return inserted;
 }

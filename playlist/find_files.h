@@ -35,7 +35,11 @@ void FindFilesThread(ULONG parameter);
 // files (hidden and system ones are not). Ends at the next entry once
 // SearchStop is set. The walk keeps its directories on the heap, so the
 // depth costs no thread stack, and enters each directory once, however many
-// links lead to it. Returns the number of rows inserted.
+// links lead to it. The path is resolved against the current directories
+// once, at the start; the walk holds every path below it from the drive's
+// root, so later changes of the current directories do not move it. The
+// title bar shows the drive-relative paths. Returns the number of rows
+// inserted.
 ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path);
 
 // The set-directory step: "X:..." makes X: the current drive and, when more

@@ -1,7 +1,6 @@
-// List items read whole and list files written under a temporary name first.
+// List items read whole and list files written whole through the layer.
 #include "playlist/list_lines.h"
 
-#include "core/path_helpers.h"
 #include "platform/dos/files.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
@@ -21,25 +20,14 @@ std::string ListItemText(HWND list, LONG index) {
 }
 
 bool WriteLinesWhole(PCSZ path, const std::vector<std::string>& lines) {
-    std::string directory = DirectoryOfPath(path);
-    std::string temp = FileTempName(directory.empty() ? "." : directory.c_str(), "lst");
-    if (temp.empty())
-        return false;
-    bool written = false;
-    if (std::FILE* file = FileOpen(temp.c_str(), "w")) {
-        written = true;
-        for (const std::string& line : lines)
-            if (std::fputs(line.c_str(), file) < 0 || std::fputc('\n', file) == EOF) {
-                written = false;
-                break;
-            }
-        if (std::fflush(file) != 0)
-            written = false;
-        if (std::fclose(file) != 0)
-            written = false;
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
     }
-    if (written)
-        written = DosCopy(temp.c_str(), path, DCPY_EXISTING) == NO_ERROR;
-    FileRemove(temp.c_str());
-    return written;
+    return FileWriteWhole(path, bytes);
 }

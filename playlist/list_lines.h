@@ -13,8 +13,8 @@ LONG ListItemCount(HWND list);
 // The whole text of item index, asked for by its length first.
 std::string ListItemText(HWND list, LONG index);
 
-// Writes every line with a line end to a fresh file beside the target and
-// then copies it into place; the layer's copy replaces the target only once
-// it is whole, so a failed write keeps the old file. Returns whether the
-// target now holds the lines.
+// Writes every line with CR LF as the whole new content of the file: the
+// layer replaces the file only once every line is on disk, so a failed write
+// keeps the old file; a link is written through to its target, whose mode
+// and owner stay. Returns whether the file now holds the lines.
 bool WriteLinesWhole(PCSZ path, const std::vector<std::string>& lines);

@@ -1,6 +1,7 @@
 // ListReadThread and its starters: a list file read line by line, lines of
 // at most 260 characters (longer ones skipped whole), each stream or MP3
-// entry sent to the three lists.
+// entry that a line names (Tarvine's own lines, other players' m3u and .pls
+// lines) sent to the three lists.
 #include "playlist/list_read.h"
 
 #include "core/app_state.h"
@@ -16,6 +17,7 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/pmwin.h"
+#include "playlist/list_entries.h"
 #include "playlist/list_file_dialogs.h"
 #include "playlist/thread_text.h"
 #include "resources/mp3dlg.h"
@@ -57,20 +59,23 @@ void EmptyLists() {
 }
 
 // Reads no further than the file's length at the start, so that a file that
-// grows meanwhile cannot keep the reading going for ever.
-void ReadLines(std::FILE* file, std::uint64_t length) {
+// grows meanwhile cannot keep the reading going for ever. Returns whether
+// the file was read to that end.
+bool ReadLines(std::FILE* file, std::uint64_t length, ListFileForm form) {
     std::string line;
     for (LineRead read; (read = ReadTextLine(file, line, kLineMax, &length)) != LineRead::End;) {
         // A longer line or one with a zero byte names no entry; no piece of
         // it is taken.
-        if (read == LineRead::Damaged || !IsPlayableEntry(line.c_str()))
+        std::string entry = ListLineEntry(form, read, line);
+        if (!IsPlayableEntry(entry.c_str()))
             continue;
-        InsertEntry(line.c_str());
+        InsertEntry(entry.c_str());
         if (appState.streamConnected.load())
             DosSleep(1);
         if (appState.quitting.load())
-            break;
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -84,12 +89,15 @@ BOOL AppendPlaylistEntry(PCSZ text) {
 
 void ListReadThread(ULONG parameter) {
     std::unique_ptr<char[]> path = TakeThreadText(parameter);
-    if (!path)
+    if (!path) {
+        appState.listReadsRunning.fetch_sub(1);
         return;
+    }
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     std::FILE* file = FileOpen(path.get(), "r");
     if (!file) {
+        appState.listReadsRunning.fetch_sub(1);
         DosBeep(1750, 200);
     } else {
         std::uint64_t length = 0;
@@ -98,7 +106,8 @@ void ListReadThread(ULONG parameter) {
         EmptyLists();
         if (appState.listReadDelay.load())
             DosSleep(500);
-        ReadLines(file, length);
+        appState.listReadCutShort = ReadLines(file, length, ListFileFormOf(path.get())) ? 0 : 1;
+        appState.listReadsRunning.fetch_sub(1);
         std::fclose(file);
         DosSleep(500);
         if (appState.firstListLoaded.exchange(1) == 0)
@@ -117,8 +126,12 @@ BOOL StartListRead(PCSZ path) {
         return FALSE;
     }
     appState.listReadDelay = 1;
+    // Counted before the thread runs, so that no save finds the lists idle
+    // between the start and the thread's first line.
+    appState.listReadsRunning.fetch_add(1);
     TID thread = 0;
     if (DosCreateThread(&thread, ListReadThread, parked, CREATE_READY, kStackSize) != NO_ERROR) {
+        appState.listReadsRunning.fetch_sub(1);
         TakeThreadText(parked);
         ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", "Tarvine - Error",
                        MessageBoxKind::Error);

@@ -48,6 +48,10 @@ void OfferToSavePlaylist() {
     HWND frame = appState.mainFrame.load();
     std::string path = appState.playlistPath.Get();
     if (!path.empty()) {
+        // A list still being read, or whose reading stopped early, is only
+        // part of its file: the file already holds the whole list.
+        if (appState.listReadsRunning.load() > 0 || appState.listReadCutShort.load())
+            return;
         SavePlaylistFile(frame, path.c_str());
         return;
     }

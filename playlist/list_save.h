@@ -4,8 +4,10 @@
 
 #include "platform/os2def.h"
 
-// A non-empty list with a file name is written back at once; one without a
-// name asks "Save This Playlist ?" and, unless the answer is No, SavePlaylistAs.
+// A non-empty list with a file name is written back at once, unless it is
+// only part of its file (a reading still runs or stopped early: the file is
+// left as it is); one without a name asks "Save This Playlist ?" and, unless
+// the answer is No, SavePlaylistAs.
 void OfferToSavePlaylist();
 
 // The "Save As" dialog for the main playlist, asking before it overwrites.

@@ -1,7 +1,7 @@
 // SearchListReadThread and its dialog: a list file read in lines of at most
 // 260 characters (longer ones skipped whole); MP3 file lines (streams
-// skipped) become search rows with the Location as written, the frame's
-// title following the reading.
+// skipped) become search rows with the Location as written (a Linux path's
+// in its drive form), the frame's title following the reading.
 #include "playlist/search_list_read.h"
 
 #include "core/app_state.h"
@@ -15,6 +15,7 @@
 #include "platform/pm/dialog.h"
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
+#include "playlist/list_entries.h"
 #include "playlist/list_file_dialogs.h"
 #include "playlist/search_state.h"
 #include "playlist/search_thread_start.h"
@@ -56,18 +57,19 @@ bool InsertSorted(HWND list, const std::string& row) {
 
 // Reads the lines into the list while no stop is asked; returns the rows.
 // No further than length characters, the file's length at the start.
-ULONG ReadRows(std::FILE* file, std::uint64_t length, HWND frame, HWND list) {
+ULONG ReadRows(std::FILE* file, std::uint64_t length, ListFileForm form, HWND frame, HWND list) {
     ULONG count = 0;
     std::string line;
     while (!SearchStop.load()) {
         LineRead read = ReadTextLine(file, line, kLineMax, &length);
         if (read == LineRead::End)
             break;
-        if (read == LineRead::Damaged || !IsSearchFileEntry(line.c_str()))
+        std::string entry = ListLineEntry(form, read, line);
+        if (!IsSearchFileEntry(entry.c_str()))
             continue;
         std::string row =
-            BuildSearchRow(line.c_str(), LocationForm::PlaylistFile, ReadTagsInSearch.load());
-        WinSetWindowText(frame, BaseNameOfPath(line.c_str()).c_str());
+            BuildSearchRow(entry.c_str(), LocationForm::PlaylistFile, ReadTagsInSearch.load());
+        WinSetWindowText(frame, BaseNameOfPath(entry.c_str()).c_str());
         if (InsertSorted(list, row))
             ++count;
     }
@@ -92,7 +94,7 @@ void SearchListReadThread(ULONG parameter) {
         std::uint64_t length = 0;
         if (!QueryFileSize64(request->path, length))
             length = UINT64_MAX;
-        ULONG count = ReadRows(file, length, frame, list);
+        ULONG count = ReadRows(file, length, ListFileFormOf(request->path), frame, list);
         std::fclose(file);
         std::string title =
             std::string(request->path) + " - " + GroupThousands(count) + " Entries Listed";

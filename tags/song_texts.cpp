@@ -52,11 +52,17 @@ std::string SizeColumnText(PCSZ path, SizeTextForm form) {
 }
 
 std::string SearchRowTail(PCSZ path) {
-    std::string row = SizeColumnText(path);
+    std::string sizeText = SizeColumnText(path);
     std::optional<TagFields> tag = ReadTagFields(path);
+    return SearchRowTailOf(std::move(sizeText), tag, tag || PathExists(path));
+}
+
+std::string SearchRowTailOf(std::string sizeText, const std::optional<TagFields>& tag,
+                            bool exists) {
+    std::string row = std::move(sizeText);
     if (!tag) {
         row += ROW_FIELD_SEPARATOR;
-        if (PathExists(path))
+        if (exists)
             row += "No Tag";
         return row;
     }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "platform/os2def.h"
+#include "tags/tag_reader.h"
 
+#include <optional>
 #include <string>
 
 // The two forms of the size text: the search list's Size column, and the tag
@@ -19,6 +21,9 @@ std::string SizeColumnText(PCSZ path, SizeTextForm form = SizeTextForm::Column);
 // tag: the size and then "No Tag", or an empty Title column when the file does
 // not exist.
 std::string SearchRowTail(PCSZ path);
+// The same from what was read of the file already: its size text, its tag
+// (none: "No Tag" when the file exists, else an empty Title column).
+std::string SearchRowTailOf(std::string sizeText, const std::optional<TagFields>& tag, bool exists);
 
 // Where the search row's path came from, which decides its Location column.
 enum class LocationForm {

@@ -48,10 +48,17 @@ std::optional<TagFields> ReadTagFields(PCSZ path) {
     std::unique_ptr<std::FILE, FileCloser> file(FileOpen(path, "rb"));
     if (!file)
         return std::nullopt;
-    Id3v1Tag tag;
+    char tail[ID3V1_TAG_SIZE];
     if (std::fseek(file.get(), -static_cast<long>(ID3V1_TAG_SIZE), SEEK_END) != 0 ||
-        std::fread(&tag, 1, sizeof tag, file.get()) != sizeof tag)
+        std::fread(tail, 1, sizeof tail, file.get()) != sizeof tail)
         return std::nullopt;
+    return TagFieldsOfTail(tail);
+}
+
+std::optional<TagFields> TagFieldsOfTail(const char (&tail)[128]) {
+    Id3v1Tag tag;
+    static_assert(sizeof tag == sizeof tail);
+    std::memcpy(&tag, tail, sizeof tag);
     if (std::strncmp(tag.marker, "TAG", sizeof tag.marker) != 0)
         return std::nullopt;
 

@@ -22,3 +22,6 @@ struct TagFields {
 // The tag of the file at the OS/2 path. None when the file cannot be opened or
 // read, is shorter than 128 bytes, or has no "TAG" marker.
 std::optional<TagFields> ReadTagFields(PCSZ path);
+// The tag in the last 128 bytes of a file, already read; none without the
+// "TAG" marker.
+std::optional<TagFields> TagFieldsOfTail(const char (&tail)[128]);

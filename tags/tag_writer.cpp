@@ -7,6 +7,7 @@
 #include "platform/dos/files.h"
 #include "tags/genre_table.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -70,24 +71,37 @@ void BlankPadField(char* field, PCSZ text, std::size_t width) {
 }
 
 BOOL WriteTagRecord(std::FILE* file, Id3v1Tag& record) {
-    if (!file)
+    if (!file || std::fseek(file, 0, SEEK_END) != 0)
         return 0;
-    // A file shorter than a tag cannot seek back 128 bytes: it has none.
+    long end = std::ftell(file);
+    if (end < 0)
+        return 0;
+    auto size = static_cast<std::uint64_t>(end);
+    // A file shorter than a tag has none.
     bool replace = false;
-    if (std::fseek(file, TAG_OFFSET_FROM_END, SEEK_END) == 0) {
-        char marker[3];
+    char old[ID3V1_TAG_SIZE];
+    if (size >= ID3V1_TAG_SIZE) {
         // The file holds at least 128 bytes here, so a short read is a read
         // error; appending then could leave two tags.
-        if (std::fread(marker, 1, sizeof marker, file) != sizeof marker)
+        if (std::fseek(file, TAG_OFFSET_FROM_END, SEEK_END) != 0 ||
+            std::fread(old, 1, sizeof old, file) != sizeof old)
             return 0;
-        replace = std::strncmp(marker, "TAG", sizeof marker) == 0;
+        replace = std::strncmp(old, "TAG", 3) == 0;
     }
-    if (std::fseek(file, replace ? TAG_OFFSET_FROM_END : 0, SEEK_END) != 0)
-        return 0;
+    std::uint64_t at = replace ? size - ID3V1_TAG_SIZE : size;
     std::memcpy(record.marker, "TAG", sizeof record.marker);
-    if (std::fwrite(&record, 1, sizeof record, file) != sizeof record)
-        return 0;
-    return std::fflush(file) == 0;
+    long written = FileWriteAt(file, at, &record, sizeof record);
+    if (written == static_cast<long>(sizeof record))
+        return 1;
+    // A write cut short (a full disk) takes back what it wrote: an appended
+    // piece is cut off, an overwritten one gets its old bytes again.
+    if (written > 0) {
+        if (replace)
+            FileWriteAt(file, at, old, static_cast<std::size_t>(written));
+        else
+            FileSetSize(file, size);
+    }
+    return 0;
 }
 
 BOOL WriteEditorTag(PCSZ path, PCSZ title, PCSZ artist, PCSZ album, PCSZ year, PCSZ comment,

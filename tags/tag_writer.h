@@ -18,7 +18,8 @@ void BlankPadField(char* field, PCSZ text, std::size_t width);
 // Writes the record (marker set to "TAG") over the tag the open file ends
 // with, or appends it when the file has none (also when it is shorter than
 // 128 bytes). The file must be open for reading and writing in binary mode.
-// Returns 1 only when all 128 bytes reached the file.
+// Returns 1 only when all 128 bytes reached the file; a write that fails
+// partway is taken back, so the file is as it was.
 BOOL WriteTagRecord(std::FILE* file, Id3v1Tag& record);
 
 // The tag editor's tag: every text with its spaces collapsed, the genre by its

@@ -102,6 +102,15 @@ std::string StartWriting(Engine& engine, std::string_view path) {
     return RecorderStart(engine.recorder, path) ? kOk : "";
 }
 
+std::string RecordingStatus(Engine& engine, std::string_view) {
+    switch (RecorderQueryState(engine.recorder)) {
+    case RecordingState::Recording: return "recording";
+    case RecordingState::Failed: return "failed";
+    case RecordingState::Off: return {};
+    }
+    return {};
+}
+
 std::string Quit(Engine&, std::string_view) {
     return kOk;
 }
@@ -112,7 +121,7 @@ struct Command {
     std::string (*handle)(Engine&, std::string_view argument);
 };
 
-constexpr std::array<Command, 13> kCommands{{
+constexpr std::array<Command, 14> kCommands{{
     {"*shout ", true, Shout},
     {"*stop ", false, Stop},
     {"*vol+ ", false, VolumeUp},
@@ -125,6 +134,7 @@ constexpr std::array<Command, 13> kCommands{{
     {"*id3track", false, Track},
     {"*writetodisk", false, StopWriting},
     {"*writetodisk ", true, StartWriting},
+    {"*status recording", false, RecordingStatus},
     {"*quit", false, Quit},
 }};
 

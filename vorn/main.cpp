@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
         sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit then fails the write (EFBIG), which ends the
+    // recording, instead of ending the engine.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     APIRET created =
         DosCreateNPipe(kPipeName, &g_pipe, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE | NP_READMODE_MESSAGE,

@@ -40,6 +40,7 @@ static std::FILE* OpenForAppend(const std::string& path) {
 bool RecorderStart(Recorder& recorder, std::string_view os2Path) {
     std::lock_guard guard(recorder.lock);
     CloseLocked(recorder);
+    recorder.failed = false;
     std::string hostPath;
     if (PathToHost(os2Path, hostPath) != NO_ERROR || hostPath.empty()) {
         VORN_LOG(0, "cannot record to %.*s: bad path", static_cast<int>(os2Path.size()),
@@ -70,11 +71,19 @@ bool RecorderStart(Recorder& recorder, std::string_view os2Path) {
 void RecorderStop(Recorder& recorder) {
     std::lock_guard guard(recorder.lock);
     CloseLocked(recorder);
+    recorder.failed = false;
 }
 
 bool RecorderActive(Recorder& recorder) {
     std::lock_guard guard(recorder.lock);
     return recorder.audio != nullptr;
+}
+
+RecordingState RecorderQueryState(Recorder& recorder) {
+    std::lock_guard guard(recorder.lock);
+    if (recorder.audio)
+        return RecordingState::Recording;
+    return recorder.failed ? RecordingState::Failed : RecordingState::Off;
 }
 
 void RecorderWriteAudio(Recorder& recorder, const char* data, std::size_t size) {
@@ -84,6 +93,7 @@ void RecorderWriteAudio(Recorder& recorder, const char* data, std::size_t size) 
     if (std::fwrite(data, 1, size, recorder.audio) != size || std::fflush(recorder.audio) != 0) {
         VORN_LOG(0, "recording to %s failed; stopped", recorder.hostPath.c_str());
         CloseLocked(recorder);
+        recorder.failed = true;
     }
 }
 
@@ -106,5 +116,6 @@ void RecorderAppendTitle(Recorder& recorder, std::string_view title) {
         std::fflush(recorder.titles) != 0) {
         VORN_LOG(0, "title file of %s failed; recording stopped", recorder.hostPath.c_str());
         CloseLocked(recorder);
+        recorder.failed = true;
     }
 }

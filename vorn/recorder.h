@@ -14,7 +14,10 @@ struct Recorder {
     std::FILE* audio{nullptr};
     std::FILE* titles{nullptr};
     std::string hostPath; // Linux path of the audio file being written
+    bool failed{false};   // a write failed and closed the recording
 };
+
+enum class RecordingState { Off, Recording, Failed };
 
 // Closes what is being written and starts on the OS/2 path: both files are
 // created (emptied) at once. When either cannot be created nothing is
@@ -22,6 +25,9 @@ struct Recorder {
 bool RecorderStart(Recorder& recorder, std::string_view os2Path);
 void RecorderStop(Recorder& recorder);
 bool RecorderActive(Recorder& recorder);
+// Failed from a write that failed (disk full, file too large) until the
+// next start or stop.
+RecordingState RecorderQueryState(Recorder& recorder);
 // Called by the network thread. A write that fails stops the recording.
 void RecorderWriteAudio(Recorder& recorder, const char* data, std::size_t size);
 // Appends "<time stamp> <title>\r\n" (local time, "YYYY-MM-DDTHH:MM:SS").

@@ -632,6 +632,30 @@ std::FILE* FileOpen(PCSZ path, PCSZ mode) {
     return text;
 }
 
+LONG ReadFileTail(PCSZ path, PVOID buffer, ULONG length, std::uint64_t& size) {
+    std::string host;
+    if (!path || !*path || (!buffer && length) || HostOf(path, host) != NO_ERROR)
+        return -1;
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    LONG result = 0;
+    if (fstat(fd, &info) != 0) {
+        result = -2;
+    } else if (!S_ISREG(info.st_mode)) {
+        result = -1;
+    } else {
+        size = static_cast<std::uint64_t>(info.st_size);
+        if (size >= length) {
+            ssize_t got = pread(fd, buffer, length, static_cast<off_t>(size - length));
+            result = got == static_cast<ssize_t>(length) ? static_cast<LONG>(got) : 0;
+        }
+    }
+    close(fd);
+    return result;
+}
+
 int FileRename(PCSZ oldPath, PCSZ newPath) {
     std::string from, to;
     if (HostOf(oldPath, from) != NO_ERROR || HostOf(newPath, to) != NO_ERROR) {
@@ -681,4 +705,43 @@ std::string FileTempName(PCSZ directory, PCSZ prefix) {
         return "";
     }
     return result;
+}
+
+namespace {
+
+// The descriptor under a binary stream, its pending output written; -1 for
+// a text-mode stream (which has none) or a failed flush.
+int FlushedDescriptor(std::FILE* file) {
+    if (!file || std::fflush(file) != 0)
+        return -1;
+    return fileno(file);
+}
+
+} // namespace
+
+int FileSetSize(std::FILE* file, std::uint64_t size) {
+    int fd = FlushedDescriptor(file);
+    if (fd < 0 || size > static_cast<std::uint64_t>(INT64_MAX))
+        return -1;
+    int rc;
+    while ((rc = ftruncate(fd, static_cast<off_t>(size))) != 0 && errno == EINTR) {
+    }
+    return rc == 0 ? 0 : -1;
+}
+
+long FileWriteAt(std::FILE* file, std::uint64_t offset, const void* bytes, std::size_t size) {
+    int fd = FlushedDescriptor(file);
+    if (fd < 0 || !bytes || size > LONG_MAX || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return -1;
+    const char* at = static_cast<const char*>(bytes);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t written = pwrite(fd, at + done, size - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    return static_cast<long>(done);
 }

@@ -7,9 +7,11 @@
 #include "platform/os2def.h"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 inline constexpr ULONG DCPY_EXISTING = 0x0001; // replace an existing target
 inline constexpr ULONG DCPY_APPEND = 0x0002;   // append to an existing target
@@ -110,6 +112,29 @@ std::FILE* FileOpen(PCSZ path, PCSZ mode);
 // original platform's C library does, so a rename never replaces a file.
 int FileRename(PCSZ oldPath, PCSZ newPath);
 int FileRemove(PCSZ path); // 0 on success, as remove
+// Reads the last `length` bytes of the regular file at the OS/2 path into
+// buffer with one open, one status and one positioned read, never blocking
+// on a FIFO or device. size gets the file's size. Returns the bytes read
+// (0 when the file is shorter than length or the read fails), -1 when the
+// path cannot be opened as a regular file, -2 when its size cannot be asked.
+LONG ReadFileTail(PCSZ path, PVOID buffer, ULONG length, std::uint64_t& size);
 // A fresh file name in the directory (OS/2 path) with the prefix, as an OS/2
 // path; the file is created empty so the name stays taken. Empty on failure.
 std::string FileTempName(PCSZ directory, PCSZ prefix);
+
+// Writes the bytes, as they are, as the whole new content of the file at the
+// OS/2 path: the file is replaced only once every byte is on disk, so a
+// failure keeps the old file. A link is written through to its target; an
+// existing file keeps its mode and owner. Details in whole_write.h. Returns
+// whether the file now holds the bytes.
+bool FileWriteWhole(PCSZ path, std::string_view bytes);
+
+// Direct access to a file opened in binary mode, past the stream's buffer
+// (pending output is written first); neither moves the stream's position.
+// Sets the file's length, cutting it or padding it with zero bytes: 0 on
+// success, -1 on failure (also for a text-mode stream).
+int FileSetSize(std::FILE* file, std::uint64_t size);
+// Writes the bytes at the offset: the count written, which is short of size
+// when the write failed partway (a full disk); -1 when nothing could be
+// tried.
+long FileWriteAt(std::FILE* file, std::uint64_t offset, const void* bytes, std::size_t size);

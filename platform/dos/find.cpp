@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +31,10 @@ struct Listing {
     std::unique_ptr<DIR, DirCloser> dir;
     std::string hostDir;
     std::string pattern;
+    // A tree walk's listing: directories whatever their name, files only
+    // when they match the pattern, no "." and "..".
+    bool walk{false};
+    bool xattrs{true}; // the file system answers extended attribute reads
     ULONG attributes{0};
     dev_t device{0};
     int dotsLeft{0};                     // "." and ".." still to give
@@ -113,7 +119,37 @@ ULONG EntrySize(const FILEFINDBUF3& entry) {
     return static_cast<ULONG>((offsetof(FILEFINDBUF3, achName) + entry.cchName + 1 + 3) / 4 * 4);
 }
 
-// The next entry of the listing that passes its rules.
+// Whether an entry of this type can pass the listing's rules at all, so
+// entries that cannot are passed over without a system call.
+bool TypeCanBeListed(const Listing& listing, unsigned char type) {
+    ULONG asked = listing.attributes | (listing.walk ? FILE_DIRECTORY : 0);
+    ULONG mustHave = (asked >> 8) & 0x37;
+    if (type == DT_DIR)
+        return (asked & FILE_DIRECTORY) || (mustHave & FILE_DIRECTORY);
+    if (type == DT_REG)
+        return !(mustHave & FILE_DIRECTORY);
+    return true; // links and unknown types are looked at
+}
+
+// The user.DOSATTRIB bits of an entry; a file system without extended
+// attributes is asked once per listing.
+ULONG StoredAttributes(Listing& listing, const std::string& path) {
+    if (!listing.xattrs)
+        return 0;
+    char value[256];
+    ssize_t length = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    if (length < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        listing.xattrs = false;
+    ULONG stored = 0;
+    if (length > 0 &&
+        ParseDosAttrib(std::string_view(value, static_cast<std::size_t>(length)), stored))
+        return stored & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
+    return 0;
+}
+
+// The next entry of the listing that passes its rules. The name and the
+// entry's type are looked at first; the entry is asked for its status and
+// attributes only when it can still be listed.
 bool NextEntry(Listing& listing, FILEFINDBUF3& entry) {
     if (listing.pending) {
         entry = *listing.pending;
@@ -130,17 +166,38 @@ bool NextEntry(Listing& listing, FILEFINDBUF3& entry) {
             return true;
         }
     }
+    int dirFd = dirfd(listing.dir.get());
     while (dirent* item = readdir(listing.dir.get())) {
         std::string_view name = item->d_name;
-        if (name == "." || name == ".." || name.size() >= CCHMAXPATHCOMP ||
-            !MatchesPattern(listing.pattern, name))
+        if (name == "." || name == ".." || name.size() >= CCHMAXPATHCOMP)
             continue;
-        std::string path = listing.hostDir + "/" + std::string(name);
+        bool matches = MatchesPattern(listing.pattern, name);
+        if (!matches && !(listing.walk && item->d_type != DT_REG))
+            continue;
+        if (!TypeCanBeListed(listing, item->d_type))
+            continue;
         struct stat info {};
-        if (stat(path.c_str(), &info) != 0 || info.st_dev != listing.device)
+        if (fstatat(dirFd, item->d_name, &info, 0) != 0 || info.st_dev != listing.device)
             continue; // broken links and entries on other file systems
-        ULONG attributes = HostAttributes(path, name, info);
-        if (!IsListed(attributes, listing.attributes))
+        bool directory = S_ISDIR(info.st_mode);
+        if (!matches && !directory)
+            continue;
+        ULONG attributes = FILE_NORMAL;
+        if (directory)
+            attributes |= FILE_DIRECTORY;
+        else if ((info.st_mode & 0222) == 0)
+            attributes |= FILE_READONLY;
+        if (name[0] == '.')
+            attributes |= FILE_HIDDEN;
+        ULONG asked = listing.attributes | (listing.walk ? FILE_DIRECTORY : 0);
+        // Without "must have" bits the stored attributes can only hide an
+        // entry, so one already refused is refused without reading them.
+        bool storedCanAdmit = ((asked >> 8) & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED)) != 0;
+        if (!storedCanAdmit && !IsListed(attributes, asked))
+            continue;
+        std::string path = listing.hostDir + (listing.hostDir == "/" ? "" : "/") + item->d_name;
+        attributes |= StoredAttributes(listing, path);
+        if (!IsListed(attributes, asked))
             continue;
         FillEntry(entry, name, info, attributes);
         return true;
@@ -287,14 +344,13 @@ ULONG SaturatedUlong(unsigned long long value) {
     return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(value);
 }
 
-APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buffer,
-                    ULONG bufferSize, PULONG count, ULONG infoLevel) {
-    if (!fileSpec || !dirHandle || !count || (!buffer && bufferSize))
-        return ERROR_INVALID_PARAMETER;
-    if (infoLevel != FIL_STANDARD)
-        return ERROR_INVALID_LEVEL;
-    std::string directory, pattern;
-    SplitSpec(fileSpec, directory, pattern);
+namespace {
+
+// Opens the listing of the OS/2 directory for the pattern and gives its first
+// entries; on success the handle is made or reused as DosFindFirst says.
+APIRET StartListing(const std::string& directory, const std::string& pattern, bool walk,
+                    PHDIR dirHandle, ULONG attributes, PVOID buffer, ULONG bufferSize,
+                    PULONG count) {
     if (pattern.empty() || pattern.size() >= CCHMAXPATHCOMP)
         return pattern.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
     ResolvedPath resolved;
@@ -303,18 +359,26 @@ APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buff
     auto listing = std::make_shared<Listing>();
     listing->hostDir = HostPathOf(resolved);
     listing->pattern = pattern;
+    listing->walk = walk;
     listing->attributes = attributes;
-    struct stat directoryInfo {};
-    if (stat(listing->hostDir.c_str(), &directoryInfo) != 0 || !S_ISDIR(directoryInfo.st_mode))
-        return ERROR_PATH_NOT_FOUND;
-    listing->device = directoryInfo.st_dev;
-    listing->dir.reset(opendir(listing->hostDir.c_str()));
-    if (!listing->dir)
+    int fd = open(listing->hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    struct stat directoryInfo {};
+    if (fstat(fd, &directoryInfo) != 0) {
+        close(fd);
+        return ERROR_PATH_NOT_FOUND;
+    }
+    listing->device = directoryInfo.st_dev;
+    listing->dir.reset(fdopendir(fd));
+    if (!listing->dir) {
+        close(fd);
+        return ERROR_PATH_NOT_FOUND;
+    }
     if (listing->hostDir != "/")
         while (!listing->hostDir.empty() && listing->hostDir.back() == '/')
             listing->hostDir.pop_back();
-    if (!resolved.components.empty())
+    if (!resolved.components.empty() && !walk)
         listing->dotsLeft = 2; // not at a drive's root
 
     APIRET rc = FillBuffer(*listing, buffer, bufferSize, count);
@@ -336,6 +400,29 @@ APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buff
     }
     *dirHandle = handle;
     return rc;
+}
+
+} // namespace
+
+APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buffer,
+                    ULONG bufferSize, PULONG count, ULONG infoLevel) {
+    if (!fileSpec || !dirHandle || !count || (!buffer && bufferSize))
+        return ERROR_INVALID_PARAMETER;
+    if (infoLevel != FIL_STANDARD)
+        return ERROR_INVALID_LEVEL;
+    std::string directory, pattern;
+    SplitSpec(fileSpec, directory, pattern);
+    return StartListing(directory, pattern, false, dirHandle, attributes, buffer, bufferSize,
+                        count);
+}
+
+APIRET FindFirstForWalk(PCSZ directory, PCSZ filePattern, PHDIR dirHandle, ULONG attributes,
+                        PVOID buffer, ULONG bufferSize, PULONG count) {
+    if (!directory || !*directory || !filePattern || !dirHandle || !count ||
+        (!buffer && bufferSize))
+        return ERROR_INVALID_PARAMETER;
+    return StartListing(directory, filePattern, true, dirHandle, attributes, buffer, bufferSize,
+                        count);
 }
 
 APIRET DosFindNext(HDIR dirHandle, PVOID buffer, ULONG bufferSize, PULONG count) {

@@ -66,6 +66,15 @@ struct FILEFINDBUF3 {
 // directory order, "." and ".." first.
 APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buffer,
                     ULONG bufferSize, PULONG count, ULONG infoLevel);
+// A listing for a tree walk, in one pass over the directory at the OS/2 path
+// `directory` ("C:", "C:music\rock"): its subdirectories whatever their
+// names, and the files whose names match filePattern ("*.mp3"); "." and ".."
+// are not listed. attributes as DosFindFirst's, FILE_DIRECTORY implied.
+// Entries come in directory order; an entry is asked for its status and
+// attributes only when its name and type let it be listed. Continued and
+// closed as a DosFindFirst listing; the same return codes.
+APIRET FindFirstForWalk(PCSZ directory, PCSZ filePattern, PHDIR dirHandle, ULONG attributes,
+                        PVOID buffer, ULONG bufferSize, PULONG count);
 // Continues a listing; ERROR_NO_MORE_FILES at its end, ERROR_INVALID_HANDLE
 // for a handle that is not open.
 APIRET DosFindNext(HDIR dirHandle, PVOID buffer, ULONG bufferSize, PULONG count);

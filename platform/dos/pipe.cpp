@@ -251,6 +251,21 @@ APIRET DosCallNPipe(PCSZ pipeName, PVOID in, ULONG inSize, PVOID out, ULONG outS
     return NO_ERROR;
 }
 
+APIRET DosWaitNPipe(PCSZ pipeName, ULONG timeoutMs) {
+    sockaddr_un address;
+    if (!pipeName || !FillAddress(SocketPathOf(pipeName, true), address))
+        return ERROR_PATH_NOT_FOUND;
+    std::uint64_t deadline = DeadlineOf(timeoutMs);
+    for (;;) {
+        if (IsServerAlive(address))
+            return NO_ERROR;
+        std::uint64_t now = ClockNowMs();
+        if (now >= deadline)
+            return ERROR_INTERRUPT;
+        ClockWaitUntil(std::min(deadline, now + 10), nullptr);
+    }
+}
+
 APIRET DosCreateNPipe(PCSZ pipeName, PHPIPE pipe, ULONG /*openMode*/, ULONG /*pipeMode*/,
                       ULONG /*outBufferSize*/, ULONG /*inBufferSize*/, ULONG timeoutMs) {
     if (!pipeName || !pipe)

@@ -31,6 +31,12 @@ std::string PipeDirectoryProblem();
 APIRET DosCallNPipe(PCSZ pipeName, PVOID in, ULONG inSize, PVOID out, ULONG outSize,
                     PULONG bytesRead, ULONG timeoutMs);
 
+// Waits until a server has the pipe open (a connection to it is accepted;
+// it is closed again without a message) or timeoutMs of the layer's clock
+// pass: NO_ERROR, or ERROR_INTERRUPT after the timeout, ERROR_PATH_NOT_FOUND
+// for a name that is no pipe name.
+APIRET DosWaitNPipe(PCSZ pipeName, ULONG timeoutMs);
+
 // Server side: one pipe instance, one transaction at a time.
 inline constexpr ULONG NP_ACCESS_DUPLEX = 0x0002;
 inline constexpr ULONG NP_TYPE_MESSAGE = 0x0400;

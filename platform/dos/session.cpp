@@ -287,6 +287,16 @@ APIRET DosSetSession(ULONG sessionId, const STATUSDATA* statusData) {
     return table.sessions.count(sessionId) ? NO_ERROR : ERROR_SMG_INVALID_SESSION_ID;
 }
 
+BOOL SessionHasEnded(ULONG sessionId) {
+    SessionTable& table = Table();
+    std::lock_guard guard(table.lock);
+    auto found = table.sessions.find(sessionId);
+    if (found == table.sessions.end() || !HasEnded(found->second))
+        return FALSE;
+    table.sessions.erase(found);
+    return TRUE;
+}
+
 APIRET DosStopSession(ULONG scope, ULONG sessionId) {
     std::vector<pid_t> pids;
     {

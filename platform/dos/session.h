@@ -56,6 +56,10 @@ struct STATUSDATA {
 APIRET DosStartSession(const STARTDATA* startData, PULONG sessionId, PPID processId);
 // Accepted for a session of this process; nothing changes on Linux.
 APIRET DosSetSession(ULONG sessionId, const STATUSDATA* statusData);
+// Whether the program of a session started here has ended (exited, killed
+// or crashed); an ended one is reaped then and its id forgotten, so the next
+// call for it answers FALSE, as for an id that is unknown or stopped.
+BOOL SessionHasEnded(ULONG sessionId);
 // Ends one child session, or all of them (STOP_SESSION_ALL), with SIGTERM,
 // and reaps them. ERROR_SMG_INVALID_SESSION_ID for an unknown id.
 APIRET DosStopSession(ULONG scope, ULONG sessionId);

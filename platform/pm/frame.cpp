@@ -318,8 +318,13 @@ bool FrameTrackingPointer(const POINTL& desktop, ULONG msg) {
         r.yBottom += dy;
     if (t.flags & TF_TOP)
         r.yTop += dy;
-    LONG cx = std::clamp(r.xRight - r.xLeft, t.info.ptlMinTrackSize.x, t.info.ptlMaxTrackSize.x);
-    LONG cy = std::clamp(r.yTop - r.yBottom, t.info.ptlMinTrackSize.y, t.info.ptlMaxTrackSize.y);
+    // The tracking limits bound sizing; a move keeps the size it has.
+    bool moving = (t.flags & TF_MOVE) == TF_MOVE;
+    LONG cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
+    if (!moving) {
+        cx = std::clamp(cx, t.info.ptlMinTrackSize.x, t.info.ptlMaxTrackSize.x);
+        cy = std::clamp(cy, t.info.ptlMinTrackSize.y, t.info.ptlMaxTrackSize.y);
+    }
     if (t.flags & TF_LEFT)
         r.xLeft = r.xRight - cx;
     if (t.flags & TF_BOTTOM)
@@ -335,7 +340,7 @@ bool FrameTrackingPointer(const POINTL& desktop, ULONG msg) {
         LONG shiftY = r.yBottom < b.yBottom ? b.yBottom - r.yBottom
                       : r.yTop > b.yTop     ? b.yTop - r.yTop
                                             : 0;
-        if ((t.flags & TF_MOVE) == TF_MOVE) {
+        if (moving) {
             r.xLeft += shiftX;
             r.yBottom += shiftY;
         } else {

@@ -8,8 +8,10 @@
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
+#include "platform/pm/pmwidget.h"
 
 #include <QFontMetrics>
+#include <QPointer>
 
 #include <algorithm>
 #include <cctype>
@@ -333,11 +335,31 @@ void DrawScrollBar(HPS hps, const ListBox& lb, const Geometry& g) {
     WinFillRect(hps, &box, 0x888888);
 }
 
+// Holds the window's painter open across a paint, so its many fills and
+// texts share one painter and one screen update.
+class ScopedDrawing {
+  public:
+    explicit ScopedDrawing(HWND hwnd) : widget_(WidgetOf(hwnd)) {
+        if (widget_)
+            widget_->BeginDraw();
+    }
+    ~ScopedDrawing() {
+        if (widget_)
+            widget_->EndDraw();
+    }
+    ScopedDrawing(const ScopedDrawing&) = delete;
+    ScopedDrawing& operator=(const ScopedDrawing&) = delete;
+
+  private:
+    QPointer<PmWidget> widget_; // an owner may destroy the window while drawing
+};
+
 void ListBox_Paint(ListBox& lb) {
     RECTL update;
     HPS hps = WinBeginPaint(lb.hwnd, NULLHANDLE, &update);
     if (!hps)
         return;
+    ScopedDrawing drawing(lb.hwnd);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
     Geometry g = GeometryOf(lb);
     LONG fore = ColorOf(lb.hwnd, PP_FOREGROUNDCOLOR, 0x000000);

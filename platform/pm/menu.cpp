@@ -588,10 +588,13 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 // Ends menu mode on a press outside the open menus; the press is used up.
+// A press from the window system reaches the top-level QWindow first and
+// then the widget under the pointer: only the widget's copy is judged.
 class OutsideClick : public QObject {
   public:
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress || g_mode.open.empty())
+        if (event->type() != QEvent::MouseButtonPress || g_mode.open.empty() ||
+            !target->isWidgetType())
             return false;
         auto* widget = dynamic_cast<PmWidget*>(target);
         if (widget && InChain(widget->Hwnd()))

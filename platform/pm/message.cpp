@@ -3,7 +3,9 @@
 // thread's inbox; the thread serves its inbox in WinGetMsg/WinPeekMsg, in
 // modal loops (which are WinGetMsg loops) and while it waits in a send of its
 // own. Both sides spin briefly before sleeping, so a burst of sends costs no
-// system calls.
+// system calls; the spin adapts, shrinking while the other side keeps it
+// waiting in vain, so a thread that is idle sleeps instead of spinning.
+// While sent messages flow, Qt (input, painting) runs once a frame.
 #include "platform/dos/clock.h"
 #include "platform/pm/pm_internal.h"
 
@@ -14,7 +16,9 @@
 namespace {
 
 constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
-constexpr auto kSpin = std::chrono::microseconds(50);
+// The longest and shortest spin before sleeping, in nanoseconds.
+constexpr std::int64_t kSpinLongestNs = 50000;
+constexpr std::int64_t kSpinShortestNs = 500;
 // Qt (input, painting) runs at least this often while sent messages keep
 // the loop busy: about a frame, so a burst is not spent redrawing.
 constexpr auto kQtPumpInterval = std::chrono::milliseconds(16);
@@ -44,6 +48,20 @@ MRESULT Deliver(ThreadState& self, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 }
 
 thread_local std::chrono::steady_clock::time_point t_lastQtPump;
+// Sent messages were served since Qt last ran: a burst is on.
+thread_local bool t_servedSinceQt = false;
+// This thread's spin: halved after a spin that ended in sleep, doubled after
+// one that was answered, within the bounds above.
+thread_local std::int64_t t_spinNs = kSpinLongestNs;
+
+std::chrono::nanoseconds SpinLength() {
+    return std::chrono::nanoseconds(t_spinNs);
+}
+
+void NoteSpin(bool answered) {
+    t_spinNs =
+        answered ? std::min(t_spinNs * 2, kSpinLongestNs) : std::max(t_spinNs / 2, kSpinShortestNs);
+}
 // Where the pointer was when the message being handled arose.
 thread_local POINTL t_messagePos;
 
@@ -60,6 +78,7 @@ void PumpQtNowAndThen(ThreadState& self) {
     if (now - t_lastQtPump < kQtPumpInterval)
         return;
     t_lastQtPump = now;
+    t_servedSinceQt = false;
     PumpQt();
 }
 
@@ -70,12 +89,16 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
     auto changed = [&] {
         return self.events.load() != seen || (done && done->load(std::memory_order_acquire) != 0);
     };
-    auto spinEnd = std::chrono::steady_clock::now() + kSpin;
+    auto spinEnd = std::chrono::steady_clock::now() + SpinLength();
     for (unsigned i = 1; spin; ++i) {
-        if (changed())
+        if (changed()) {
+            NoteSpin(true);
             return;
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
+        }
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd) {
+            NoteSpin(false);
             break;
+        }
         CpuRelax();
     }
     int realMs = -1;
@@ -85,7 +108,21 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
             return;
         realMs = std::max(1, ClockRealSliceMs(deadlineMs - now));
     }
+    // Within a frame of the last time Qt ran, the thread waits for the layer's
+    // own events only, at most until the frame is over: a burst of sent
+    // messages with short gaps is not spent painting at every gap.
+    auto sinceQt = std::chrono::steady_clock::now() - t_lastQtPump;
+    if (allowQt && self.qtThread && QtAvailable() && t_servedSinceQt && sinceQt < kQtPumpInterval) {
+        int frameMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           kQtPumpInterval - sinceQt)
+                                           .count()) +
+                      1;
+        realMs = realMs < 0 ? frameMs : std::min(realMs, frameMs);
+        allowQt = false;
+    }
     if (allowQt && self.qtThread && QtAvailable()) {
+        t_lastQtPump = std::chrono::steady_clock::now();
+        t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
         if (!changed())
             SleepInQt(self, realMs);
@@ -105,18 +142,21 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
 // burst, without sleeping between them, and returns when the queue changes,
 // the deadline passes, or (after sleeping) anything happened.
 void WaitForMessage(ThreadState& self, std::uint32_t seenQueue, std::uint64_t deadlineMs) {
-    auto spinEnd = std::chrono::steady_clock::now() + kSpin;
+    auto spinEnd = std::chrono::steady_clock::now() + SpinLength();
     for (unsigned i = 1;; ++i) {
         if (self.inboxSize.load(std::memory_order_acquire) > 0) {
+            NoteSpin(true);
             ServeInbox(self);
             PumpQtNowAndThen(self);
-            spinEnd = std::chrono::steady_clock::now() + kSpin;
+            spinEnd = std::chrono::steady_clock::now() + SpinLength();
             continue;
         }
         if (self.queueChanges.load() != seenQueue)
             return;
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd) {
+            NoteSpin(false);
             break;
+        }
         CpuRelax();
     }
     std::uint32_t seen = self.events.load();
@@ -262,6 +302,8 @@ void Signal(ThreadState& thread) {
 
 int ServeInbox(ThreadState& self) {
     int served = 0;
+    if (self.inboxSize.load(std::memory_order_acquire) > 0)
+        t_servedSinceQt = true;
     while (self.inboxSize.load(std::memory_order_acquire) > 0) {
         SentMessage* m = nullptr;
         {

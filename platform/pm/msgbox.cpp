@@ -184,6 +184,8 @@ ULONG ShowBox(Request& r) {
         return MBID_ERROR;
     auto box = std::make_shared<MessageBox>();
     box->owner = WinIsWindow(0, r.owner) ? r.owner : NULLHANDLE;
+    if (box->owner)
+        WinSetOwner(frame, box->owner); // the box stands transient for its owner
     box->style = r.style;
     box->escape = buttons.front().id;
     for (const BoxButton& b : buttons)

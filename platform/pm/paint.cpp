@@ -491,7 +491,14 @@ bool DrawOnSpace(HPS hps, const std::function<void(QPainter&, int)>& draw) {
 
 QImage SpaceSurface(HPS hps) {
     PresentationSpace* ps = Space(hps);
-    return ps ? ps->widget->Surface().copy() : QImage();
+    if (!ps)
+        return QImage();
+    // A window its children cover whole is never asked to paint by the
+    // window system; one read from (a control showing its parent beneath
+    // it) paints what it owes first.
+    if (ps->thread == Self())
+        ps->widget->PaintNow();
+    return ps->widget->Surface().copy();
 }
 
 LONG SpaceRgb(HPS hps, LONG color, bool foreground) {

@@ -48,6 +48,32 @@ struct Timer {
 
 enum class SleepMode : int { Awake = 0, CondVar = 1, Qt = 2 };
 
+// A mutex that spins a little before it sleeps: the window table's lock is
+// taken for moments by both sides of a burst of sent messages, and sleeping
+// on it would cost each message a wake-up.
+class SpinningMutex {
+  public:
+    void lock() {
+        for (int i = 0; i < 2000; ++i) {
+            if (mutex_.try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        mutex_.lock();
+    }
+    bool try_lock() {
+        return mutex_.try_lock();
+    }
+    void unlock() {
+        mutex_.unlock();
+    }
+
+  private:
+    std::mutex mutex_;
+};
+
 // One per thread that uses the layer, made on first use, kept alive by the
 // windows it owns after the thread has ended (then `alive` is false).
 struct ThreadState {
@@ -115,7 +141,7 @@ struct Window {
 };
 
 struct PmState {
-    std::mutex lock; // guards everything below
+    SpinningMutex lock; // guards everything below
     HandleTable<Window> windows{HANDLE_TAG_HWND};
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<HWND> desktopChildren; // topmost first

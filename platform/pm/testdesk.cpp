@@ -1,5 +1,6 @@
-// The test desktop: finding, reading, input through Qt's event path,
-// pictures of windows, the clock and the logs.
+// The test desktop: finding, reading, input through Qt's window-system
+// interface (where a platform plugin delivers it), pictures of what was last
+// flushed to the screen, the clock and the logs.
 #include "platform/pm/testdesk.h"
 
 #include "platform/dos/clock.h"
@@ -7,18 +8,24 @@
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/texts.h"
+#include "platform/pm/widgets.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDropEvent>
 #include <QFile>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleHints>
 #include <QUrl>
+#include <QWindow>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
+
+using Sync = QWindowSystemInterface::SynchronousDelivery;
 
 void Collect(HWND parent, PCSZ className, ULONG id, std::vector<HWND>& out) {
     std::vector<HWND>* children = ChildListOf(parent);
@@ -34,62 +41,134 @@ void Collect(HWND parent, PCSZ className, ULONG id, std::vector<HWND>& out) {
     }
 }
 
-// What the window shows: its image with its visible children drawn over.
-QImage Compose(HWND hwnd) {
-    PmWidget* widget = WidgetOf(hwnd);
-    if (!widget)
-        return QImage();
-    widget->PaintNow();
-    QImage picture = widget->Surface().copy();
-    std::vector<std::pair<HWND, QPoint>> children;
-    {
-        std::lock_guard guard(Pm().lock);
-        Window* w = FindWindow(hwnd);
-        if (!w)
-            return QImage();
-        // Bottom first, so the topmost child is drawn last.
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-            if (Window* c = FindWindow(*it); c && (c->style & WS_VISIBLE))
-                children.emplace_back(*it, QPoint(c->x, w->cy - (c->y + c->cy)));
-    }
-    QPainter painter(&picture);
-    for (const auto& [child, at] : children) {
-        QImage part = Compose(child);
-        if (part.isNull())
-            continue;
-        // A masked widget (a closed drop-down box) shows only its mask.
-        PmWidget* shown = WidgetOf(child);
-        painter.save();
-        if (shown && !shown->mask().isEmpty())
-            painter.setClipRegion(shown->mask().translated(at));
-        painter.drawImage(at, part);
-        painter.restore();
-    }
-    return picture;
+// Desktop points in PM coordinates and Qt's global ones.
+QPoint GlobalOf(POINTL desktop) {
+    LONG cx = 0, cy = 0;
+    DesktopSize(cx, cy);
+    return QPoint(desktop.x, cy - 1 - desktop.y);
 }
+
+bool DesktopPointOf(HWND hwnd, LONG x, LONG y, POINTL& desktop) {
+    desktop = POINTL{x, y};
+    return WidgetOf(hwnd) && WinMapWindowPoints(hwnd, HWND_DESKTOP, &desktop, 1);
+}
+
+QWindow* QtWindowOf(HWND topLevel) {
+    PmWidget* widget = WidgetOf(topLevel);
+    return widget && widget->isWindow() ? widget->windowHandle() : nullptr;
+}
+
+// The window a window system finds under the pointer: the topmost shown
+// top-level window at the point, in the layer's stacking order.
+QWindow* WindowAt(POINTL desktop) {
+    HWND top = WinWindowFromPoint(HWND_DESKTOP, &desktop, FALSE);
+    QWindow* window = top ? QtWindowOf(top) : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+// What the pointer does across calls, as the X server keeps it: the window
+// that took the first press gets every event until the last button is up
+// (the implicit grab); enter and leave follow the window under the pointer.
+struct PointerState {
+    QPointer<QWindow> grab;
+    QPointer<QWindow> inside;
+    Qt::MouseButtons held;
+    QPoint global;
+    ulong time{1000};
+};
+PointerState g_pointer;
 
 Qt::MouseButton QtButton(int button) {
     switch (button) {
+    case 1: return Qt::LeftButton;
     case 2: return Qt::RightButton;
     case 3: return Qt::MiddleButton;
-    default: return Qt::LeftButton;
+    default: return Qt::NoButton;
     }
 }
 
-bool SendMouse(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button) {
-    PmWidget* widget = WidgetOf(hwnd);
-    if (!widget)
+// Events wait in Qt's window-system queue only when a platform queued them
+// (activation, exposure); they come before the next input, as they would.
+void FlushWindowSystem() {
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void EnterWindow(QWindow* window, const QPoint& global) {
+    if (window == g_pointer.inside)
+        return;
+    if (QWindow* left = g_pointer.inside)
+        QWindowSystemInterface::handleLeaveEvent<Sync>(left);
+    g_pointer.inside = window;
+    if (window)
+        QWindowSystemInterface::handleEnterEvent<Sync>(window, window->mapFromGlobal(global),
+                                                       global);
+}
+
+enum class Click { Separate, Second };
+
+// One pointer event at a point of hwnd. A press that is not the second of a
+// double click comes later than the double-click time after the one before.
+bool SendMouse(HWND hwnd, QEvent::Type type, LONG x, LONG y, int button,
+               Click click = Click::Separate) {
+    POINTL desktop;
+    if (!DesktopPointOf(hwnd, x, y, desktop))
         return false;
-    QPointF local(x, widget->height() - 1 - y);
-    // A move carries the button held during a drag (button 0: none).
-    Qt::MouseButton b = type == QEvent::MouseMove || button == 0 ? Qt::NoButton : QtButton(button);
-    Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                            : type == QEvent::MouseMove && button
-                                ? Qt::MouseButtons(QtButton(button))
-                                : Qt::MouseButtons(b);
-    QMouseEvent event(type, local, widget->mapToGlobal(local), b, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
+    FlushWindowSystem();
+    QPoint global = GlobalOf(desktop);
+    g_pointer.global = global;
+    QWindow* under = WindowAt(desktop);
+    QWindow* window = g_pointer.held ? g_pointer.grab.data() : under;
+    // A pointer grab takes every event, wherever the pointer is.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        window = grabber->window()->windowHandle();
+    if (!g_pointer.held)
+        EnterWindow(under, global);
+    if (!window)
+        return type != QEvent::MouseButtonPress; // a press on no window of ours
+    Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : QtButton(button);
+    Qt::MouseButtons state = g_pointer.held;
+    if (type == QEvent::MouseButtonPress)
+        state |= changed;
+    else if (type == QEvent::MouseButtonRelease)
+        state &= ~Qt::MouseButtons(changed);
+    int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    g_pointer.time +=
+        type == QEvent::MouseButtonPress && click == Click::Separate ? interval + 100 : 5;
+    if (type == QEvent::MouseButtonPress && !g_pointer.held)
+        g_pointer.grab = window;
+    g_pointer.held = state;
+    QPointer<QWindow> target = window;
+    QWindowSystemInterface::handleMouseEvent<Sync>(window, g_pointer.time,
+                                                   window->mapFromGlobal(global), global, state,
+                                                   changed, type, Qt::NoModifier);
+    if (!g_pointer.held) {
+        g_pointer.grab = nullptr;
+        // After the grab the pointer is in whatever window lies under it now.
+        if (target)
+            EnterWindow(WindowAt(desktop), global);
+    }
     return true;
+}
+
+// Releases the button at hwnd's point, or where the pointer is when the
+// press closed hwnd.
+void ReleaseAt(HWND hwnd, LONG x, LONG y, int button) {
+    if (WinIsWindow(0, hwnd)) {
+        SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, button);
+        return;
+    }
+    QPointer<QWindow> window = g_pointer.grab;
+    Qt::MouseButton changed = QtButton(button);
+    g_pointer.held &= ~Qt::MouseButtons(changed);
+    if (!g_pointer.held)
+        g_pointer.grab = nullptr;
+    if (!window)
+        return;
+    g_pointer.time += 5;
+    QPoint global = g_pointer.global;
+    QWindowSystemInterface::handleMouseEvent<Sync>(
+        window, g_pointer.time, window->mapFromGlobal(global), global, g_pointer.held, changed,
+        QEvent::MouseButtonRelease, Qt::NoModifier);
 }
 
 Qt::KeyboardModifiers QtModifiers(USHORT states) {
@@ -103,20 +182,87 @@ Qt::KeyboardModifiers QtModifiers(USHORT states) {
     return m;
 }
 
+// The window keys go to: the one the window system gave the focus.
+QWindow* KeyWindow(HWND hwnd) {
+    FlushWindowSystem();
+    if (QWindow* focus = QGuiApplication::focusWindow())
+        return focus;
+    // A platform without activation (a bare X server) sends keys to the
+    // window under the pointer; the test has none, so hwnd's window.
+    PmWidget* widget = hwnd ? WidgetOf(hwnd) : nullptr;
+    return widget ? widget->window()->windowHandle() : nullptr;
+}
+
 bool SendKey(HWND hwnd, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
-    PmWidget* widget = WidgetOf(hwnd);
-    if (!widget)
+    if (hwnd) {
+        if (!WidgetOf(hwnd))
+            return false;
+        // The user gives the window the focus before typing into it.
+        if (WinQueryFocus(HWND_DESKTOP) != hwnd)
+            WinSetFocus(HWND_DESKTOP, hwnd);
+    }
+    QWindow* window = KeyWindow(hwnd);
+    if (!window)
         return false;
-    // The user gives the window the focus before typing into it.
-    if (WinQueryFocus(HWND_DESKTOP) != hwnd)
-        WinSetFocus(HWND_DESKTOP, hwnd);
-    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
-    QCoreApplication::sendEvent(widget, &press);
-    if (!WinIsWindow(0, hwnd))
-        return true;
-    QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
-    QCoreApplication::sendEvent(widget, &release);
+    QWindowSystemInterface::handleKeyEvent<Sync>(window, QEvent::KeyPress, qtKey, modifiers, text);
+    // The release goes where the focus is now.
+    if (QWindow* now = KeyWindow(WinIsWindow(0, hwnd) ? hwnd : NULLHANDLE))
+        QWindowSystemInterface::handleKeyEvent<Sync>(now, QEvent::KeyRelease, qtKey, modifiers,
+                                                     text);
     return true;
+}
+
+// What the screen shows in an area of the desktop (Qt's global
+// coordinates): every shown top-level window's picture as last flushed,
+// bottom first; places no window covers stay transparent. Events the
+// toolkit has posted and paints that wait for the next frame are made
+// first, as a display would have them by the time anyone looks.
+QImage ScreenPicture(const QRect& area) {
+    FlushWindowSystem();
+    QCoreApplication::sendPostedEvents();
+    QImage screen(area.size(), QImage::Format_ARGB32);
+    screen.fill(Qt::transparent);
+    std::vector<HWND> tops;
+    {
+        std::lock_guard guard(Pm().lock);
+        if (std::vector<HWND>* children = ChildListOf(HWND_DESKTOP))
+            tops.assign(children->rbegin(), children->rend());
+    }
+    QPainter painter(&screen);
+    for (HWND top : tops) {
+        PmWidget* widget = WidgetOf(top);
+        if (!widget || !widget->isWindow() || !widget->isVisible() || !widget->windowHandle())
+            continue;
+        QRect part = widget->geometry() & area;
+        QScreen* shown = widget->windowHandle()->screen();
+        if (part.isEmpty() || !shown)
+            continue;
+        QPoint inWindow = part.topLeft() - widget->geometry().topLeft();
+        QPixmap flushed = shown->grabWindow(widget->winId(), inWindow.x(), inWindow.y(),
+                                            part.width(), part.height());
+        if (!flushed.isNull())
+            painter.drawPixmap(part.topLeft() - area.topLeft(), flushed);
+    }
+    return screen;
+}
+
+// The desktop area a rectangle of hwnd covers, x and y counted from the
+// window's lower left corner.
+bool AreaOf(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, QRect& area) {
+    POINTL origin{x, y + cy - 1};
+    if (!WidgetOf(hwnd) || !WinMapWindowPoints(hwnd, HWND_DESKTOP, &origin, 1))
+        return false;
+    area = QRect(GlobalOf(origin), QSize(cx, cy));
+    return true;
+}
+
+// The part of the screen the window covers.
+QImage WindowPicture(HWND hwnd) {
+    SWP swp;
+    QRect area;
+    if (!WinQueryWindowPos(hwnd, &swp) || !AreaOf(hwnd, 0, 0, swp.cx, swp.cy, area))
+        return QImage();
+    return ScreenPicture(area);
 }
 
 } // namespace
@@ -155,31 +301,48 @@ std::string TestClassName(HWND hwnd) {
 }
 
 LONG TestWindowPixel(HWND hwnd, LONG x, LONG y) {
-    QImage picture = Compose(hwnd);
-    LONG row = picture.height() - 1 - y;
-    if (picture.isNull() || x < 0 || x >= picture.width() || row < 0 || row >= picture.height())
+    SWP swp;
+    QRect area;
+    if (!WinQueryWindowPos(hwnd, &swp) || x < 0 || x >= swp.cx || y < 0 || y >= swp.cy ||
+        !AreaOf(hwnd, x, y, 1, 1, area))
         return -1;
-    return static_cast<LONG>(picture.pixel(x, row) & 0xFFFFFF);
+    QRgb pixel = ScreenPicture(area).pixel(0, 0);
+    if (qAlpha(pixel) == 0)
+        return -1;
+    return static_cast<LONG>(pixel & 0xFFFFFF);
+}
+
+std::vector<LONG> TestWindowPixels(HWND hwnd) {
+    QImage picture = WindowPicture(hwnd);
+    std::vector<LONG> pixels;
+    pixels.reserve(static_cast<std::size_t>(picture.width()) * picture.height());
+    for (int row = 0; row < picture.height(); ++row)
+        for (int x = 0; x < picture.width(); ++x) {
+            QRgb pixel = picture.pixel(x, row);
+            pixels.push_back(qAlpha(pixel) == 0 ? -1 : static_cast<LONG>(pixel & 0xFFFFFF));
+        }
+    return pixels;
 }
 
 bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath) {
-    QImage picture = Compose(hwnd);
+    QImage picture = WindowPicture(hwnd);
     return !picture.isNull() && picture.save(QString::fromStdString(linuxPath), "PNG");
 }
 
 bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
-    PmWidget* widget = WidgetOf(hwnd);
-    if (!widget || !widget->isWindow())
+    QWindow* window = QtWindowOf(hwnd);
+    if (!window)
         return false;
-    SWP desktop;
-    WinQueryWindowPos(HWND_DESKTOP, &desktop);
-    widget->setGeometry(QRect(x, desktop.cy - (y + cy), cx, cy));
-    QCoreApplication::processEvents();
+    LONG desktopCx = 0, desktopCy = 0;
+    DesktopSize(desktopCx, desktopCy);
+    FlushWindowSystem();
+    QWindowSystemInterface::handleGeometryChange<Sync>(window,
+                                                       QRect(x, desktopCy - (y + cy), cx, cy));
     return true;
 }
 
-bool TestMouseMove(HWND hwnd, LONG x, LONG y, int button) {
-    return SendMouse(hwnd, QEvent::MouseMove, x, y, button);
+bool TestMouseMove(HWND hwnd, LONG x, LONG y, int) {
+    return SendMouse(hwnd, QEvent::MouseMove, x, y, 0);
 }
 
 bool TestMouseDown(HWND hwnd, LONG x, LONG y, int button) {
@@ -191,49 +354,67 @@ bool TestMouseUp(HWND hwnd, LONG x, LONG y, int button) {
 }
 
 bool TestClick(HWND hwnd, LONG x, LONG y, int button) {
+    // The user moves there first, then presses and releases without moving.
+    SendMouse(hwnd, QEvent::MouseMove, x, y, 0);
     if (!SendMouse(hwnd, QEvent::MouseButtonPress, x, y, button))
         return false;
-    if (WinIsWindow(0, hwnd))
-        SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, button);
+    ReleaseAt(hwnd, x, y, button);
     return true;
 }
 
 bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button) {
     if (!TestClick(hwnd, x, y, button))
         return false;
-    if (WinIsWindow(0, hwnd))
-        SendMouse(hwnd, QEvent::MouseButtonDblClick, x, y, button);
-    if (WinIsWindow(0, hwnd))
-        SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, button);
+    if (WinIsWindow(0, hwnd) &&
+        SendMouse(hwnd, QEvent::MouseButtonPress, x, y, button, Click::Second))
+        ReleaseAt(hwnd, x, y, button);
+    return true;
+}
+
+bool TestWheel(HWND hwnd, LONG x, LONG y, int notches) {
+    POINTL desktop;
+    if (!DesktopPointOf(hwnd, x, y, desktop))
+        return false;
+    FlushWindowSystem();
+    QWindow* window = WindowAt(desktop);
+    if (!window)
+        return false;
+    QPoint global = GlobalOf(desktop);
+    EnterWindow(window, global);
+    g_pointer.time += 5;
+    QWindowSystemInterface::handleWheelEvent(window, g_pointer.time, window->mapFromGlobal(global),
+                                             global, QPoint(), QPoint(0, 120 * notches));
+    QWindowSystemInterface::flushWindowSystemEvents();
     return true;
 }
 
 bool TestDropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& linuxPaths) {
-    PmWidget* widget = WidgetOf(hwnd);
-    if (!widget)
+    POINTL desktop;
+    if (!DesktopPointOf(hwnd, x, y, desktop))
+        return false;
+    FlushWindowSystem();
+    QWindow* window = WindowAt(desktop);
+    if (!window)
         return false;
     QMimeData mime;
     QList<QUrl> urls;
     for (const std::string& path : linuxPaths)
         urls.append(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
     mime.setUrls(urls);
-    QPoint at(x, widget->height() - 1 - y);
+    QPoint at = window->mapFromGlobal(GlobalOf(desktop));
     Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted())
+    QPointer<QWindow> target = window;
+    QPlatformDragQtResponse over =
+        QWindowSystemInterface::handleDrag(window, &mime, at, actions, Qt::LeftButton, {});
+    if (!target)
         return false;
-    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &move);
-    if (!move.isAccepted()) {
+    if (!over.isAccepted()) {
         // The user gives up where the window refuses: the pointer leaves.
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(widget, &leave);
+        QWindowSystemInterface::handleDrag(window, nullptr, QPoint(), Qt::IgnoreAction, {}, {});
         return false;
     }
-    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
+    return QWindowSystemInterface::handleDrop(window, &mime, at, actions, Qt::LeftButton, {})
+        .isAccepted();
 }
 
 HWND TestDragAndDrop(HWND from, LONG x1, LONG y1, HWND to, LONG x2, LONG y2) {
@@ -241,10 +422,10 @@ HWND TestDragAndDrop(HWND from, LONG x1, LONG y1, HWND to, LONG x2, LONG y2) {
     if (!WinMapWindowPoints(to, HWND_DESKTOP, &target, 1))
         return NULLHANDLE;
     SetDragScript({target});
+    SendMouse(from, QEvent::MouseMove, x1, y1, 0);
     if (SendMouse(from, QEvent::MouseButtonPress, x1, y1, 2)) {
         SendMouse(from, QEvent::MouseMove, x1 + 8, y1, 2);
-        if (WinIsWindow(0, from))
-            SendMouse(from, QEvent::MouseButtonRelease, x1 + 8, y1, 2);
+        ReleaseAt(from, x1 + 8, y1, 2);
     }
     SetDragScript({});
     return TakeLastDropTarget();
@@ -255,20 +436,23 @@ bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button) {
     if (!WinMapWindowPoints(hwnd, HWND_DESKTOP, &from, 1) ||
         !WinMapWindowPoints(hwnd, HWND_DESKTOP, &to, 1))
         return false;
-    // Each event goes to the pressed window at the pointer's place in it now.
+    // Each event is given at the pointer's desktop place, in hwnd's space now
+    // (the window may move under the pointer).
     auto at = [&](QEvent::Type type, POINTL desktop) {
         POINTL local = desktop;
         WinMapWindowPoints(HWND_DESKTOP, hwnd, &local, 1);
         return SendMouse(hwnd, type, local.x, local.y, button);
     };
+    at(QEvent::MouseMove, from);
     if (!at(QEvent::MouseButtonPress, from))
         return false;
     constexpr int kSteps = 4;
     for (int i = 1; i <= kSteps && WinIsWindow(0, hwnd); ++i)
         at(QEvent::MouseMove,
            POINTL{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
-    if (WinIsWindow(0, hwnd))
-        at(QEvent::MouseButtonRelease, to);
+    POINTL local = to;
+    WinMapWindowPoints(HWND_DESKTOP, hwnd, &local, 1);
+    ReleaseAt(hwnd, local.x, local.y, button);
     return true;
 }
 
@@ -278,6 +462,12 @@ bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates) {
         text = " ";
     else if (virtualKey == VK_NEWLINE || virtualKey == VK_ENTER)
         text = "\r";
+    else if (virtualKey == VK_TAB && !(shiftStates & KC_SHIFT))
+        text = "\t";
+    else if (virtualKey == VK_ESC)
+        text = QString(QChar(0x1B));
+    else if (virtualKey == VK_BACKSPACE)
+        text = QString(QChar(0x08));
     return SendKey(hwnd, QtKeyFromPm(virtualKey, 0), QtModifiers(shiftStates), text);
 }
 

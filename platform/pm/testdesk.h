@@ -1,7 +1,10 @@
 // The test desktop: tests find windows, read what they show, act as a user
-// (through the same Qt input path a real click or key takes), step the
-// clock, read the logs of what the user would have seen or heard, and save
-// any window as a PNG. Calls are made on the thread that runs the Qt loop.
+// (input enters through Qt's window-system interface on the top-level
+// window, as a platform plugin delivers it), step the clock, read the logs
+// of what the user would have seen or heard, and save any window as a PNG.
+// Pictures are what was last flushed to the screen, top-level windows
+// stacked as the layer keeps them. Calls are made on the thread that runs
+// the Qt loop.
 #pragma once
 
 #include "platform/pm/pmdef.h"
@@ -22,10 +25,14 @@ HWND TestFindWindowByText(std::string_view text, PCSZ className = nullptr,
 
 std::string TestWindowText(HWND hwnd);
 std::string TestClassName(HWND hwnd);
-// The colour of one pixel of what the window shows (its children included),
-// as 0xRRGGBB, in the window's coordinates; -1 outside or without a picture.
+// The colour of one pixel of what the screen shows at a point of the window
+// (its children and any window above it included), as 0xRRGGBB, in the
+// window's coordinates; -1 outside or where nothing was flushed.
 LONG TestWindowPixel(HWND hwnd, LONG x, LONG y);
-// Saves what the window shows, its children included, as a PNG file.
+// Every pixel of the window as TestWindowPixel gives it, row by row from
+// the top; empty for no window.
+std::vector<LONG> TestWindowPixels(HWND hwnd);
+// Saves what the screen shows over the window's rectangle as a PNG file.
 bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 
 // Moves and sizes a top-level window as a window manager would (PM
@@ -33,9 +40,10 @@ bool TestSaveWindowPng(HWND hwnd, const std::string& linuxPath);
 bool TestMoveByWindowManager(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy);
 
 // Mouse and keys, in the window's coordinates. button: 1, 2 or 3.
-// A move carries `button` as held (0: none); a press and its release can
-// be given apart, with moves and clock steps between them, all sent to the
-// window pressed (the point may lie outside it).
+// Events go to the top-level window under the point, or while a button is
+// held to the one pressed (the point may lie outside it); a move carries the
+// buttons held. A press and its release can be given apart, with moves and
+// clock steps between them. A click moves the pointer there first.
 bool TestMouseMove(HWND hwnd, LONG x, LONG y, int button = 0);
 bool TestMouseDown(HWND hwnd, LONG x, LONG y, int button = 1);
 bool TestMouseUp(HWND hwnd, LONG x, LONG y, int button = 1);
@@ -44,7 +52,8 @@ bool TestDoubleClick(HWND hwnd, LONG x, LONG y, int button = 1);
 // Presses at (x1,y1), moves in steps to (x2,y2) and releases, the points
 // in the window's coordinates when the drag starts (the window may move).
 bool TestDrag(HWND hwnd, LONG x1, LONG y1, LONG x2, LONG y2, int button = 1);
-// Keys go to the focus window; these give hwnd the focus first.
+// Turns the wheel over the window at (x, y): notches up (> 0) or down.
+bool TestWheel(HWND hwnd, LONG x, LONG y, int notches);
 // Drops files (Linux paths) on the window at (x, y) as a file manager
 // would; returns whether the window took them.
 bool TestDropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& linuxPaths);
@@ -52,6 +61,8 @@ bool TestDropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& li
 // the program's WM_BEGINDRAG handler runs DrgDrag along that path. Returns
 // the window dropped on, NULLHANDLE when there was no drag or no drop.
 HWND TestDragAndDrop(HWND from, LONG x1, LONG y1, HWND to, LONG x2, LONG y2);
+// Keys go to the window that has the focus; given a window, these give it
+// the focus first, given NULLHANDLE they type into whatever has it.
 // A key by virtual key (VK_), or a character key by its upper-case
 // character ('P'), with the KC_SHIFT/KC_CTRL/KC_ALT states.
 bool TestPressKey(HWND hwnd, USHORT virtualKey, USHORT shiftStates = 0);

@@ -113,7 +113,12 @@ bool TestHoverMenuItem(HWND menu, USHORT id) {
     RECTL r;
     if (!TestMenuItemRect(menu, id, holder, r) || !Shown(holder))
         return false;
-    return TestMouseMove(holder, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    // The pointer comes to rest a pixel apart each time: a window system
+    // reports no move where the pointer has not moved.
+    static bool nudge = false;
+    nudge = !nudge;
+    return TestMouseMove(holder, (r.xLeft + r.xRight) / 2 + (nudge ? 1 : 0),
+                         (r.yBottom + r.yTop) / 2);
 }
 
 bool TestMenuPressKey(USHORT virtualKey) {

@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <atomic>
 #include <cctype>
@@ -97,9 +98,11 @@ void PmWidget::EnsureSurface(int width, int height) {
 
 void PmWidget::Invalidate(const QRect& rect) {
     QRect area = rect.intersected(QRect(0, 0, surface_.width(), surface_.height()));
-    // A list filling up invalidates the same strip thousands of times.
-    if (area.isEmpty() || invalid_.contains(area))
+    if (area.isEmpty())
         return;
+    // Every area goes to Qt again, even one already owed: Qt drops updates
+    // of parts it does not show (a list's scroll bar its parent clips), and
+    // an owed area skipped here would then wait for a resize.
     invalid_ += area;
     update(area);
 }
@@ -499,6 +502,14 @@ BOOL WinSetCapture(HWND, HWND hwnd) {
     if (hwnd && !WinIsWindow(0, hwnd))
         return FALSE;
     g_capture = hwnd;
+    // The window system sends pointer events outside Tarvine's windows
+    // only to a window that grabs the pointer.
+    if (QtAvailable() && Self()->qtThread) {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        if (PmWidget* widget = hwnd ? WidgetOf(hwnd) : nullptr; widget && widget->isVisible())
+            widget->grabMouse();
+    }
     return TRUE;
 }
 
@@ -520,11 +531,27 @@ void DesktopSize(LONG& cx, LONG& cy) {
 namespace {
 
 // Menus stand above everything and take no activation; other top-level
-// windows are frameless windows whose frame the layer draws.
+// windows are frameless windows whose frame the layer draws. An owned one
+// (a dialog, a message box) is a dialog to the window manager, so that its
+// transient mark keeps it off the task bar and above its owner.
 Qt::WindowFlags TopLevelFlags(const Window& w) {
     if (w.windowClass->name == WC_MENU)
         return Qt::ToolTip | Qt::FramelessWindowHint;
+    if (w.owner)
+        return Qt::Dialog | Qt::FramelessWindowHint;
     return Qt::Window | Qt::FramelessWindowHint;
+}
+
+// The top-level window that holds hwnd (hwnd itself for a top-level one).
+HWND TopLevelHolding(HWND hwnd) {
+    Window* w = FindWindow(hwnd);
+    while (w && w->parent != HWND_DESKTOP) {
+        Window* parent = FindWindow(w->parent);
+        if (!parent)
+            return 0;
+        w = parent;
+    }
+    return w ? w->hwnd : 0;
 }
 
 } // namespace
@@ -547,6 +574,7 @@ void AttachWidget(HWND hwnd) {
             widget->setWindowFlags(TopLevelFlags(*w));
         w->widget = widget;
     }
+    SyncTransientParent(hwnd);
     SyncWidget(hwnd);
 }
 
@@ -571,6 +599,37 @@ template <void (*F)(HWND)> MRESULT WidgetTask(void* context) {
 }
 
 } // namespace
+
+void SyncTransientParent(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<SyncTransientParent>, &hwnd);
+        return;
+    }
+    QWidget* widget = nullptr;
+    QWidget* ownerWidget = nullptr;
+    Qt::WindowFlags flags;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || !w->widget || w->thread != Self() || w->parent != HWND_DESKTOP ||
+            w->windowClass->name == WC_MENU)
+            return;
+        widget = w->widget;
+        flags = TopLevelFlags(*w);
+        if (Window* owner = FindWindow(TopLevelHolding(w->owner)))
+            if (owner->widget && owner->thread == Self() && owner->widget != widget)
+                ownerWidget = owner->widget->window();
+    }
+    if (widget->windowFlags() != flags)
+        widget->setWindowFlags(flags);
+    // The transient mark names the owner's native window, made if need be
+    // (the player bar is still hidden when the engine dialog asks).
+    if (ownerWidget)
+        ownerWidget->winId();
+    widget->winId();
+    if (QWindow* window = widget->windowHandle())
+        window->setTransientParent(ownerWidget ? ownerWidget->windowHandle() : nullptr);
+}
 
 void SyncWidget(HWND hwnd) {
     if (WidgetElsewhere(hwnd)) {
@@ -641,8 +700,10 @@ void ReparentWidget(HWND hwnd) {
         return;
     }
     widget->setParent(parentWidget);
-    if (!parentWidget)
+    if (!parentWidget) {
         widget->setWindowFlags(flags);
+        SyncTransientParent(hwnd);
+    }
     SyncWidget(hwnd);
 }
 

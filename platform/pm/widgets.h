@@ -12,6 +12,9 @@ void DetachWidget(Window& gone);
 // Moves, sizes, shows, hides and enables the widget as the window says.
 void SyncWidget(HWND hwnd);
 void ReparentWidget(HWND hwnd);
+// Marks a top-level window transient for the top-level window holding its
+// owner (none without an owner), as the window manager should see it.
+void SyncTransientParent(HWND hwnd);
 // Asks Qt to repaint the window's widget.
 void RepaintWidget(HWND hwnd);
 // Whether the window or one of its ancestors has its painting held

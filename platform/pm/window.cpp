@@ -319,11 +319,16 @@ BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL) {
 }
 
 BOOL WinSetOwner(HWND hwnd, HWND newOwner) {
-    std::lock_guard guard(Pm().lock);
-    Window* w = FindWindow(hwnd);
-    if (!w || (newOwner && !FindWindow(newOwner)))
-        return FALSE;
-    w->owner = newOwner;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || (newOwner && !FindWindow(newOwner)))
+            return FALSE;
+        w->owner = newOwner == HWND_DESKTOP ? 0 : newOwner;
+        if (w->parent != HWND_DESKTOP || !w->widget)
+            return TRUE;
+    }
+    SyncTransientParent(hwnd);
     return TRUE;
 }
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-// Writes bytes to the Linux path. A new file gets `mode` less the process's
-// umask; a file that exists keeps its permissions. On failure the target is
-// untouched and no temporary file is left. A symbolic link stays: the file it
-// points to is replaced. Returns false on failure.
+// Writes bytes to the Linux path through ReplaceFileWhole (platform/dos): a
+// new file gets `mode` less the process's umask; a file that exists keeps its
+// permissions and owner. On failure the target is untouched and no temporary
+// file is left. A symbolic link stays: the file it points to is replaced.
+// Returns false on failure.
 bool WriteFileWhole(const std::string& path, std::string_view bytes, unsigned mode);
 
 // Reads a whole file of at most maxBytes. Returns 1 when read, 0 when the file

@@ -1,22 +1,55 @@
 // The directory browser through the test desktop: walking down and up with
 // Enter, ".." at a root, OK returning the directory shown with a final
 // backslash, Cancel returning nothing, hidden directories left out, a
-// drive whose root is missing refused with its name, and the dialog opening
-// over its owner in the size stored under "Browse" with its list laid out.
+// drive whose root is missing refused with its name, a drive chosen from the
+// drive bar by a click, the list not drawn while it refills, the empty menu
+// 6203 loaded for the dialog, and the dialog opening over its owner in the
+// size stored under "Browse" with its list laid out.
 #include "platform/pm/frame.h"
 #include "platform/pm/keys.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/pmgpi.h"
+#include "platform/pm/presparams.h"
 #include "platform/pm/testdesk_menu.h"
 #include "platform/shell/prf.h"
 #include "playlist/add_directory.h"
 #include "playlist/directory_browse_dialog.h"
 #include "resources/program_resources.h"
 #include "tests/playlist/playlist_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
+
+// Paints of the list while a spy on it is set, and whether one came while
+// the list was being filled (asked for at once after each insertion).
+PFNWP g_listProc = nullptr;
+int g_fillPaints = 0;
+int g_insertions = 0;
+
+MRESULT EXPENTRY ListPaintSpy(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT)
+        ++g_fillPaints;
+    MRESULT result = g_listProc(hwnd, msg, mp1, mp2);
+    if (msg == LM_INSERTITEM) {
+        ++g_insertions;
+        WinUpdateWindow(hwnd);
+    }
+    return result;
+}
+
+// What the window shows, as the bytes of a PNG file saved in `dir`.
+std::string Picture(HWND hwnd, const std::string& dir) {
+    const std::string path = dir + "/picture.png";
+    if (!TestSaveWindowPng(hwnd, path))
+        return std::string();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class DirectoryBrowseTest : public PlaylistTest {
   protected:
@@ -105,6 +138,85 @@ TEST_F(DirectoryBrowseTest, ADriveWithoutItsRootIsRefusedWithItsName) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "E:");
     EXPECT_EQ(boxes[0].caption, "Tarvine - Error");
+}
+
+TEST_F(DirectoryBrowseTest, ADriveClickedOnTheBarIsListedAndTheBarShowsAsBefore) {
+    SetDriveMap({DriveMapping{'D', root, "", ""}, DriveMapping{'E', root + "/songs", "", ""}});
+    std::string title;
+    std::vector<std::string> items;
+    const std::string pictures = MakeTempDir("bar");
+    std::string before, after;
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        HWND bar = WinWindowFromID(dialog, FID_MENU);
+        TestPump();
+        before = Picture(bar, pictures);
+        ASSERT_TRUE(TestPickMenuItem(bar, 5)); // E:
+        TestPump();
+        title = TestWindowText(dialog);
+        items = Items(List(dialog));
+        after = Picture(bar, pictures);
+        TestPressDialogButton(dialog, ID_BROWSE_CANCEL);
+    });
+    char result[260] = "";
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 2u);
+    EXPECT_EQ(title, "E:");
+    EXPECT_EQ(items, (std::vector<std::string>{"..", "pop", "rock"}));
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(after == before) << "the drive bar still shows the click";
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
+TEST_F(DirectoryBrowseTest, TheListIsNotDrawnWhileItRefillsButOnceAfter) {
+    int paintsWhileFilling = -1;
+    int insertions = 0;
+    int paintsAfter = 0;
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        HWND list = List(dialog);
+        TestPump();
+        g_listProc = WinSubclassWindow(list, ListPaintSpy);
+        g_fillPaints = 0;
+        g_insertions = 0;
+        // Enter on "songs": the list empties and fills with "..", "pop"
+        // and "rock"; the paint asked after each insertion must not come.
+        WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+        WinSendMsg(dialog, WM_CONTROL, MPFROM2SHORT(ID_BROWSE_LIST, LN_ENTER), MPFROMHWND(list));
+        paintsWhileFilling = g_fillPaints;
+        insertions = g_insertions;
+        TestPump();
+        paintsAfter = g_fillPaints;
+        WinSubclassWindow(list, g_listProc);
+        TestPressDialogButton(dialog, ID_BROWSE_CANCEL);
+    });
+    char result[260] = "";
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 2u);
+    EXPECT_EQ(insertions, 3);
+    EXPECT_EQ(paintsWhileFilling, 0);
+    EXPECT_GE(paintsAfter, 1); // drawn once the list is whole
+}
+
+TEST_F(DirectoryBrowseTest, TheEmptyMenuOfTheDialogIsLoadedGreyForItAndGoesWithIt) {
+    std::vector<HWND> found;
+    HWND owner = NULLHANDLE, dialogSeen = NULLHANDLE;
+    ULONG background = 0;
+    LONG count = -1;
+    TestQueueDialogAction(ID_BROWSE_DIALOG, [&](HWND dialog) {
+        dialogSeen = dialog;
+        found = TestFindWindows(WC_MENU, ID_BROWSE_MENU, HWND_OBJECT);
+        if (found.size() == 1) {
+            owner = WinQueryWindow(found[0], QW_OWNER);
+            count = LONGFROMMR(WinSendMsg(found[0], MM_QUERYITEMCOUNT, nullptr, nullptr));
+            WinQueryPresParam(found[0], PP_BACKGROUNDCOLOR, 0, nullptr, sizeof background,
+                              &background, QPF_NOINHERIT);
+        }
+        TestPressDialogButton(dialog, ID_BROWSE_CANCEL);
+    });
+    char result[260] = "";
+    EXPECT_EQ(RunDirectoryBrowseDialog(client, result), 2u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(owner, dialogSeen);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(background, 0xCCCCCCu);
+    EXPECT_TRUE(TestFindWindows(WC_MENU, ID_BROWSE_MENU, HWND_OBJECT).empty());
 }
 
 TEST_F(DirectoryBrowseTest, AddDirAppendsTheMp3FilesOfTheDirectoryChosen) {

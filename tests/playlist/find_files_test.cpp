@@ -60,6 +60,25 @@ TEST_F(FindFilesTest, EachLevelOfATreeGivesItsOwnLocation) {
     EXPECT_EQ(Title(), "C:\\ - 3 MP3 files found.");
 }
 
+// Other threads change current directories at any time (a rip cut's disk
+// check, Add Dir, the directory browser); the walk goes on where it was.
+TEST_F(FindFilesTest, ACurrentDirectoryChangedDuringTheWalkMissesNothing) {
+    for (const char* name : {"a\\one.mp3", "z\\two.mp3", "z\\deep\\three.mp3", "top.mp3"})
+        ASSERT_TRUE(Put(c, name));
+    // At the first row, its directory becomes the current one of the drive.
+    afterInsert = [] {
+        if (insertions.size() == 1) {
+            std::string location = GetRowField(insertions[0].row.c_str(), 2);
+            EXPECT_EQ(DosSetCurrentDir(location.c_str()), NO_ERROR) << location;
+        }
+    };
+    Search("C:\\");
+    EXPECT_EQ(Rows(),
+              Listed({PlainRow("one.mp3", "C:\\a\\"), PlainRow("three.mp3", "C:\\z\\deep\\"),
+                      PlainRow("top.mp3", "C:\\"), PlainRow("two.mp3", "C:\\z\\")}));
+    EXPECT_EQ(Title(), "C:\\ - 4 MP3 files found.");
+}
+
 TEST_F(FindFilesTest, AnEmptyDriveGivesAnEmptyListAndTheCountZero) {
     ASSERT_TRUE(Put(x, "readme.txt"));
     AddRow(PlainRow("old.mp3", "C:\\"));
@@ -70,23 +89,38 @@ TEST_F(FindFilesTest, AnEmptyDriveGivesAnEmptyListAndTheCountZero) {
 }
 
 TEST_F(FindFilesTest, SubdirectoriesComeFirstDepthFirstAndTheTitleFollowsEachFile) {
-    for (const char* name : {"top.mp3", "a\\a1.mp3", "a\\x\\ax.mp3", "b\\b1.mp3"})
+    for (const char* name : {"top.mp3", "a\\a1.mp3", "a\\x\\ax.mp3", "b\\b1.mp3", "b\\b2.mp3"})
         ASSERT_TRUE(Put(x, name));
+    // A frame of the screen passes between insertions.
+    afterInsert = [] { ClockAdvance(20); };
     Search("X:\\");
     std::vector<std::string> order = InsertedRows();
-    ASSERT_EQ(order.size(), 4u);
+    ASSERT_EQ(order.size(), 5u);
     std::size_t ax = IndexOf(order, "ax.mp3"), a1 = IndexOf(order, "a1.mp3");
     std::size_t b1 = IndexOf(order, "b1.mp3");
     EXPECT_EQ(a1, ax + 1); // x before the files of a, and nothing between
     EXPECT_TRUE(b1 < ax || b1 > a1);
-    EXPECT_EQ(IndexOf(order, "top.mp3"), 3u); // the root's files last
+    EXPECT_EQ(IndexOf(order, "top.mp3"), 4u); // the root's files last
     // At each insertion the title shows the drive-relative path of the file.
     std::vector<std::string> titles;
     for (const Insertion& insertion : insertions)
         titles.push_back(insertion.title);
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"X:a\\a1.mp3", "X:a\\x\\ax.mp3", "X:b\\b1.mp3",
-                                                "X:top.mp3"}));
+                                                "X:b\\b2.mp3", "X:top.mp3"}));
+}
+
+TEST_F(FindFilesTest, FilesFoundWithinOneFrameShareTheTitleOfTheFirst) {
+    // The clock stands still: every file is found within the first frame.
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3", "d\\four.mp3", "d\\five.mp3"})
+        ASSERT_TRUE(Put(x, name));
+    Search("X:\\");
+    ASSERT_EQ(insertions.size(), 5u);
+    std::string first = insertions.front().title;
+    EXPECT_TRUE(first == "X:d\\four.mp3" || first == "X:d\\five.mp3") << first;
+    for (const Insertion& insertion : insertions)
+        EXPECT_EQ(insertion.title, first) << insertion.row;
+    EXPECT_EQ(Title(), "X:\\ - 5 MP3 files found.");
 }
 
 TEST_F(FindFilesTest, AttributesDecideWhatIsSearchedAndFound) {
@@ -239,6 +273,31 @@ TEST_F(FindFilesTest, RowsGoInByTheSortSettingsInForceAtTheStart) {
         }
         afterInsert = nullptr;
     }
+}
+
+TEST_F(FindFilesTest, SortedRowsPushedDownAreShownAsTheListHoldsThem) {
+    // The walk meets the songs in the reverse of their order: each sorted
+    // insertion lands above the rows already shown and pushes them down.
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 640, 360, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%02d\\%c%02d.mp3", i, 'z' - i % 26, 99 - i);
+        ASSERT_TRUE(Put(x, name));
+    }
+    SearchSortColumn = 1;
+    SearchSortAscending = 1;
+    Search("X:\\");
+    ASSERT_EQ(Rows().size(), 30u);
+    ASSERT_EQ(GetRowField(Rows().front().c_str(), 1), "a74.mp3");
+    TestPump();
+    std::vector<LONG> shown = TestWindowPixels(list);
+    ASSERT_FALSE(shown.empty());
+    // Drawn afresh: the list sized a pixel taller and back, as a user would.
+    WinSetWindowPos(list, HWND_TOP, 0, 0, 600, 301, SWP_SIZE);
+    TestPump();
+    WinSetWindowPos(list, HWND_TOP, 0, 0, 600, 300, SWP_SIZE);
+    TestPump();
+    EXPECT_TRUE(TestWindowPixels(list) == shown);
 }
 
 TEST_F(FindFilesTest, TagColumnsOrderTheRowsByTheirText) {

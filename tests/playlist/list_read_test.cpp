@@ -223,6 +223,56 @@ TEST_F(ListReadTest, AFileThatGrowsWhileReadComesToAnEnd) {
     EXPECT_EQ(paths.size(), Titles().size());
 }
 
+// Lists written by other Linux players: m3u comments and "#EXTINF" records
+// are passed over, Linux paths come in their drive form (as if written
+// D:\...), a path under no drive stays, and .pls files give their "FileN="
+// lines in the order of the file.
+TEST_F(ListReadTest, OtherPlayersListsGiveTheirEntriesInDriveForm) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<std::string> paths;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"mine.m3u",
+         "#EXTM3U\r\n#EXTINF:183,Some Band - First.mp3\r\n" + root +
+             "/music/first.mp3\r\n#EXTINF:-1,Night Radio\r\nhttp://127.0.0.1:8000/radio\r\n#" +
+             root + "/music/commented.mp3\r\n/elsewhere/on no drive.mp3\n" + root +
+             "//music/./rock/../second.mp3\nD:\\own.mp3",
+         {"D:\\music\\first.mp3", "http://127.0.0.1:8000/radio", "/elsewhere/on no drive.mp3",
+          "D:\\music\\second.mp3", "D:\\own.mp3"},
+         {"first.mp3", "http://127.0.0.1:8000/radio", "on no drive.mp3", "second.mp3", "own.mp3"}},
+        {"marked.m3u8",
+         "\xEF\xBB\xBF" + root + "/Bj\xC3\xB6rk.mp3\n",
+         {"D:\\Bj\xC3\xB6rk.mp3"},
+         {"Bj\xC3\xB6rk.mp3"}},
+        {"radio.PLS",
+         "[playlist]\nFile2=" + root + "/b.mp3\nTitle2=B\nLength2=10\nFile1=http://host/live\n" +
+             "file10=D:\\c.mp3\nFileX=/d.mp3\nFile=" + root + "/e.mp3\nNumberOfEntries=3\n" +
+             "Version=2\n" + root + "/bare.mp3\n",
+         {"D:\\b.mp3", "http://host/live", "D:\\c.mp3"},
+         {"b.mp3", "http://host/live", "c.mp3"}},
+        {"named.lst",
+         "[Playlist]\r\nFile1=" + root + "/a.mp3\r\n" + root + "/bare.mp3\r\n",
+         {"D:\\a.mp3"},
+         {"a.mp3"}},
+        // In Tarvine's own lists a line is the entry as written.
+        {"own.lst",
+         "File1=x.mp3\n[playlist]\nFile2=y.mp3\n",
+         {"File1=x.mp3", "File2=y.mp3"},
+         {"File1=x.mp3", "File2=y.mp3"}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ASSERT_TRUE(WriteHostFile(Host(item.name), item.text));
+        ReadWhole("D:\\" + item.name);
+        EXPECT_EQ(Paths(), item.paths);
+        EXPECT_EQ(Titles(), item.titles);
+        EXPECT_EQ(Visible(), std::vector<std::string>(item.paths.size(), ""));
+    }
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
 TEST_F(ListReadTest, AppendTakesOnlyStreamsAndMp3Files) {
     EXPECT_FALSE(AppendPlaylistEntry("D:\\cover.jpg"));
     EXPECT_FALSE(AppendPlaylistEntry(""));

@@ -1,13 +1,18 @@
 // Saving the main playlist: CR LF lines in list order read back into the
 // same entries, the beep for an empty list, a failed write that keeps the old
 // file, the Save As dialog with its overwrite question, and the offer to save.
+#include "playlist/list_lines.h"
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "tests/playlist/playlist_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +213,116 @@ TEST_F(ListSaveTest, AListBeyond65536EntriesIsWrittenLineForLine) {
     for (LONG i : {0, 65531, 65532, 65533, 65534, 65535, 65536, 70000, kEntries - 1})
         EXPECT_EQ(lines[static_cast<std::size_t>(i)], paths[static_cast<std::size_t>(i)]) << i;
     EXPECT_TRUE(lines == paths);
+}
+
+// A list kept elsewhere and linked into the drive: the save lands in the
+// linked file, the link stays, and the file keeps its mode whatever the
+// umask says.
+TEST_F(ListSaveTest, ALinkedListIsWrittenThroughWithItsModeKept) {
+    std::string elsewhere = MakeTempDir("elsewhere");
+    ASSERT_TRUE(WriteHostFile(elsewhere + "/real.lst", "D:\\old.mp3\r\n"));
+    ASSERT_EQ(chmod((elsewhere + "/real.lst").c_str(), 0644), 0);
+    std::filesystem::create_symlink(elsewhere + "/real.lst", Host("linked.lst"));
+    FillList(kEntries);
+
+    mode_t umaskBefore = umask(077);
+    BOOL saved = SavePlaylistFile(client, "D:\\linked.lst");
+    umask(umaskBefore);
+
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(Host("linked.lst")));
+    EXPECT_EQ(std::filesystem::read_symlink(Host("linked.lst")), elsewhere + "/real.lst");
+    EXPECT_EQ(ReadHostFile(elsewhere + "/real.lst"),
+              "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat((elsewhere + "/real.lst").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(FilesInRoot(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A save killed while it writes (here by the file-size limit's signal in a
+// child) leaves its temporary file; the next save into that folder clears it.
+TEST_F(ListSaveTest, TheNextSaveClearsWhatAKilledSaveLeft) {
+    ASSERT_TRUE(WriteHostFile(Host("big.lst"), "D:\\kept.mp3\r\n"));
+    std::vector<std::string> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back("D:\\music\\a rather long song name " + std::to_string(i) + ".mp3");
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        // The lines are in hand: the child calls no window.
+        WriteLinesWhole("D:\\big.lst", many);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed";
+    EXPECT_EQ(ReadHostFile(Host("big.lst")), "D:\\kept.mp3\r\n");
+    ASSERT_EQ(FilesInRoot(), 2u) << "the killed save left no temporary file";
+
+    FillList(many);
+    ASSERT_TRUE(WriteHostFile(Host("other.lst"), "D:\\x.mp3\r\n"));
+    EXPECT_TRUE(SavePlaylistFile(client, "D:\\other.lst"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.lst", "other.lst"}));
+    EXPECT_EQ(ReadHostFile(Host("big.lst")), "D:\\kept.mp3\r\n");
+}
+
+// Closing or loading another list while a list is read: the part read so far
+// is never written over the file, which holds the whole list.
+TEST_F(ListSaveTest, AListNotReadWholeIsNotWrittenBackOverItsFile) {
+    std::string whole;
+    for (int i = 0; i < 1000; ++i)
+        whole += "D:\\music\\song " + std::to_string(i) + ".mp3\r\n";
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quitting" : "offer during the read");
+        ASSERT_TRUE(WriteHostFile(Host("long.lst"), whole));
+        appState.playlistPath.Set("D:\\long.lst");
+        commands.clear();
+        appState.firstListLoaded = 0;
+        ASSERT_TRUE(StartListRead("D:\\long.lst"));
+        ASSERT_TRUE(WaitFor([] {
+            if (ClockSleeperCount() > 0)
+                TestStepClock(500); // the wait before the reading
+            return ListItemCount(appState.pathStore.load()) >= 100;
+        }));
+        if (quit)
+            appState.quitting = 1;
+        else
+            OfferToSavePlaylist(); // as Load List and New List do
+        EXPECT_EQ(ReadHostFile(Host("long.lst")), whole);
+        ASSERT_TRUE(RunUntilLoaded());
+        ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
+        if (quit)
+            EXPECT_LT(Paths().size(), 1000u);
+        else
+            EXPECT_EQ(Paths().size(), 1000u);
+        OfferToSavePlaylist(); // as the end of the run does
+        EXPECT_EQ(ReadHostFile(Host("long.lst")), whole);
+    }
+
+    // Read whole again, an added entry is saved with the rest.
+    appState.quitting = 0;
+    commands.clear();
+    appState.firstListLoaded = 0;
+    ASSERT_TRUE(StartListRead("D:\\long.lst"));
+    ASSERT_TRUE(RunUntilLoaded());
+    ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
+    ASSERT_TRUE(AppendPlaylistEntry("D:\\added.mp3"));
+    OfferToSavePlaylist();
+    EXPECT_EQ(ReadHostFile(Host("long.lst")), whole + "D:\\added.mp3\r\n");
 }
 
 } // namespace

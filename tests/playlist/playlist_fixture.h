@@ -53,6 +53,7 @@ class PlaylistTest : public PmTest {
         appState.firstListLoaded = 0;
         appState.listReadDelay = 0;
         appState.quitting = 0;
+        appState.listReadCutShort = 0;
         appState.streamConnected = 0;
         appState.playlistPath.Clear();
         std::snprintf(appState.programDir, sizeof appState.programDir, "D:\\");

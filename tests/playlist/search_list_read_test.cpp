@@ -79,6 +79,40 @@ TEST_F(SearchListReadTest, MakesARowOfEachMp3FileLineWithItsLocationAsWritten) {
     EXPECT_TRUE(TestMessageBoxLog().empty());
 }
 
+// Lists of other Linux players give the rows their drive-form Location, as
+// if the paths had been written X:\...; a path under no drive stays.
+TEST_F(SearchListReadTest, OtherPlayersListsGiveRowsOnTheirDrives) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<std::string> rows; // in the order of the file
+        std::string title;
+    } cases[] = {
+        {"mine.m3u",
+         "#EXTM3U\n#EXTINF:183,Band - Song.mp3\n" + x + "/music/a.mp3\n#EXTINF:-1,Radio\n" +
+             "http://host/live.mp3\n" + c + "/b.mp3\n/elsewhere/c.mp3\n#" + x + "/d.mp3\n",
+         {PlainRow("a.mp3", "X:\\music\\"), PlainRow("b.mp3", "C:\\"),
+          PlainRow("c.mp3", "/elsewhere/")},
+         "X:\\mine.m3u - 3 Entries Listed"},
+        {"radio.pls",
+         "[playlist]\nFile1=" + x + "/music/a.mp3\nTitle1=A\nFile2=http://host/live.mp3\n" +
+             "File3=" + c + "/b.mp3\nNumberOfEntries=3\n",
+         {PlainRow("a.mp3", "X:\\music\\"), PlainRow("b.mp3", "C:\\")},
+         "X:\\radio.pls - 2 Entries Listed"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ASSERT_TRUE(Put(x, item.name, item.text));
+        insertions.clear();
+        commands.clear();
+        Read("X:\\" + item.name);
+        EXPECT_EQ(InsertedRows(), item.rows);
+        EXPECT_EQ(Rows(), Listed(Sorted(item.rows)));
+        EXPECT_EQ(Title(), item.title);
+    }
+    EXPECT_TRUE(TestMessageBoxLog().empty());
+}
+
 TEST_F(SearchListReadTest, AnEmptyFileEmptiesTheListAndCountsNothing) {
     ASSERT_TRUE(Put(x, "empty.lst", ""));
     AddRow(PlainRow("before.mp3", "X:\\"));

@@ -4,12 +4,16 @@
 
 #include "platform/dos/files.h"
 #include "tags/tag_reader.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/tag_fixtures.h"
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -208,8 +212,8 @@ TEST_F(TagWriterTest, ReadOnlyFileFailsUnchanged) {
 }
 
 // The file-size limit stops the write after a few bytes of the tag, as a full
-// disk does: the write must report failure and leave the audio alone.
-TEST_F(TagWriterTest, WriteCutShortReportsFailure) {
+// disk does: the write reports failure and the file is as it was.
+TEST_F(TagWriterTest, WriteCutShortReportsFailureAndLeavesTheFileAsItWas) {
     std::string audio(1000, 'a');
     ASSERT_TRUE(WriteHostFile(Host("full.mp3"), audio));
     struct sigaction ignore {
@@ -219,7 +223,7 @@ TEST_F(TagWriterTest, WriteCutShortReportsFailure) {
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit limit = old;
-    limit.rlim_cur = audio.size() + 40;
+    limit.rlim_cur = audio.size() + 50;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     BOOL editor = WriteEditorTag("D:\\full.mp3", "t", "a", "", "", "", "");
     BOOL rip = WriteRipTag("D:\\full.mp3");
@@ -227,9 +231,68 @@ TEST_F(TagWriterTest, WriteCutShortReportsFailure) {
     sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_EQ(editor, 0u);
     EXPECT_EQ(rip, 0u);
-    std::string bytes = ReadHostFile(Host("full.mp3"));
-    EXPECT_LE(bytes.size(), audio.size() + 40);
-    EXPECT_EQ(bytes.substr(0, audio.size()), audio);
+    EXPECT_EQ(ReadHostFile(Host("full.mp3")), audio);
+    // Written again with room, it holds one tag.
+    EXPECT_EQ(WriteEditorTag("D:\\full.mp3", "t", "a", "", "", "", ""), 1u);
+    EXPECT_EQ(ReadHostFile(Host("full.mp3")).size(), audio.size() + 128);
+}
+
+// A really full small file system (a tmpfs mounted in a child's own mount
+// namespace). An append whose first 50 bytes still fit the file's last page
+// is cut back; an in-place rewrite whose tag reaches into a page not yet
+// stored (a hole) gets its old bytes back.
+TEST_F(TagWriterTest, AWriteOnAFullFileSystemLeavesTheFileByteForByte) {
+    struct Case {
+        const char* name;
+        std::string bytes; // written in full
+        std::size_t size;  // then the file's length, a hole behind the bytes
+    };
+    std::string untagged(4096 - 50, 'a');
+    std::string tagged = std::string(8192 - 64, 'b') + "TAGOld Title";
+    tagged.resize(8192, 'o');
+    const Case cases[] = {{"append.mp3", untagged, untagged.size()},
+                          {"inplace.mp3", tagged, 8192 + 64}};
+    std::string mount = Host("small");
+    ASSERT_TRUE(std::filesystem::create_directory(mount));
+
+    ChildProcess child([&](int out) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            WriteChildLine(out, "skip");
+            return;
+        }
+        for (const Case& c : cases) {
+            std::string path = mount + "/" + c.name;
+            if (!WriteHostFile(path, c.bytes) || truncate(path.c_str(), c.size) != 0) {
+                WriteChildLine(out, std::string("cannot make ") + c.name);
+                return;
+            }
+        }
+        // Fill every page that is left.
+        int filler = open((mount + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        std::string block(4096, 'f');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        while (write(filler, block.data(), 1) > 0) {
+        }
+        close(filler);
+        for (const Case& c : cases) {
+            std::string path = mount + "/" + c.name;
+            std::string before = ReadHostFile(path);
+            BOOL written = WriteEditorTag((std::string("D:\\small\\") + c.name).c_str(),
+                                          "New Title", "New Artist", "", "", "", "Rock");
+            std::string after = ReadHostFile(path);
+            WriteChildLine(out, std::string(c.name) + (written ? " written" : " failed") +
+                                    (after == before ? " unchanged" : " changed") + " " +
+                                    std::to_string(after.size()));
+        }
+    });
+    std::string first = child.ReadLine();
+    if (first == "skip")
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(first, "append.mp3 failed unchanged " + std::to_string(untagged.size()));
+    EXPECT_EQ(child.ReadLine(), "inplace.mp3 failed unchanged 8256");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,6 +134,37 @@ TEST_F(Stream, ARecordingThatCannotBeCreatedRecordsNothing) {
     EXPECT_FALSE(std::filesystem::exists(file + ".txt"));
     EXPECT_EQ(Send("*writetodisk"), "ok");
     EXPECT_EQ(Send("*status volume"), "50");
+}
+
+// A write that fails for want of room (here the engine's file-size limit)
+// ends the recording without ending the engine, and the engine says so
+// until recording is stopped or started again.
+TEST_F(Stream, ARecordingEndedByAFailedWriteIsReportedUntilTheNextStartOrStop) {
+    rlimit limit{16 * 1024, 16 * 1024};
+    ASSERT_EQ(prlimit(engine.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+    Serve({{SendStep(IcyHead(source.metaint)), SendStep(NextBlocks(source, 2)), GateStep(1),
+            SendStep(NextBlocks(source, 4)), GateStep(2), SendStep(NextBlocks(source, 3)),
+            GateStep(3)}});
+    ASSERT_TRUE(WaitForReply("*status info", NonEmpty, 5000));
+    EXPECT_EQ(Send("*status recording"), "");
+    const std::string file = dir + "/rip.mp3";
+    ASSERT_EQ(Send("*writetodisk " + file), "ok");
+    EXPECT_EQ(Send("*status recording"), "recording");
+
+    OpenGate(server, 1); // 4 blocks of 8 KiB
+    EXPECT_TRUE(WaitForReply(
+        "*status recording", [](const std::string& r) { return r == "failed"; }, 5000));
+    EXPECT_EQ(Send("*status volume"), "50");
+    EXPECT_LE(std::filesystem::file_size(file), 16u * 1024);
+
+    const std::string next = dir + "/next.mp3";
+    ASSERT_EQ(Send("*writetodisk " + next), "ok");
+    EXPECT_EQ(Send("*status recording"), "recording");
+    OpenGate(server, 2); // 3 more: full again
+    EXPECT_TRUE(WaitForReply(
+        "*status recording", [](const std::string& r) { return r == "failed"; }, 5000));
+    EXPECT_EQ(Send("*writetodisk"), "ok");
+    EXPECT_EQ(Send("*status recording"), "");
 }
 
 TEST_F(Stream, StatusInfoStaysEmptyUntilDataFlows) {

@@ -51,7 +51,8 @@ MRESULT Result(LONG value) {
 
 // Both classes leave their inside unpainted, so that it shows what the
 // parent drew there. Windows of the layer each keep a picture of their own,
-// so the parent's picture under the window is copied in first.
+// so the parent's picture under the window is copied in first (the layer
+// has the parent paint what it still owes before its picture is read).
 void ShowParentBeneath(HWND hwnd, HPS hps) {
     SWP swp;
     HWND parent = WinQueryWindow(hwnd, QW_PARENT);

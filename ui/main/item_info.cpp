@@ -42,6 +42,9 @@ BOOL ShowItemInfo(HWND client) {
         CollapseSpaces(title.data());
         Replace(appState.titleStore.load(), index, title.c_str());
         Replace(appState.pathStore.load(), index, path);
+        // The rows are the list's own window: its next drawing reads the
+        // new tag into the title store.
+        WinInvalidateRect(appState.playlistBox.load(), nullptr, TRUE);
         WinInvalidateRect(client, nullptr, TRUE);
     }
     return TRUE;

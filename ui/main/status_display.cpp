@@ -7,6 +7,7 @@
 #include "core/memory_helpers.h"
 #include "core/menu_check.h"
 #include "core/text_helpers.h"
+#include "engine/engine_session.h"
 #include "engine/playback.h"
 #include "engine/player_command.h"
 #include "engine/ripping.h"
@@ -68,6 +69,9 @@ bool SameFirstFour(PCSZ a, PCSZ b) {
 }
 
 void StatusPoll(HWND client) {
+    // An engine that ended is reaped here; the next start starts it again.
+    if (appState.engineStarted.load())
+        EngineSessionEnded();
     if (appState.streamConnected == 0)
         return;
     FollowRipTitleFile(client);

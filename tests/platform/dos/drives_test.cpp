@@ -153,6 +153,43 @@ TEST_F(PathTest, HostPathsTranslateToTheDriveWithTheLongestMountPoint) {
     EXPECT_EQ(PathFromHost(d + "/" + std::string(258, 'x')), "");
 }
 
+// The drive map as a user's machine has it: C: at "/", a further file
+// system mounted below it and one inside that; and the same map without C:.
+TEST(HostPaths, TakeTheDriveOfTheLongestMountPointAndKeepWhatLiesBelowIt) {
+    std::vector<DriveMapping> saved = QueryDriveMap();
+    struct Case {
+        std::string host;
+        std::string withC;    // C: "/", D: "/x/drv", E: "/x/drv/inner"
+        std::string withoutC; // D: and E: alone
+    } cases[] = {
+        {"/", "C:\\", ""},
+        {"/home/u/a.mp3", "C:\\home\\u\\a.mp3", ""},
+        {"/x/drv", "D:\\", "D:\\"},
+        {"/x/drv/", "D:\\", "D:\\"},
+        {"/x/drv/app/tarvine", "D:\\app\\tarvine", "D:\\app\\tarvine"},
+        {"//x//drv///app/", "D:\\app", "D:\\app"},
+        {"/x/drv/inner", "E:\\", "E:\\"},
+        {"/x/drv/inner/rock/a.mp3", "E:\\rock\\a.mp3", "E:\\rock\\a.mp3"},
+        {"/x/drv/innerx/a.mp3", "D:\\innerx\\a.mp3", "D:\\innerx\\a.mp3"},
+        {"/x/drvother/a.mp3", "C:\\x\\drvother\\a.mp3", ""},
+        {"/x/dr", "C:\\x\\dr", ""},
+        {"/x/drv/inner/../b.mp3", "D:\\b.mp3", "D:\\b.mp3"},
+        {"/x/drv/../drvother", "C:\\x\\drvother", ""},
+        {"x/drv/a.mp3", "", ""},
+        {"", "", ""},
+    };
+    for (bool withC : {true, false}) {
+        std::vector<DriveMapping> drives{{'D', "/x/drv", "", ""}, {'E', "/x/drv/inner/", "", ""}};
+        if (withC)
+            drives.push_back({'C', "/", "", ""});
+        SetDriveMap(drives);
+        for (const Case& item : cases)
+            EXPECT_EQ(PathFromHost(item.host), withC ? item.withC : item.withoutC)
+                << item.host << (withC ? " with C:" : " without C:");
+    }
+    SetDriveMap(saved);
+}
+
 TEST_F(PathTest, CurrentDiskAndDirectoriesAreTheLayersOwn) {
     ULONG drive = 0, map = 0;
     ASSERT_EQ(DosQueryCurrentDisk(&drive, &map), NO_ERROR);

@@ -318,6 +318,40 @@ TEST_F(FilesTest, OpenRefusesWhatIsNotARegularFile) {
     EXPECT_EQ(ReadHostFile(d + "/a.mp3"), "new");
 }
 
+TEST_F(FilesTest, ATailIsReadFromRegularFilesOnly) {
+    std::string body(300, 'b');
+    for (int i = 0; i < 8; ++i)
+        body[static_cast<std::size_t>(300 - 8 + i)] = static_cast<char>('0' + i);
+    ASSERT_TRUE(WriteHostFile(d + "/long.mp3", body));
+    ASSERT_TRUE(WriteHostFile(d + "/short.mp3", "abc"));
+    ASSERT_EQ(mkfifo((d + "/pipe.mp3").c_str(), 0600), 0);
+    struct Case {
+        const char* path;
+        LONG result;
+        std::uint64_t size; // when known
+        const char* tail;
+    } cases[] = {
+        {"D:\\long.mp3", 8, 300, "01234567"},
+        {"D:\\short.mp3", 0, 3, nullptr}, // shorter than the tail
+        {"D:\\missing.mp3", -1, 0, nullptr},
+        {"D:\\tree", -1, 0, nullptr},
+        {"D:\\pipe.mp3", -1, 0, nullptr}, // without blocking
+        {"", -1, 0, nullptr},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.path);
+        char tail[8] = {};
+        std::uint64_t size = 0;
+        EXPECT_EQ(ReadFileTail(item.path, tail, sizeof tail, size), item.result);
+        if (item.result >= 0) {
+            EXPECT_EQ(size, item.size);
+        }
+        if (item.tail) {
+            EXPECT_EQ(std::string(tail, sizeof tail), item.tail);
+        }
+    }
+}
+
 TEST_F(FilesTest, RenameRemoveAndTemporaryNames) {
     ASSERT_TRUE(WriteHostFile(d + "/b.mp3", "b"));
     EXPECT_NE(FileRename("D:\\a.mp3", "D:\\b.mp3"), 0); // never replaces

@@ -27,14 +27,18 @@ struct Listed {
     int calls{0};
 };
 
-// Lists a file pattern to its end, checking the packing of every buffer.
+// Lists a file pattern to its end, checking the packing of every buffer;
+// with walkPattern, fileSpec is a directory listed for a tree walk.
 Listed ListAll(const std::string& fileSpec, ULONG attributes, ULONG perCall = 50,
-               ULONG bufferSize = 16384, HDIR handle = HDIR_CREATE) {
+               ULONG bufferSize = 16384, HDIR handle = HDIR_CREATE,
+               const char* walkPattern = nullptr) {
     Listed result;
     std::vector<BYTE> buffer(bufferSize);
     ULONG count = perCall;
-    APIRET rc = DosFindFirst(fileSpec.c_str(), &handle, attributes, buffer.data(), bufferSize,
-                             &count, FIL_STANDARD);
+    APIRET rc = walkPattern ? FindFirstForWalk(fileSpec.c_str(), walkPattern, &handle, attributes,
+                                               buffer.data(), bufferSize, &count)
+                            : DosFindFirst(fileSpec.c_str(), &handle, attributes, buffer.data(),
+                                           bufferSize, &count, FIL_STANDARD);
     while (rc == NO_ERROR) {
         ++result.calls;
         EXPECT_GE(count, 1u);
@@ -131,6 +135,41 @@ TEST_F(FindTest, AttributesChooseWhatIsListed) {
     EXPECT_EQ(dots.entries[".."], FILE_DIRECTORY);
 }
 
+TEST_F(FindTest, AWalkListsSubdirectoriesOfAnyNameAndTheFilesThatMatch) {
+    std::filesystem::create_directory_symlink(d + "/Albums", d + "/linked.jpg");
+    std::filesystem::create_symlink(d + "/song.MP3", d + "/linked song.mp3");
+    std::filesystem::create_symlink(d + "/song.MP3", d + "/song link.txt");
+    std::filesystem::create_symlink(d + "/nowhere.mp3", d + "/broken.mp3");
+    struct Case {
+        std::string directory;
+        ULONG attributes;
+        Names names;
+    } cases[] = {
+        {"D:",
+         FILE_DIRECTORY,
+         {"song.MP3", "Other.mp3", "readonly.mp3", "Albums", "linked.jpg", "linked song.mp3"}},
+        {"D:",
+         FILE_DIRECTORY | FILE_HIDDEN,
+         {"song.MP3", "Other.mp3", "readonly.mp3", "Albums", "linked.jpg", "linked song.mp3",
+          ".hidden.mp3", ".hiddendir"}},
+        {"D:", FILE_DIRECTORY | MUST_HAVE_DIRECTORY, {"Albums", "linked.jpg"}},
+        {"D:Albums", FILE_DIRECTORY, {"a.mp3", "Inner"}}, // no "." and ".."
+        {"D:Albums\\Inner", FILE_NORMAL, {"b.mp3"}},
+    };
+    for (const Case& item : cases) {
+        Listed listed = ListAll(item.directory, item.attributes, 50, 16384, HDIR_CREATE, "*.MP3");
+        EXPECT_EQ(listed.rc, NO_ERROR) << item.directory;
+        EXPECT_EQ(NamesOf(listed), item.names) << item.directory << " " << item.attributes;
+    }
+    Listed root = ListAll("D:", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.mp3");
+    EXPECT_EQ(root.entries["Albums"], FILE_DIRECTORY);
+    EXPECT_EQ(root.entries["readonly.mp3"], FILE_READONLY);
+    EXPECT_EQ(ListAll("D:Albums\\Inner", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.txt").rc,
+              ERROR_NO_MORE_FILES);
+    EXPECT_EQ(ListAll("D:missing", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.mp3").rc,
+              ERROR_PATH_NOT_FOUND);
+}
+
 TEST_F(FindTest, ExtendedAttributeSetsHiddenSystemAndArchived) {
     std::filesystem::create_directory(d + "/Archive");
     const char archived[] = "0x30";
@@ -155,6 +194,12 @@ TEST_F(FindTest, ExtendedAttributeSetsHiddenSystemAndArchived) {
     EXPECT_EQ(listed.entries["sys.dat"], FILE_SYSTEM);
     EXPECT_EQ(listed.entries["shy.mp3"], FILE_HIDDEN | FILE_ARCHIVED);
     EXPECT_EQ(NamesOf(ListAll("D:\\*", FILE_DIRECTORY | MUST_HAVE_ARCHIVED)), Names{"Archive"});
+    // A walk reads them too, for directories and for the files that match.
+    listed = ListAll("D:", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.mp3");
+    EXPECT_EQ(listed.entries["Archive"], FILE_DIRECTORY | FILE_ARCHIVED);
+    EXPECT_EQ(listed.entries.count("shy.mp3"), 0u);
+    listed = ListAll("D:", FILE_HIDDEN, 50, 16384, HDIR_CREATE, "*.mp3");
+    EXPECT_EQ(listed.entries["shy.mp3"], FILE_HIDDEN | FILE_ARCHIVED);
 }
 
 TEST_F(FindTest, EntriesArePackedSeveralPerCallAndFitSmallBuffers) {

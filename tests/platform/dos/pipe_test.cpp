@@ -94,6 +94,31 @@ TEST_F(PipeTest, NoServerFailsAtOnce) {
     EXPECT_EQ(DosCallNPipe("\\PIPE\\A\\B", nullptr, 0, out, 4, &got, 10), ERROR_PATH_NOT_FOUND);
 }
 
+// A wait for a pipe ends when a server opens it, which then serves the
+// next caller as usual; without a server it ends at its timeout.
+TEST_F(PipeTest, WaitingForAPipeEndsWhenItsServerOpensItOrAtTheTimeout) {
+    ClockUseScaled(10.0);
+    std::uint64_t start = ClockNowMs();
+    EXPECT_EQ(DosWaitNPipe(pipeName, 1000), ERROR_INTERRUPT);
+    EXPECT_GE(ClockNowMs() - start, 1000u);
+    EXPECT_EQ(DosWaitNPipe("\\NOTPIPE\\X", 10), ERROR_PATH_NOT_FOUND);
+
+    std::promise<void> waiting;
+    std::future<APIRET> waited = std::async(std::launch::async, [&] {
+        waiting.set_value();
+        return DosWaitNPipe(pipeName, 0xFFFFFFFFu);
+    });
+    waiting.get_future().wait();
+    TestServer server([](const std::string& request) { return "re:" + request; });
+    ASSERT_EQ(server.created, NO_ERROR);
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(waited.get(), NO_ERROR);
+    std::string reply;
+    EXPECT_EQ(Call("*status volume", reply, 64), NO_ERROR);
+    EXPECT_EQ(reply, "re:*status volume");
+    EXPECT_EQ(DosWaitNPipe(pipeName, 10), NO_ERROR);
+}
+
 TEST_F(PipeTest, RepliesAreKeptWholeOrCutToTheBuffer) {
     std::string longReply(2047, 'r');
     longReply.front() = 'A';

@@ -99,6 +99,35 @@ TEST_F(SessionTest, StopSessionEndsTheChild) {
     EXPECT_EQ(DosSetSession(session, &status), ERROR_SMG_INVALID_SESSION_ID);
 }
 
+// The layer reaps a child that ended by itself only when asked: until then
+// it is a zombie; afterwards its process is gone and its id unknown.
+TEST_F(SessionTest, AChildThatEndedIsReapedWhenAskedAndItsIdForgotten) {
+    std::string sleepPath = PathFromHost(std::filesystem::canonical("/bin/sleep").string());
+    ULONG session = 0, other = 0;
+    PID pid = 0, otherPid = 0;
+    ASSERT_EQ(Start(sleepPath.c_str(), "30", session, pid), NO_ERROR);
+    ASSERT_EQ(Start(sleepPath.c_str(), "30", other, otherPid), NO_ERROR);
+    EXPECT_FALSE(SessionHasEnded(session));
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        ended = SessionHasEnded(session);
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ended);
+    errno = 0;
+    EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1); // reaped: no zombie left
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_FALSE(SessionHasEnded(session));
+    STATUSDATA status;
+    EXPECT_EQ(DosSetSession(session, &status), ERROR_SMG_INVALID_SESSION_ID);
+    // The other session runs on, and ids never started are not ended.
+    EXPECT_FALSE(SessionHasEnded(other));
+    EXPECT_EQ(kill(static_cast<pid_t>(otherPid), 0), 0);
+    EXPECT_FALSE(SessionHasEnded(other + 100));
+}
+
 } // namespace
 
 namespace {

@@ -155,6 +155,7 @@ TEST_F(BitmapTest, ABitmapButtonShowsTheBitmapItsTextNames) {
     HWND text = WinCreateWindow(owner, WC_BUTTON, "#250", WS_VISIBLE | BS_PUSHBUTTON, 100, 5, 60,
                                 20, owner, HWND_TOP, 251, nullptr, nullptr);
     ASSERT_NE(stop, NULLHANDLE);
+    TestPump();
     EXPECT_EQ(TestWindowPixel(stop, 10, 10), 0x000000);
     EXPECT_EQ(TestWindowPixel(stop, 6, 6), 0x000000);
     EXPECT_EQ(TestWindowPixel(stop, 3, 16), 0xCCCCCC);
@@ -172,6 +173,7 @@ TEST_F(BitmapTest, StaticIconsAndBitmapsShowThePictureTheirTextNames) {
                                   owner, HWND_TOP, 13, nullptr, nullptr);
     HWND none = WinCreateWindow(owner, WC_STATIC, "#77", WS_VISIBLE | SS_ICON, 60, 50, 20, 16,
                                 owner, HWND_TOP, 14, nullptr, nullptr);
+    TestPump();
     EXPECT_EQ(TestWindowPixel(icon, 10, 8), static_cast<LONG>(kGreen)); // centred
     EXPECT_EQ(TestWindowPixel(icon, 2, 2), 0xCCCCCC);
     // A picture larger than the control is shrunk into it.

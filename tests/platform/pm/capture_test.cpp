@@ -124,7 +124,8 @@ TEST_F(CaptureTest, AButtonTwoDragEndsWithEndDragAndAClickWithAContextMenu) {
     TestClick(left, 30, 40, 2);
     std::vector<ULONG> click;
     for (const MouseRecord& r : g_mouse)
-        click.push_back(r.msg);
+        if (r.msg != WM_MOUSEMOVE) // the pointer moves there first
+            click.push_back(r.msg);
     EXPECT_EQ(click, (std::vector<ULONG>{WM_BUTTON2DOWN, WM_BUTTON2UP, WM_CONTEXTMENU}));
 }
 

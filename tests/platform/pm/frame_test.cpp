@@ -239,6 +239,24 @@ TEST_F(FrameTest, AClientCanMoveItsFrameByTrackFrame) {
     WinDestroyWindow(bar);
 }
 
+TEST_F(FrameTest, MovingKeepsTheSizeEvenBelowTheSmallestTrackingSize) {
+    // The player bar opens lower than the least height it may be sized to;
+    // that limit is for sizing only.
+    ASSERT_TRUE(WinRegisterClass(hab, "Dragged", DraggedByClient, 0, 0));
+    ULONG flags = FCF_SIZEBORDER;
+    HWND body = NULLHANDLE;
+    HWND bar = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Dragged", "", 0, 0, 20, &body);
+    WinSetWindowPos(bar, HWND_TOP, 10, 10, 200, 40, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    g_frameProc = WinSubclassWindow(bar, LimitedFrame); // at least 150 x 120
+    ASSERT_TRUE(TestDrag(body, 60, 16, 90, 46));
+    SWP p = Pos(bar);
+    EXPECT_EQ(p.x, 40);
+    EXPECT_EQ(p.y, 40);
+    EXPECT_EQ(p.cx, 200);
+    EXPECT_EQ(p.cy, 40);
+    WinDestroyWindow(bar);
+}
+
 TEST_F(FrameTest, TheWindowManagersMovesReachTheWindowRecord) {
     ASSERT_TRUE(TestMoveByWindowManager(frame, 70, 80, 320, 220));
     SWP p = Pos(frame);

@@ -320,6 +320,7 @@ TEST_F(MenuPopupTest, SubclassSeesMouseMovesFirstAndCanSwallowThem) {
     ASSERT_TRUE(TestHoverMenuItem(menu, 514));
     EXPECT_EQ(g_moves, 1);
     EXPECT_EQ(Selected(menu), static_cast<USHORT>(MIT_NONE)); // swallowed
+    ASSERT_TRUE(TestHoverMenuItem(menu, 501));                // away, for the next move to be one
     g_swallow = false;
     ASSERT_TRUE(TestHoverMenuItem(menu, 514));
     EXPECT_EQ(Selected(menu), 514); // passed on: the menu follows the pointer

@@ -318,4 +318,24 @@ TEST_F(ThreeDTest, FrameDrawsAnEtchedOutlineAndKeepsNoText) {
     EXPECT_EQ(TestWindowPixel(frame, 75, 39), shadow);
 }
 
+TEST_F(ThreeDTest, ParentCoveredWholeStillShowsBeneath) {
+    // Covered by the control, the parent has no place of its own to be
+    // painted in; what the control shows of it must still be its grey.
+    struct Case {
+        PCSZ className;
+        LONG x, y; // a pixel inside, left unpainted by the control
+    };
+    for (const Case& c : {Case{WC_3DFRAME, 100, 30}, Case{WC_3DTEXT, 1, 30}}) {
+        SCOPED_TRACE(c.className);
+        HWND bar = WinCreateWindow(HWND_DESKTOP, "Bar", "", WS_VISIBLE, 0, 100, 200, 60, 0,
+                                   HWND_TOP, 2, nullptr, nullptr);
+        HWND w = WinCreateWindow(bar, c.className, "", WS_VISIBLE, 0, 0, 200, 60, bar, HWND_TOP,
+                                 ID_CONTROL_BAR, nullptr, nullptr);
+        ASSERT_NE(w, NULLHANDLE);
+        TestPump();
+        EXPECT_EQ(TestWindowPixel(w, c.x, c.y), kPaleGray);
+        WinDestroyWindow(bar);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/dos/clock.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
+#include "platform/pm/pmgpi.h"
 #include "platform/pm/testdesk_gfx.h"
 #include "platform/pm/testdesk_menu.h"
 #include "tags/song_texts.h"
@@ -60,7 +61,7 @@ class ItemInfoTest : public EditorTest {
     void ItemInfo(LONG row) {
         WinSendMsg(appState.playlistBox.load(), LM_SELECTITEM, MPFROMLONG(static_cast<ULONG>(row)),
                    MPFROMSHORT(TRUE));
-        TestClick(client, 300, 30, 2);
+        TestClick(client, 165, 10, 2); // on the bar
         TestPump();
         ASSERT_TRUE(TestPickMenuItem(appState.popupMenu.load(), IDM_ITEM_INFO));
         TestPump();
@@ -102,8 +103,9 @@ TEST_F(ItemInfoTest, TheEntryFollowsAMovedFileAndGoesWithADeletedOne) {
     EXPECT_TRUE(Exists(e + "/Some Band - Song.mp3"));
     EXPECT_EQ(Items(appState.pathStore.load()),
               (std::vector<std::string>{Os2(first), "E:\\Some Band - Song.mp3", "D:\\gone.mp3"}));
+    // The row, drawn again, took the new tag's Artist - Title.
     EXPECT_EQ(Items(appState.titleStore.load()),
-              (std::vector<std::string>{Os2(first), "Some Band - Song.mp3", "D:\\gone.mp3"}));
+              (std::vector<std::string>{Os2(first), "Some Band - Song", "D:\\gone.mp3"}));
 
     // The first song is deleted: its row goes from all three lists.
     TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [](HWND dialog) {
@@ -140,6 +142,46 @@ TEST_F(ItemInfoTest, TheEntryFollowsAMovedFileAndGoesWithADeletedOne) {
         return r.resourceId == ID_POINTER_REFUSE;
     }));
     EXPECT_EQ(Items(appState.pathStore.load()).size(), 2u);
+}
+
+// Apply in the editor of a row already drawn with its tag's "Artist - Title":
+// the row's next drawing shows the new tag, as a row drawn afresh does.
+TEST_F(ItemInfoTest, AppliedTagsShowInTheRowAtItsNextDrawing) {
+    std::string song =
+        Song(d, "tagged.mp3", TagBytes(TagRecipe("Old Title", "Old Artist", "", "", "", 17, ' ')));
+    AddEntry(Os2(song));
+    HWND list = appState.playlistBox.load();
+    WinInvalidateRect(list, nullptr, FALSE);
+    TestPump();
+    ASSERT_EQ(Item(appState.titleStore.load(), 0), "Old Artist - Old Title");
+    std::string oldPicture = MakeTempDir("rows") + "/old.png";
+    ASSERT_TRUE(TestSaveWindowPng(list, oldPicture));
+
+    TestQueueDialogAction(ID_TAG_EDITOR_DIALOG, [](HWND dialog) {
+        Type(dialog, ID_TAG_ARTIST, "New Artist");
+        Type(dialog, ID_TAG_TITLE, "New Title");
+        Press(dialog, ID_TAG_APPLY);
+    });
+    ItemInfo(0);
+    TestPump();
+    EXPECT_EQ(Item(appState.titleStore.load(), 0), "New Artist - New Title");
+    std::string dir = MakeTempDir("rows");
+    ASSERT_TRUE(TestSaveWindowPng(list, dir + "/applied.png"));
+
+    // The same entry added anew and drawn from its file's tag.
+    for (HWND box :
+         {appState.playlistBox.load(), appState.pathStore.load(), appState.titleStore.load()})
+        WinSendMsg(box, LM_DELETEALL, nullptr, nullptr);
+    AddEntry(Os2(song));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMLONG(0), MPFROMSHORT(TRUE));
+    WinInvalidateRect(list, nullptr, FALSE);
+    TestPump();
+    ASSERT_EQ(Item(appState.titleStore.load(), 0), "New Artist - New Title");
+    ASSERT_TRUE(TestSaveWindowPng(list, dir + "/fresh.png"));
+    EXPECT_TRUE(ReadHostFile(dir + "/applied.png") == ReadHostFile(dir + "/fresh.png"))
+        << "the applied row differs from the row drawn afresh";
+    EXPECT_FALSE(ReadHostFile(dir + "/applied.png") == ReadHostFile(oldPicture))
+        << "the applied row still shows the old tag";
 }
 
 // Entry 70,000 of a longer list: the editor opens on its own file, and the

@@ -245,7 +245,7 @@ TEST_F(MainCommandsTest, RecallPlaysAnExistingSongOnly) {
     Command(IDM_RECALL_3); // "~3. ": empty
     EXPECT_TRUE(g_played.empty());
     // The menu shows the missing song's entry disabled.
-    TestClick(client, 300, 30, 2);
+    TestClick(client, 165, 10, 2); // on the bar
     TestPump();
     bool firstEnabled = false, secondDisabled = false;
     for (const TestMenuItem& top : TestMenuItems(menu))
@@ -270,7 +270,7 @@ TEST_F(MainCommandsTest, RemoveDeletesTheSelectedEntryFromAllThreeLists) {
     EXPECT_EQ(Count(list), 3);
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
     // Chosen as the user does: button 2, then Options, then Remove Item.
-    TestClick(client, 300, 30, 2);
+    TestClick(client, 165, 10, 2); // on the bar
     TestPump();
     ASSERT_TRUE(TestPickMenuItem(appState.popupMenu.load(), IDM_REMOVE_ITEM));
     TestPump();
@@ -396,7 +396,7 @@ TEST_F(MainCommandsTest, PopupMenuEnablingRules) {
         SetMenuItemChecked(menu, IDM_RIP_STREAM, c.ripping);
         appState.playStarting = c.starting;
         appState.streamConnected = c.stream;
-        TestClick(client, 300, 30, 2);
+        TestClick(client, 165, 10, 2); // on the bar
         TestPump();
         EXPECT_NE(TestOpenMenu(), NULLHANDLE) << row;
         EXPECT_EQ(disabled(IDM_SAVE_LIST), !c.saveList) << row;

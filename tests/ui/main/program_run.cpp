@@ -12,6 +12,10 @@
 #include "platform/shell/prf.h"
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -33,8 +38,13 @@ PFNWP g_clientProc = nullptr;
 
 MRESULT EXPENTRY ScriptProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_TEST_SCRIPT) {
-        if (auto script = std::exchange(g_script, {}))
+        if (auto script = std::exchange(g_script, {})) {
             script(hwnd);
+            // A script cut short by a failed assertion leaves the program
+            // running: close it, so the test ends with its failure.
+            if (testing::Test::HasFatalFailure())
+                WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+        }
         return nullptr;
     }
     return g_clientProc(hwnd, msg, mp1, mp2);
@@ -51,7 +61,7 @@ MRESULT EXPENTRY LogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         previous = g_previous[hwnd];
         auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
         if (msg == WM_SETWINDOWPARAMS && params && (params->fsStatus & WPM_TEXT))
-            g_texts.push_back({hwnd, params->pszText ? params->pszText : ""});
+            g_texts.push_back({hwnd, params->pszText ? params->pszText : "", ClockNowMs()});
     }
     return previous ? previous(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -81,7 +91,7 @@ bool WriteSilentEngine(const std::string& dir) {
 }
 
 bool WriteProfile(const std::string& dir, const std::string& listPath, bool random) {
-    HINI profile = PrfOpenProfile(0, (dir + "/Tarvine.ini").c_str());
+    HINI profile = PrfOpenProfile(0, PathFromHost(dir + "/Tarvine.ini").c_str());
     if (!profile)
         return false;
     std::string engine = PathFromHost(dir + "/vorn.exe");
@@ -94,7 +104,7 @@ bool WriteProfile(const std::string& dir, const std::string& listPath, bool rand
 }
 
 int RunProgram(const std::string& dir, const std::function<void(HWND client)>& script,
-               bool stepClock, bool* scriptRan) {
+               bool stepClock, bool* scriptRan, const std::vector<std::string>& arguments) {
     appState.~AppState();
     new (&appState) AppState();
     bool ran = false;
@@ -118,10 +128,13 @@ int RunProgram(const std::string& dir, const std::function<void(HWND client)>& s
             std::this_thread::sleep_for(1ms);
         }
     });
-    std::string name = "tarvine";
-    std::string program = dir + "/tarvine";
-    char* argv[] = {name.data(), program.data(), nullptr};
-    int result = RunTarvine(2, argv);
+    std::vector<std::string> words{"tarvine", dir + "/tarvine"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int result = RunTarvine(static_cast<int>(words.size()), argv.data());
     done = true;
     helper.join();
     g_script = {};
@@ -140,6 +153,26 @@ bool PumpUntil(const std::function<bool()>& ready, int realMs) {
             return false;
         std::this_thread::sleep_for(1ms);
     }
+}
+
+bool LoopUntil(const std::function<bool()>& ready, int realMs) {
+    HAB hab = WinQueryAnchorBlock(NULLHANDLE);
+    // A timer of the thread's own wakes the loop to look at the predicate.
+    ULONG timer = WinStartTimer(hab, NULLHANDLE, 0, 10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    bool held = false;
+    while (!(held = ready()) && std::chrono::steady_clock::now() <= until) {
+        QMSG qmsg;
+        if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+            // The program's loop is to see WM_QUIT too.
+            WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+            held = ready();
+            break;
+        }
+        WinDispatchMsg(hab, &qmsg);
+    }
+    WinStopTimer(hab, NULLHANDLE, timer);
+    return held;
 }
 
 void PumpFor(int realMs) {
@@ -174,6 +207,60 @@ std::vector<std::string> TextLog::Texts(HWND window) const {
         if (entry.window == window)
             texts.push_back(entry.text);
     return texts;
+}
+
+struct ThreadsYieldToTheWindowThread::State {
+    cpu_set_t saved{};
+    std::set<pid_t> before;
+    std::atomic<bool> done{false};
+    std::thread watcher;
+};
+
+namespace {
+
+std::set<pid_t> ThreadsNow() {
+    std::set<pid_t> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        threads.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    return threads;
+}
+
+} // namespace
+
+ThreadsYieldToTheWindowThread::ThreadsYieldToTheWindowThread() : state_(new State) {
+    sched_getaffinity(0, sizeof state_->saved, &state_->saved);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &state_->saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+    state_->before = ThreadsNow();
+    // Threads start with the creator's policy; each new one is made idle
+    // long before it gets to its first message (a start takes seconds).
+    state_->watcher = std::thread([state = state_.get()] {
+        std::set<pid_t> handled = state->before;
+        handled.insert(static_cast<pid_t>(gettid()));
+        while (!state->done) {
+            for (pid_t thread : ThreadsNow()) {
+                if (handled.insert(thread).second) {
+                    sched_param none{};
+                    sched_setscheduler(thread, SCHED_IDLE, &none);
+                }
+            }
+            std::this_thread::sleep_for(200us);
+        }
+    });
+}
+
+ThreadsYieldToTheWindowThread::~ThreadsYieldToTheWindowThread() {
+    state_->done = true;
+    state_->watcher.join();
+    sched_setaffinity(0, sizeof state_->saved, &state_->saved);
 }
 
 bool InOrder(const std::vector<std::string>& texts, const std::vector<std::string>& wanted) {

@@ -5,7 +5,9 @@
 
 #include "platform/pm/pmdef.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,32 @@ bool WriteSilentEngine(const std::string& dir);
 // program's own form, with their drive.
 bool WriteProfile(const std::string& dir, const std::string& listPath, bool random);
 
-// Runs RunTarvine with the program path <dir>/tarvine and further arguments;
-// script(client) runs in the program's message loop after start-up. With
-// stepClock, a helper moves the stepped clock whenever the program waits
+// Runs RunTarvine with the program path <dir>/tarvine and the further
+// arguments (a song to play, as the shell gives it); script(client) runs in the program's message
+// loop after start-up. With stepClock, a helper moves the stepped clock whenever the program waits
 // on it; otherwise the clock in use (real or scaled) runs by itself.
 // Returns RunTarvine's result; scriptRan tells whether the script ran.
 int RunProgram(const std::string& dir, const std::function<void(HWND client)>& script,
-               bool stepClock, bool* scriptRan = nullptr);
+               bool stepClock, bool* scriptRan = nullptr,
+               const std::vector<std::string>& arguments = {});
 
 // Pumps the program's messages until the predicate holds or realMs of real
 // time pass; the predicate's last value.
 bool PumpUntil(const std::function<bool()>& ready, int realMs = 20000);
 // Pumps for realMs of real time.
 void PumpFor(int realMs);
+// Runs the message loop as the program's own loop runs it, asleep until a
+// message arrives (a posted command is handled at once, not at the next
+// round of a pump), until the predicate holds or realMs of real time pass;
+// the predicate's last value.
+bool LoopUntil(const std::function<bool()>& ready, int realMs = 20000);
 
 // Every text set to the windows while the log lives, in one sequence (the
 // windows subclassed; texts set from any thread arrive on the window's own).
 struct LoggedText {
     HWND window{0};
     std::string text;
+    std::uint64_t clockMs{0}; // the layer's clock when the text was set
 };
 class TextLog {
   public:
@@ -48,6 +57,23 @@ class TextLog {
 
   private:
     std::vector<HWND> windows_;
+};
+
+// While it lives, the calling thread and every thread and process started
+// meanwhile share one processor, and each thread of this process started
+// meanwhile runs only when the calling thread is idle: a message posted to
+// the window thread is handled before its sender takes another step, as it
+// may be on a busy machine.
+class ThreadsYieldToTheWindowThread {
+  public:
+    ThreadsYieldToTheWindowThread();
+    ~ThreadsYieldToTheWindowThread();
+    ThreadsYieldToTheWindowThread(const ThreadsYieldToTheWindowThread&) = delete;
+    ThreadsYieldToTheWindowThread& operator=(const ThreadsYieldToTheWindowThread&) = delete;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Whether `wanted` occurs in `texts` in this order, other texts between.

@@ -42,6 +42,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,8 @@ std::string Padded(const std::string& text, std::size_t width) {
 class RipTest : public PmTest {
   protected:
     virtual bool RealEngine() const { return true; }
+    // The largest file the real engine may write (0: no limit of its own).
+    virtual rlim_t EngineFileLimit() const { return 0; }
     void SetUp() override {
         PmTest::SetUp();
         // 16 000 bytes a second at 128 kbit/s: a block of 4096 bytes is a
@@ -123,6 +126,10 @@ class RipTest : public PmTest {
         WinStartTimer(hab, client, TID_STATUS, 500);
         if (RealEngine()) {
             ASSERT_TRUE(StartEngine(vorn, {"-o", "silent"}));
+            if (EngineFileLimit() > 0) {
+                rlimit limit{EngineFileLimit(), EngineFileLimit()};
+                ASSERT_EQ(prlimit(vorn.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+            }
         }
     }
     void TearDown() override {
@@ -198,7 +205,7 @@ class RipTest : public PmTest {
     }
     // Opens the pop-up menu as a user does; its items, submenus included.
     std::vector<TestMenuItem> OpenPopup() {
-        TestClick(client, 300, 30, 2);
+        TestClick(client, 165, 10, 2); // on the bar
         TestPump();
         std::vector<TestMenuItem> items;
         for (const TestMenuItem& item : TestMenuItems(appState.popupMenu.load())) {
@@ -547,16 +554,80 @@ TEST_F(RipTest, LowDiskSpaceAtACutStopsRipping) {
     EXPECT_EQ(lowDiskBoxes(), 2);
 }
 
+// The disk fills while a piece is written (the engine may write no file
+// larger than 32 KiB): the engine ends its recording, and Tarvine stops
+// ripping and playback with the low-disk message, as at a cut with too
+// little space. Nothing is recorded after that.
+class RipFullDiskTest : public RipTest {
+  protected:
+    rlim_t EngineFileLimit() const override { return 32 * 1024; }
+};
+
+TEST_F(RipFullDiskTest, AWriteFailingForWantOfSpaceStopsRippingWithTheLowDiskMessage) {
+    std::string dudAudio;
+    std::string intro = Intro();
+    std::string dud = Track(1, "Band A - Song A", dudAudio);
+    std::string overflow = NextBlocks(source, 10); // 40 KiB
+    std::string later =
+        Intro() + NextBlock(source, IcyTitle("Band B - Song B")) + NextBlocks(source, 2);
+    ASSERT_TRUE(StartServer(server, {{SendStep(intro), GateStep(1), SendStep(dud), GateStep(2),
+                                      SendStep(overflow), GateStep(3)},
+                                     {SendStep(later), GateStep(4)}}));
+    AddEntry(ServerUrl(server));
+    auto lowDiskBoxes = [&] {
+        auto log = boxes.Boxes();
+        return std::count_if(log.begin(), log.end(), [&](const RecordedBox& box) {
+            return box.text == "Low Disk Space" && box.caption == "Tarvine - Error" &&
+                   box.kind == MessageBoxKind::Error && box.owner == client;
+        });
+    };
+
+    ConnectStream();
+    PickRipStream();
+    ASSERT_TRUE(Ripping());
+    OpenGate(server, 1);
+    const std::string piece = Temp("Band A - Song A.mp3");
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(piece); }));
+    ASSERT_TRUE(PumpUntil([] { return appState.playStarting.load() == 0; }));
+    EXPECT_EQ(lowDiskBoxes(), 0);
+
+    OpenGate(server, 2);
+    ASSERT_TRUE(PumpUntil([&] { return lowDiskBoxes() == 1; }));
+    EXPECT_FALSE(Ripping());
+    EXPECT_EQ(RipText(), "Rip S~tream");
+    EXPECT_EQ(appState.streamConnected.load(), 0u);
+    EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
+    EXPECT_EQ(TestWindowText(appState.songInfoWindow.load()), "Tarvine");
+    EXPECT_EQ(Send("*status info"), "");
+    EXPECT_EQ(Send("*status recording"), "");
+    std::uintmax_t pieceSize = SizeOf(piece);
+    EXPECT_LE(pieceSize, 32u * 1024);
+    EXPECT_EQ(Files(program + "/Rip/tmp"),
+              (std::set<std::string>{"Band A - Song A.mp3", "Band A - Song A.mp3.txt"}));
+    EXPECT_TRUE(Files(program + "/Rip/Test Radio").empty());
+
+    // The stream played again changes its title: no piece is cut or written.
+    ConnectStream();
+    ASSERT_TRUE(WaitForReply(
+        "*id3track", [](const std::string& r) { return r == "Band B - Song B"; }, 5000));
+    PumpFor(400);
+    EXPECT_EQ(SizeOf(piece), pieceSize);
+    EXPECT_EQ(Files(program + "/Rip/tmp"),
+              (std::set<std::string>{"Band A - Song A.mp3", "Band A - Song A.mp3.txt"}));
+    EXPECT_TRUE(Files(program + "/Rip/Test Radio").empty());
+    EXPECT_EQ(lowDiskBoxes(), 1);
+}
+
 // The engine's commands in their order, against the scripted engine: on,
 // off, and stop while ripping; and no title file is followed while ripping
-// is off.
+// is off. The poll's questions (track title, recording state) are left out.
 class RipCommandsTest : public RipTest {
   protected:
     bool RealEngine() const override { return false; }
     std::vector<std::string> Commands() const {
         std::vector<std::string> texts;
         for (const std::string& text : engine.CommandTexts())
-            if (text != "*id3track")
+            if (text != "*id3track" && text != "*status recording")
                 texts.push_back(text);
         return texts;
     }

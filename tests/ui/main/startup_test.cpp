@@ -285,7 +285,9 @@ TEST_F(StartupTest, EnlargedTheBarShowsThePlaylistAboveTheControls) {
                           QPF_NOINHERIT);
         EXPECT_TRUE(std::string(font) == "8.Helv" || std::string(font) == "9.WarpSans Bold")
             << font;
-        // What the user sees: a black playlist above the grey bar.
+        // What the user sees once the program is idle: a black playlist
+        // above the grey bar.
+        TestPump();
         EXPECT_EQ(TestWindowPixel(client, 300, bar + 100), 0x000000);
         EXPECT_EQ(TestWindowPixel(client, 165, bar / 2), 0xCCCCCC);
         // Dragging the bar where no control lies moves the whole window.

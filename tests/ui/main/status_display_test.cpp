@@ -11,6 +11,7 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/presparams.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_controls.h"
 #include "platform/pm/testdesk_gfx.h"
@@ -493,12 +494,50 @@ TEST_F(MainDisplayTest, FrameCannotBeShrunkBelowTheBarAndHalfABar) {
     EXPECT_EQ(MinimumFrameHeight(0, 4), 14);
 }
 
+TEST_F(MainDisplayTest, AroundTheSpiralTheBarShowsAsBesideItRunningAndIdle) {
+    HWND spiral = appState.spiralWindow.load();
+    SWP at;
+    ASSERT_TRUE(WinQueryWindowPos(spiral, &at));
+    ASSERT_EQ(at.cx, 22);
+    ASSERT_EQ(at.cy, 22);
+    const LONG beside = at.x - 4; // between the exit button and the spiral
+    ASSERT_EQ(TestWindowPixel(client, beside, at.y + 10), 0xCCCCCC); // the bar's grey
+    // The frame fills the lower left 20 x 20; the two rows above it and the
+    // two columns right of it show the bar, row by row as beside the spiral.
+    auto expectBarAround = [&](const char* when) {
+        TestPump();
+        const LONG top = std::min(at.y + at.cy, MainBarHeight());
+        for (LONG y = at.y; y < top; ++y) {
+            for (LONG x = at.x; x < at.x + at.cx; ++x) {
+                if (x >= at.x + 20 || y >= at.y + 20) {
+                    EXPECT_EQ(TestWindowPixel(client, x, y), TestWindowPixel(client, beside, y))
+                        << when << " at " << x << "," << y;
+                }
+            }
+        }
+    };
+    expectBarAround("idle");
+    WinStartTimer(hab, spiral, TID_CLOCK, 50);
+    TestStepClock(150);
+    expectBarAround("running");
+    WinStopTimer(hab, spiral, TID_CLOCK);
+    // A larger font makes the bar taller at the next layout: its etched top
+    // edge leaves the spiral's rows, which show the bar's grey instead.
+    const LONG before = MainBarHeight();
+    static const char kLarge[] = "24.Helv";
+    ASSERT_TRUE(WinSetPresParam(client, PP_FONTNAMESIZE, sizeof kLarge, const_cast<char*>(kLarge)));
+    WinSetWindowPos(frame, NULLHANDLE, 0, 0, 700, 260, SWP_SIZE);
+    TestPump();
+    ASSERT_GT(MainBarHeight(), at.y + at.cy + 2) << before;
+    expectBarAround("idle under a taller bar");
+}
+
 TEST_F(MainDisplayTest, PointerOverThePlaylistIsTheHourglassWhileASongStarts) {
     HWND list = appState.playlistBox.load();
     for (ULONG starting : {1u, 0u}) {
         appState.playStarting = starting;
         TestClearPointerLog();
-        TestMouseMove(list, 40, 40);
+        TestMouseMove(list, starting ? 40 : 45, 40); // a move each time
         TestPump();
         auto log = TestPointerLog();
         ASSERT_FALSE(log.empty()) << starting;

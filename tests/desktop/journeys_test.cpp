@@ -1,0 +1,369 @@
+// Journeys through the real tarvine and vorn.exe on a private X server, each
+// once with openbox and once without a window manager: the user's pointer
+// and keys by XTest, and only what the screen, the X server and the disk
+// show afterwards.
+#include "tests/desktop/tarvine_desk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+class Journey : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        desk_ = std::make_unique<TarvineDesk>(GetParam());
+        ASSERT_TRUE(desk_->Ok()) << desk_->Error();
+        ASSERT_TRUE(desk_->InstallProgram());
+    }
+    void TearDown() override {
+        if (HasFailure() && desk_ && desk_->Ok())
+            desk_->SaveScreen("failed");
+    }
+    XDesk& X() { return desk_->Desk(); }
+    std::string Ini() { return ReadText(desk_->ProgramDir() + "/Tarvine.ini"); }
+
+    // Starts the program with its settings written and waits for the bar
+    // once the splash has gone.
+    std::optional<XWindowInfo> StartWithSettings(bool random = false) {
+        if (!desk_->WriteSettings("", random))
+            return std::nullopt;
+        program_ = desk_->StartTarvine();
+        return WaitSettledBar();
+    }
+    std::optional<XWindowInfo> WaitSettledBar() {
+        auto bar = desk_->WaitBar();
+        if (!bar || !X().WaitGone("Product Information"))
+            return std::nullopt;
+        return desk_->WaitBar();
+    }
+    // F3 on the bar ends the program, which then has written its settings.
+    bool ExitByF3(const XWindowInfo& bar) {
+        auto [x, y] = TarvineDesk::BarFace(bar);
+        X().Click(x, y);
+        X().Key("F3");
+        return program_.WaitExit(30s).has_value();
+    }
+
+    // An owned window is marked transient for the bar (which may not be
+    // shown yet), so a window manager keeps it off its task list.
+    void ExpectOwnedByBar(const XWindowInfo& window) {
+        auto owner = X().Info(window.transientFor);
+        ASSERT_TRUE(window.transientFor && owner) << window.name;
+        EXPECT_EQ(owner->name, "Tarvine") << window.name;
+        EXPECT_GE(owner->width, 300) << window.name;
+    }
+
+    // The pop-up opened by button 2 at (x, y), waited for.
+    std::optional<XWindowInfo> PopUpAt(int x, int y) {
+        X().Click(x, y, 3);
+        return X().WaitPopUp();
+    }
+    void ExpectNoTransientMark(const XWindowInfo& window) {
+        EXPECT_EQ(window.transientFor, 0u) << window.name;
+    }
+    // The menu bar's right end in a window with a title bar: the first row
+    // below the title (whose colour fills the top) that is the bar's grey.
+    std::optional<std::pair<int, int>> MenuBarOptions(const XWindowInfo& window) {
+        XPicture p = X().Grab(window.x, window.y, window.width, 80);
+        int x = window.width / 2;
+        std::uint32_t title = 0;
+        int row = 0;
+        for (; row < p.height && title == 0; ++row)
+            if (p.At(x, row) != p.At(x, 0) || row > 2)
+                title = p.At(x, row);
+        while (row < p.height && p.At(x, row) == title)
+            ++row;
+        if (row + 10 >= p.height)
+            return std::nullopt;
+        return std::pair{window.x + window.width - 40, window.y + row + 10};
+    }
+    static constexpr int kMainRows = 4, kOptionRows = 9;
+    // The Options submenu, opened by clicks from the bar's face.
+    std::optional<XWindowInfo> OpenOptions(int faceX, int faceY) {
+        auto main = PopUpAt(faceX, faceY);
+        if (!main)
+            return std::nullopt;
+        auto [x, y] = MenuRow(*main, 0, kMainRows);
+        X().Click(x, y);
+        return X().WaitPopUp({main->id});
+    }
+    // The mark column of the Options submenu's "~Random" row.
+    std::vector<std::uint32_t> RandomMark(const XWindowInfo& options) {
+        int top = options.y + options.height * 4 / kOptionRows + 3;
+        return X().Grab(options.x + 2, top, 16, options.height / kOptionRows - 6).pixels;
+    }
+    // The centre of row `index` of a menu of `count` rows of one height.
+    static std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
+        return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
+    }
+
+    std::unique_ptr<TarvineDesk> desk_;
+    Process program_;
+};
+
+std::string Named(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Openbox" : "BareServer";
+}
+
+// The white runs at least minWidth wide in each row of a picture, as
+// (row, left, right) triples: list boxes and entry fields are white.
+struct WhiteRun {
+    int row, left, right;
+};
+std::vector<WhiteRun> WhiteRuns(const XPicture& p, int minWidth) {
+    std::vector<WhiteRun> runs;
+    for (int row = 0; row < p.height; ++row)
+        for (int col = 0; col < p.width;) {
+            if (p.At(col, row) != kWhite) {
+                ++col;
+                continue;
+            }
+            int start = col;
+            while (col < p.width && p.At(col, row) == kWhite)
+                ++col;
+            if (col - start >= minWidth)
+                runs.push_back({row, start, col - 1});
+        }
+    return runs;
+}
+
+// The right-hand list of the file dialog (its File list) as a screen
+// rectangle: the tallest white area right of the dialog's middle.
+struct Box {
+    int x{0}, y{0}, width{0}, height{0};
+};
+Box FileList(const XPicture& dialog) {
+    Box best;
+    std::vector<WhiteRun> runs = WhiteRuns(dialog, 40);
+    for (const WhiteRun& run : runs) {
+        if (run.left < dialog.width / 2)
+            continue;
+        // The area below this row that keeps the same left edge.
+        int bottom = run.row;
+        for (const WhiteRun& other : runs)
+            if (other.left <= run.left + 2 && other.right >= run.left + 20 && other.row > bottom &&
+                other.row <= bottom + 20)
+                bottom = other.row;
+        if (bottom - run.row > best.height)
+            best = {dialog.x + run.left, dialog.y + run.row, run.right - run.left + 1,
+                    bottom - run.row};
+    }
+    return best;
+}
+
+// Pixels of a box that are neither white nor the box's usual background:
+// the ink of text drawn in it.
+int InkIn(XDesk& x, const Box& box) {
+    XPicture p = x.Grab(box.x, box.y, box.width, box.height);
+    return static_cast<int>(p.pixels.size()) - p.Count(kWhite);
+}
+
+} // namespace
+
+// A first start finds no engine: "Locate vorn.exe" opens over the bar,
+// marked as the bar's dialog, with the keys going to its name field.
+TEST_P(Journey, TheEngineIsLocatedByTypingItsName) {
+    program_ = desk_->StartTarvine();
+    auto dialog = X().WaitMapped("Locate vorn.exe", 40s);
+    ASSERT_TRUE(dialog);
+    ExpectOwnedByBar(*dialog);
+    // The field holds "vorn.*", its text selected or not: the user clears it.
+    X().Key("End");
+    for (int i = 0; i < 8; ++i)
+        X().Key("BackSpace");
+    X().Type("vorn.exe");
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitGone("Locate vorn.exe"));
+    auto bar = desk_->WaitBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(ExitByF3(*bar));
+    EXPECT_NE(Ini().find("vorn.exe"), std::string::npos) << Ini();
+}
+
+// A click on the engine's name in the File list keeps the list as it was;
+// a double-click on it chooses it.
+TEST_P(Journey, TheEngineIsLocatedByADoubleClickInTheFileList) {
+    program_ = desk_->StartTarvine();
+    auto dialog = X().WaitMapped("Locate vorn.exe", 40s);
+    ASSERT_TRUE(dialog);
+    Box list;
+    ASSERT_TRUE(WaitUntil([&] { return (list = FileList(X().Grab(*dialog))).height > 30; }, 10s));
+    // The mask "vorn.*" leaves one file: its row is the list's first.
+    int rowX = list.x + 20, rowY = list.y + 7;
+    Box firstRows{list.x, list.y, list.width, 30};
+    ASSERT_TRUE(WaitUntil([&] { return InkIn(X(), firstRows) > 20; }, 10s));
+    X().Click(rowX, rowY);
+    // Clicked, the row shows selected (filled, not white) and the dialog
+    // stays open.
+    Box firstRow{list.x + 2, list.y + 2, list.width - 4, 10};
+    ASSERT_TRUE(WaitUntil([&] { return InkIn(X(), firstRow) > firstRow.width * 5; }, 10s));
+    ASSERT_TRUE(X().Mapped("Locate vorn.exe"));
+    X().DoubleClick(rowX, rowY);
+    ASSERT_TRUE(X().WaitGone("Locate vorn.exe"));
+    auto bar = desk_->WaitBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(ExitByF3(*bar));
+    EXPECT_NE(Ini().find("vorn.exe"), std::string::npos) << Ini();
+}
+
+// The main pop-up by clicks: "~P Info" opens dialog 7000 over the bar and a
+// click closes it; the Options submenu's "~Random" shows its mark and is
+// kept; "Search/~Edit" opens the search window.
+TEST_P(Journey, MainPopUpItemsRunByClicks) {
+    auto bar = StartWithSettings(false);
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+
+    auto menu = PopUpAt(faceX, faceY);
+    ASSERT_TRUE(menu);
+    auto [infoX, infoY] = MenuRow(*menu, 2, kMainRows);
+    X().Click(infoX, infoY);
+    auto info = X().WaitMapped("Product Information");
+    ASSERT_TRUE(info) << "P Info by a click";
+    EXPECT_TRUE(X().WaitNoPopUp());
+    ExpectOwnedByBar(*info);
+    X().Click(info->CenterX(), info->CenterY());
+    ASSERT_TRUE(X().WaitGone("Product Information")) << "closed by a click";
+
+    auto options = OpenOptions(faceX, faceY);
+    ASSERT_TRUE(options);
+    auto unchecked = RandomMark(*options);
+    auto [randomX, randomY] = MenuRow(*options, 4, kOptionRows);
+    X().Click(randomX, randomY);
+    ASSERT_TRUE(X().WaitNoPopUp());
+    options = OpenOptions(faceX, faceY);
+    ASSERT_TRUE(options);
+    EXPECT_NE(RandomMark(*options), unchecked) << "Random by a click shows no mark";
+    // Search/Edit by a click closes the menus and opens the search window.
+    auto [searchX, searchY] = MenuRow(*options, 1, kOptionRows);
+    X().Click(searchX, searchY);
+    EXPECT_TRUE(X().WaitMapped("Tarvine - Search/Edit"));
+    EXPECT_TRUE(X().WaitNoPopUp());
+
+    bar = desk_->Bar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(ExitByF3(*bar));
+    EXPECT_NE(Ini().find("Random=1"), std::string::npos) << Ini();
+}
+
+// The same menus by their keys: "~Options" and "~Random" by their letters.
+TEST_P(Journey, OptionsAndRandomRunByKeys) {
+    auto bar = StartWithSettings(true);
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    auto main = PopUpAt(faceX, faceY);
+    ASSERT_TRUE(main);
+    X().Key("o");
+    ASSERT_TRUE(X().WaitPopUp({main->id})) << "Options by its key";
+    X().Key("r");
+    ASSERT_TRUE(X().WaitNoPopUp());
+    X().Key("F3");
+    ASSERT_TRUE(program_.WaitExit(30s));
+    EXPECT_NE(Ini().find("Random=0"), std::string::npos) << Ini();
+}
+
+// "~P Info" by its key; a key closes the dialog.
+TEST_P(Journey, ProductInfoRunsByItsKeyAndClosesOnAKey) {
+    auto bar = StartWithSettings();
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    ASSERT_TRUE(PopUpAt(faceX, faceY));
+    X().Key("p");
+    ASSERT_TRUE(X().WaitMapped("Product Information")) << "P Info by its key";
+    X().Key("space");
+    EXPECT_TRUE(X().WaitGone("Product Information")) << "closed by a key";
+}
+
+// The bar dragged by its face keeps its size; the spiral's whole window
+// is painted, with no white showing around the disc.
+TEST_P(Journey, DISABLED_TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
+    auto bar = StartWithSettings();
+    ASSERT_TRUE(bar);
+    // The spiral's 22 x 22 window: its top rows and right columns lie
+    // outside a 20 x 20 picture.
+    auto [left, top] = TarvineDesk::ClientPoint(*bar, 280, 26);
+    XPicture spiral = X().Grab(left, top, 22, 22);
+    int white = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 22; ++x)
+            if ((y < 2 || x >= 20) && spiral.At(x, y) == kWhite)
+                ++white;
+    EXPECT_EQ(white, 0) << "white pixels around the spiral";
+
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    X().Drag(faceX, faceY, faceX + 120, faceY - 200);
+    std::optional<XWindowInfo> moved;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            moved = desk_->Bar();
+            return moved && moved->y < bar->y - 150;
+        },
+        10s));
+    EXPECT_EQ(moved->height, bar->height);
+    EXPECT_EQ(moved->width, bar->width);
+}
+
+// The search window's pop-up and its menu bar's "~Options": "Se~ttings"
+// by a click in each, and by its key in the menu bar's menu.
+TEST_P(Journey, DISABLED_SearchWindowMenusRunByClicksAndKeys) {
+    auto bar = StartWithSettings();
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    auto options = OpenOptions(faceX, faceY);
+    ASSERT_TRUE(options);
+    auto [searchX, searchY] = MenuRow(*options, 1, kOptionRows);
+    X().Click(searchX, searchY);
+    auto search = X().WaitMapped("Tarvine - Search/Edit");
+    ASSERT_TRUE(search);
+    ExpectNoTransientMark(*search);
+
+    // "~Options" stands at the right end of the menu bar below the title.
+    auto barMenu = MenuBarOptions(*search);
+    ASSERT_TRUE(barMenu);
+    X().Click(barMenu->first, barMenu->second);
+    auto menu = X().WaitPopUp();
+    ASSERT_TRUE(menu) << "the menu bar's Options by a click";
+    auto [barSettingsX, barSettingsY] = MenuRow(*menu, 3, 4);
+    X().Click(barSettingsX, barSettingsY);
+    ASSERT_TRUE(X().WaitMapped("Search Settings")) << "Settings from the menu bar by a click";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitGone("Search Settings"));
+
+    X().Click(barMenu->first, barMenu->second);
+    ASSERT_TRUE(X().WaitPopUp());
+    X().Key("t");
+    EXPECT_TRUE(X().WaitMapped("Search Settings")) << "Settings by its key";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitGone("Search Settings"));
+    // The pop-up over the song list.
+    auto popUp = PopUpAt(search->CenterX(), search->CenterY());
+    ASSERT_TRUE(popUp);
+    auto [settingsX, settingsY] = MenuRow(*popUp, 0, 7);
+    X().Click(settingsX, settingsY);
+    auto settings = X().WaitMapped("Search Settings");
+    ASSERT_TRUE(settings) << "Settings from the pop-up by a click";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitGone("Search Settings"));
+}
+
+// After a menu closed by a key, the next press on the bar is the user's:
+// button 2 opens the pop-up again at once.
+TEST_P(Journey, DISABLED_APressAfterAMenuClosedByAKeyReachesTheBar) {
+    auto bar = StartWithSettings(false);
+    ASSERT_TRUE(bar);
+    auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
+    ASSERT_TRUE(PopUpAt(faceX, faceY));
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitNoPopUp());
+    EXPECT_TRUE(PopUpAt(faceX, faceY));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, Journey, testing::Bool(), Named);
