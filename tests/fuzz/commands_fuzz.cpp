@@ -13,9 +13,9 @@
 namespace {
 
 // The protocol's commands that take nothing after them.
-constexpr std::array<std::string_view, 11> kPlainCommands{
-    "*stop ",   "*vol+ ",    "*vol- ",       "*status volume", "*status info", "*playtime",
-    "*rawinfo", "*id3track", "*writetodisk", "*quit",          "*id3artist",
+constexpr std::array<std::string_view, 12> kPlainCommands{
+    "*stop ",   "*vol+ ",    "*vol- ",       "*status volume",    "*status info", "*playtime",
+    "*rawinfo", "*id3track", "*writetodisk", "*status recording", "*quit",        "*id3artist",
 };
 
 bool IsPlain(std::string_view command) {
@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(engine.target == command.substr(7));
         if (command == "*stop ")
             FUZZ_CHECK(engine.target.empty() && engine.kind == TargetKind::None);
+        if (command == "*status recording")
+            FUZZ_CHECK(reply.empty() || reply == "recording" || reply == "failed");
         if (command == "*rawinfo")
             FUZZ_CHECK(reply.empty() == (engine.kind == TargetKind::None));
     }
