@@ -60,28 +60,37 @@ void CheckTexts(const MediaInfo& info, std::string_view bytes) {
     FUZZ_CHECK(record.back() == '\0');
 }
 
-void ReadAsFile(const std::string& hostPath, std::string_view bytes) {
-    Decoder decoder(NewPlayerDecoder(false));
+// Made once: a decoder's tables cost far more than one input's decoding.
+// Opening a file or feed starts it afresh, as the player's resync does.
+mpg123_handle* PlayerDecoder(bool stream) {
+    static Decoder file(NewPlayerDecoder(false));
+    static Decoder feed(NewPlayerDecoder(true));
+    mpg123_handle* decoder = stream ? feed.get() : file.get();
     FUZZ_CHECK(decoder != nullptr);
-    if (mpg123_open(decoder.get(), hostPath.c_str()) != MPG123_OK)
+    mpg123_close(decoder);
+    return decoder;
+}
+
+void ReadAsFile(const std::string& hostPath, std::string_view bytes) {
+    mpg123_handle* decoder = PlayerDecoder(false);
+    if (mpg123_open(decoder, hostPath.c_str()) != MPG123_OK)
         return;
-    if (mpg123_scan(decoder.get()) == MPG123_OK) {
+    if (mpg123_scan(decoder) == MPG123_OK) {
         long rate = 0;
         int channels = 0, encoding = 0;
-        mpg123_getformat(decoder.get(), &rate, &channels, &encoding);
+        mpg123_getformat(decoder, &rate, &channels, &encoding);
         MediaInfo info;
-        ReadTags(decoder.get(), info);
-        info.infoList = DescribeFormat(decoder.get(), 0);
-        info.totalSeconds = SecondsOfSamples(mpg123_length(decoder.get()), rate);
+        ReadTags(decoder, info);
+        info.infoList = DescribeFormat(decoder, 0);
+        info.totalSeconds = SecondsOfSamples(mpg123_length(decoder), rate);
         CheckTexts(info, bytes);
     }
-    DecodeAll(decoder.get(), bytes.size());
+    DecodeAll(decoder, bytes.size());
 }
 
 void ReadAsStream(std::string_view bytes, std::string_view sizes) {
-    Decoder decoder(NewPlayerDecoder(true));
-    FUZZ_CHECK(decoder != nullptr);
-    FUZZ_CHECK(mpg123_open_feed(decoder.get()) == MPG123_OK);
+    mpg123_handle* decoder = PlayerDecoder(true);
+    FUZZ_CHECK(mpg123_open_feed(decoder) == MPG123_OK);
     Id3Guard guard;
     std::string fed;
     std::size_t at = 0;
@@ -94,12 +103,11 @@ void ReadAsStream(std::string_view bytes, std::string_view sizes) {
         Id3GuardFilter(guard, bytes.data() + at, take, fed);
         at += take;
         if (!fed.empty())
-            mpg123_feed(decoder.get(), reinterpret_cast<const unsigned char*>(fed.data()),
-                        fed.size());
-        DecodeAll(decoder.get(), bytes.size());
+            mpg123_feed(decoder, reinterpret_cast<const unsigned char*>(fed.data()), fed.size());
+        DecodeAll(decoder, bytes.size());
     }
     MediaInfo info;
-    info.infoList = DescribeFormat(decoder.get(), 0);
+    info.infoList = DescribeFormat(decoder, 0);
     RawInfoRecord record = BuildRawInfo("http://radio.example/", info);
     FUZZ_CHECK(record.back() == '\0');
 }
