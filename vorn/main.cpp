@@ -128,9 +128,21 @@ int main(int argc, char** argv) {
     // recording, instead of ending the engine.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    if (DosCreateNPipe(kPipeName, &g_pipe, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE | NP_READMODE_MESSAGE,
-                       kMaxReplyBytes, kCommandBufferBytes, kClientMessageTimeoutMs) != NO_ERROR) {
-        VORN_LOG(0, "cannot serve %s (another engine running?)", kPipeName);
+    APIRET created =
+        DosCreateNPipe(kPipeName, &g_pipe, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE | NP_READMODE_MESSAGE,
+                       kMaxReplyBytes, kCommandBufferBytes, kClientMessageTimeoutMs);
+    if (created != NO_ERROR) {
+        // A runtime folder that is not the user's own is refused before any
+        // socket is made; say so rather than blame another engine.
+        if (std::string problem = PipeDirectoryProblem(); !problem.empty()) {
+            VORN_LOG(0, "cannot serve %s: %s", kPipeName, problem.c_str());
+            return 4;
+        }
+        if (created == ERROR_PIPE_BUSY)
+            VORN_LOG(0, "cannot serve %s: another engine serves it", kPipeName);
+        else
+            VORN_LOG(0, "cannot serve %s (error %lu)", kPipeName,
+                     static_cast<unsigned long>(created));
         return 1;
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -30,21 +30,7 @@ constexpr std::size_t kFeedPieceBytes = 16384;
 constexpr int kMaxFileErrors = 8;
 
 Decoder NewDecoder(bool stream) {
-    int error = MPG123_OK;
-    Decoder decoder(mpg123_new(nullptr, &error));
-    if (!decoder)
-        return decoder;
-    mpg123_param2(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    // A stream may begin mid-frame or carry junk between frames; look on.
-    if (stream)
-        mpg123_param2(decoder.get(), MPG123_RESYNC_LIMIT, -1, 0.0);
-    mpg123_format_none(decoder.get());
-    const long* rates = nullptr;
-    std::size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (std::size_t i = 0; i < count; ++i)
-        mpg123_format(decoder.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    return decoder;
+    return Decoder(NewPlayerDecoder(stream));
 }
 
 // What one request's decoding loop keeps.
@@ -250,6 +236,24 @@ void PlayStream(Engine& engine, Output& output, std::uint64_t serial, const std:
 }
 
 } // namespace
+
+mpg123_handle* NewPlayerDecoder(bool stream) {
+    int error = MPG123_OK;
+    mpg123_handle* decoder = mpg123_new(nullptr, &error);
+    if (!decoder)
+        return nullptr;
+    mpg123_param2(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // A stream may begin mid-frame or carry junk between frames; look on.
+    if (stream)
+        mpg123_param2(decoder, MPG123_RESYNC_LIMIT, -1, 0.0);
+    mpg123_format_none(decoder);
+    const long* rates = nullptr;
+    std::size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (std::size_t i = 0; i < count; ++i)
+        mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    return decoder;
+}
 
 void PlayerThread(Engine& engine, Output& output) {
     std::uint64_t handled = 0;

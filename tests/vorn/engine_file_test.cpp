@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -385,9 +387,72 @@ TEST_F(Engine, ASecondEngineLeavesTheFirstServing) {
     Start();
     Send("*vol+ ");
     EngineProcess second;
-    ASSERT_TRUE(SpawnEngine(second, {"-o", "silent"}));
+    std::string log = dir + "/second.log";
+    ASSERT_TRUE(SpawnEngine(second, {"-o", "silent"}, {}, log));
     EXPECT_EQ(WaitForExit(second, 5000), 1);
+    EXPECT_NE(ReadHostFile(log).find("another engine serves it"), std::string::npos)
+        << ReadHostFile(log);
     EXPECT_EQ(Send("*status volume"), "55"); // still the first one
+}
+
+TEST_F(Engine, ARuntimeFolderNotItsOwnIsRefusedAndNamed) {
+    struct Case {
+        const char* name;
+        // Prepares the runtime directory; returns the folder the message must
+        // name, or "" when the case cannot be made here.
+        std::string (*prepare)(const std::string& runtime, const std::string& elsewhere);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"tarvine folder is a link",
+         [](const std::string& runtime, const std::string& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, runtime + "/tarvine");
+             return runtime + "/tarvine";
+         },
+         "is a symbolic link"},
+        {"pipe folder is a link",
+         [](const std::string& runtime, const std::string& elsewhere) {
+             std::filesystem::create_directory(runtime + "/tarvine");
+             std::filesystem::permissions(runtime + "/tarvine", std::filesystem::perms::owner_all);
+             std::filesystem::create_directory_symlink(elsewhere, runtime + "/tarvine/pipe");
+             return runtime + "/tarvine/pipe";
+         },
+         "is a symbolic link"},
+        {"tarvine folder of another user",
+         [](const std::string& runtime, const std::string&) {
+             std::string folder = runtime + "/tarvine";
+             std::filesystem::create_directory(folder);
+             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+             return chown(folder.c_str(), 65534, 65534) == 0 ? folder : std::string();
+         },
+         "belongs to another user"},
+        {"tarvine is a file",
+         [](const std::string& runtime, const std::string&) {
+             WriteHostFile(runtime + "/tarvine", "x");
+             return runtime + "/tarvine";
+         },
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string runtime = MakeTempDir("runtime");
+        std::string elsewhere = MakeTempDir("elsewhere");
+        std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
+        std::string folder = c.prepare(runtime, elsewhere);
+        if (folder.empty()) {
+            std::printf("skipped: only root can give a folder to another user\n");
+            continue;
+        }
+        std::string log = dir + "/refused.log";
+        EngineProcess refused;
+        ASSERT_TRUE(SpawnEngine(refused, {"-o", "silent"}, {"XDG_RUNTIME_DIR=" + runtime}, log));
+        EXPECT_EQ(WaitForExit(refused, 5000), 4);
+        std::string said = ReadHostFile(log);
+        EXPECT_NE(said.find(folder + " " + c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("another engine"), std::string::npos) << said;
+        // Nothing was made where the link points.
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
 }
 
 TEST_F(Engine, TerminationSignalEndsTheEngineCleanly) {

@@ -19,12 +19,13 @@ struct EngineProcess {
     ~EngineProcess(); // kills an engine still running
 };
 
-// Starts vorn.exe with the arguments, in the test's environment with the
-// "NAME=value" entries of `environment` set over it; false when it cannot be
-// started.
+// Starts vorn.exe with the arguments; false when it cannot be started.
+// Variables "NAME=value" of `environment` replace the test's own; with
+// stderrPath, what the engine writes to stderr goes to that file.
 bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment = {});
-// Starts vorn.exe as SpawnEngine does and waits until it answers; false when
+                 const std::vector<std::string>& environment = {},
+                 const std::string& stderrPath = "");
+// Starts vorn.exe with the arguments and waits until it answers; false when
 // it does not within a few seconds.
 bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment = {});
