@@ -138,6 +138,15 @@ class MenuJourney : public testing::TestWithParam<bool> {
     }
     bool ChooseOption(OptionRow row) { return ChooseSub(kOptions, row, kOptionRows); }
 
+    // The stop button, the first of the five.
+    void ClickStop() {
+        auto bar = Bar();
+        if (!bar)
+            return;
+        auto [x, y] = TarvineDesk::Button(*bar, 170);
+        X().Click(x, y);
+    }
+
     // The bar made taller by dragging the edge that faces the screen's
     // middle, so that its playlist shows; then a click on row `index` of
     // the list (rows 14 pixels high from the client's top) selects it.
@@ -156,8 +165,21 @@ class MenuJourney : public testing::TestWithParam<bool> {
                 },
                 10s))
             return false;
-        X().Click(tall->x + 40, tall->y + 4 + 7 + 14 * index);
-        return true;
+        int rowY = tall->y + 4 + 7 + 14 * index;
+        auto selected = [&] {
+            XPicture row = X().Grab(tall->x + 8, rowY, 200, 1);
+            for (std::uint32_t rgb : row.pixels)
+                if ((rgb & 0xFF) > 0xC0 && (rgb >> 16) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80)
+                    return true;
+            return false;
+        };
+        // The first click after the sizing drag may be taken by it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            X().Click(tall->x + 40, rowY);
+            if (WaitUntil(selected, 3s))
+                return true;
+        }
+        return false;
     }
 
     // A window named `name` that is not the bar.
@@ -264,6 +286,7 @@ TEST_P(MenuJourney, RemoveItemTakesTheSelectedRowOut) {
     std::string list = desk_->WritePlaylist("two.lst", {"C:\\music\\a.mp3", "C:\\music\\b.mp3"});
     ASSERT_TRUE(Start(list));
     ASSERT_TRUE(SelectPlaylistRow(1));
+    ClickStop();
     ASSERT_TRUE(ChooseOption(kRemoveItem));
     ASSERT_TRUE(ExitByF3());
     EXPECT_EQ(Lines(ReadText(desk_->MusicDir() + "/two.lst")),
@@ -277,6 +300,7 @@ TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
     std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
     ASSERT_TRUE(Start(list));
     ASSERT_TRUE(SelectPlaylistRow(0));
+    ClickStop();
     ASSERT_TRUE(ChooseMain(kItemInfo));
     auto editor = X().WaitMappedPrefix("ID3v1 Info");
     ASSERT_TRUE(editor) << "no tag editor";
@@ -315,8 +339,7 @@ TEST_P(MenuJourney, NewMp3sOpensTheRipFolder) {
     const char* path = std::getenv("PATH");
     ASSERT_TRUE(Start("", {"PATH=" + bin + ":" + std::string(path ? path : "")}));
     ASSERT_TRUE(ChooseOption(kNewMp3s));
-    ASSERT_TRUE(WaitUntil([&] { return !ReadText(opened).empty(); }, 10s))
-        << "no folder opened";
+    ASSERT_TRUE(WaitUntil([&] { return !ReadText(opened).empty(); }, 10s)) << "no folder opened";
     auto lines = Lines(ReadText(opened));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(fs::path(lines.front()).lexically_normal(),
@@ -335,10 +358,15 @@ TEST_P(MenuJourney, RecallPlaysARecentSong) {
     };
     ASSERT_TRUE(WaitUntil(playing, 20s)) << (Bar() ? Bar()->name : "");
     std::string name = Bar()->name;
-    // The stop button is the first of the five.
-    auto bar = Bar();
-    auto [stopX, stopY] = TarvineDesk::Button(*bar, 170);
-    X().Click(stopX, stopY);
+    // The title display shows the file's name until the song's tag has been
+    // read, the start's last step before the song joins the recall list.
+    auto [left, bottom] = TarvineDesk::ClientPoint(*Bar(), 312, 6);
+    auto title = [&, left = left, bottom = bottom] {
+        return X().Grab(left, bottom - 18, 140, 18).pixels;
+    };
+    auto fileName = title();
+    ASSERT_TRUE(WaitUntil([&] { return title() != fileName; }, 10s));
+    ClickStop();
     ASSERT_TRUE(WaitUntil([&] { return Bar() && Bar()->name != name; }, 10s));
     ASSERT_TRUE(ChooseSub(kRecall, 0, kRecallRows));
     EXPECT_TRUE(WaitUntil([&] { return Bar() && Bar()->name == name; }, 20s))
