@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -221,6 +222,32 @@ class MenuJourney : public testing::TestWithParam<bool> {
         return X().WaitGone("Save As");
     }
 
+    // Drags the window's right sizing border until the window is `width`
+    // wide: out a few pixels and back to the width, so that a window
+    // manager sees the motion. A press may be taken by the drag before it
+    // (noted in the report of a failure), so up to three tries.
+    bool ResizeRightEdge(XWindowId id, int width, int y) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto now = X().Info(id);
+            if (!now)
+                return false;
+            int edge = now->x + now->width - 2, to = now->x + width - 2;
+            X().MoveTo(edge, y);
+            X().Press(1);
+            for (int step = 1; step <= 6; ++step)
+                X().MoveTo(edge + step, y);
+            X().MoveTo(to, y);
+            X().MoveTo(to, y);
+            X().Release(1);
+            if (WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 3s)) {
+                if (attempt > 0)
+                    std::cerr << "resized at try " << attempt + 1 << "\n";
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::unique_ptr<TarvineDesk> desk_;
     Process program_;
     XWindowId barId_{0};
@@ -374,3 +401,110 @@ TEST_P(MenuJourney, RecallPlaysARecentSong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MenuJourney, testing::Bool(), Named);
+
+// Search/Edit opens the search window; its D button lists the drive's songs
+// sorted by name. The list on screen is what a fresh drawing of it shows,
+// and Save List writes one line per row, in that order.
+TEST_P(MenuJourney, SortedDriveSearchIsListedAndSaved) {
+    const std::vector<std::pair<std::string, std::string>> songs{
+        {"/rock", "kilo"},       {"/rock", "alpha"},     {"/rock/live", "x-ray"},
+        {"/rock/live", "echo"},  {"", "mike"},           {"", "bravo"},
+        {"/pop", "quebec"},      {"/pop", "golf"},       {"/pop/old", "tango"},
+        {"/pop/old", "charlie"}, {"/pop/old", "zulu"},   {"/jazz", "hotel"},
+        {"/jazz", "oscar"},      {"/jazz", "delta"},     {"/jazz/cool", "victor"},
+        {"/jazz/cool", "india"}, {"/jazz/cool", "papa"}, {"", "lima"},
+        {"/rock", "yankee"},     {"/pop", "foxtrot"}};
+    for (const auto& [folder, name] : songs) {
+        fs::create_directories(desk_->DriveD() + folder);
+        ASSERT_FALSE(
+            MakeMp3(desk_->DriveD() + folder, name, 1, {"--resample", "8", "-b", "8"}).empty());
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ChooseOption(kSearchEdit));
+    auto search = X().WaitMapped("Tarvine - Search/Edit");
+    ASSERT_TRUE(search) << "no search window";
+    EXPECT_EQ(search->transientFor, 0u);
+    // The list's column titles are yellow once it is drawn.
+    int titlesTop = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            XPicture p = X().Grab(*search);
+            for (int row = 0; row < p.height && titlesTop < 0; ++row)
+                if (p.At(p.width / 2 - 20, row) == 0xFFFF00)
+                    titlesTop = row;
+            return titlesTop > 0;
+        },
+        10s));
+    // The drive buttons stand at the menu bar's left end: blue letters.
+    int menuY = search->y + titlesTop - 10;
+    std::vector<int> buttons;
+    auto findButtons = [&] {
+        buttons.clear();
+        XPicture menuRow = X().Grab(search->x, menuY, 120, 1);
+        for (int col = 0, start = -1, gap = 0; col < menuRow.width; ++col) {
+            std::uint32_t rgb = menuRow.At(col, 0);
+            bool ink = (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40;
+            gap = ink ? 0 : gap + 1;
+            if (ink && start < 0)
+                start = col;
+            if (start >= 0 && gap >= 4) {
+                buttons.push_back(search->x + (start + col - 4) / 2);
+                start = -1;
+            }
+        }
+        return buttons.size() >= 2;
+    };
+    ASSERT_TRUE(WaitUntil(findButtons, 10s)) << "no C and D buttons";
+    X().Click(buttons[1], menuY);
+    auto done = X().WaitMapped("Tarvine - Information", 60s);
+    ASSERT_TRUE(done) << "no Listing Completed.";
+    X().Click(done->CenterX(), done->y + done->height - 28);
+    ASSERT_TRUE(X().WaitGone("Tarvine - Information"));
+
+    // Save List from the menu bar's Options at its right end.
+    search = X().Info(search->id);
+    ASSERT_TRUE(search);
+    X().Click(search->x + search->width - 40, menuY);
+    auto options = X().WaitPopUp();
+    ASSERT_TRUE(options);
+    auto [saveX, saveY] = MenuRow(*options, 2, 4);
+    X().Click(saveX, saveY);
+    ASSERT_TRUE(SaveAs("C:\\music\\found.lst"));
+    std::string saved = desk_->MusicDir() + "/found.lst";
+    ASSERT_TRUE(WaitUntil([&] { return Lines(ReadText(saved)).size() == songs.size(); }, 10s))
+        << ReadText(saved);
+
+    // The rows below the column titles, as shown and as drawn afresh after
+    // the window was made a pixel wider and narrower again.
+    int top = search->y + titlesTop + 20, left = search->x + 4;
+    int width = search->width - 8, height = search->y + search->height - 4 - top;
+    XPicture shown = X().Grab(left, top, width, height);
+    int edgeY = search->CenterY();
+    ASSERT_TRUE(ResizeRightEdge(search->id, search->width + 1, edgeY));
+    ASSERT_TRUE(ResizeRightEdge(search->id, search->width, edgeY));
+    EXPECT_TRUE(
+        WaitUntil([&] { return X().Grab(left, top, width, height).pixels == shown.pixels; }, 10s))
+        << "the list drawn afresh differs from what was shown";
+
+    // Text lines of green ink in the Song column, one per row.
+    int rows = 0;
+    bool inLine = false;
+    for (int row = 0; row < shown.height; ++row) {
+        bool ink = false;
+        for (int col = 0; col < shown.width / 2 - 8 && !ink; ++col) {
+            std::uint32_t rgb = shown.At(col, row);
+            ink = ((rgb >> 8) & 0xFF) > 0x80 && (rgb >> 16) < 0x80 && (rgb & 0xFF) < 0x80;
+        }
+        rows += ink && !inLine;
+        inLine = ink;
+    }
+    auto lines = Lines(ReadText(saved));
+    EXPECT_EQ(rows, static_cast<int>(lines.size()));
+    std::vector<std::string> names, expected;
+    for (const std::string& line : lines)
+        names.push_back(Lower(line.substr(line.rfind('\\') + 1)));
+    for (const auto& song : songs)
+        expected.push_back(song.second + ".mp3");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
