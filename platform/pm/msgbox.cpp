@@ -187,7 +187,12 @@ ULONG ShowBox(Request& r) {
     if (box->owner)
         WinSetOwner(frame, box->owner); // the box stands transient for its owner
     box->style = r.style;
+    // Esc and closing answer Cancel, else No (a question closed unanswered
+    // must not say yes to it), else the first button.
     box->escape = buttons.front().id;
+    for (const BoxButton& b : buttons)
+        if (b.id == MBID_NO && box->escape != MBID_CANCEL)
+            box->escape = MBID_NO;
     for (const BoxButton& b : buttons)
         if (b.id == MBID_CANCEL)
             box->escape = MBID_CANCEL;

@@ -18,6 +18,11 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_ENABLE: g_enables.push_back(LONGFROMMP(mp1)); return nullptr;
     case WM_USER: return MRFROMLONG(LONGFROMMP(mp1) * 2);
+    case WM_TIMER: // the user presses Esc in the open box
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, 1);
+        for (HWND box : TestFindWindows("#Message box"))
+            TestPressKey(box, VK_ESC);
+        return nullptr;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
@@ -75,6 +80,24 @@ TEST_F(MessageBoxTest, ScriptedBoxesPressTheirDefaultButton) {
         EXPECT_EQ(WinMessageBox(HWND_DESKTOP, owner, "x", nullptr, 0, c.style), c.answer)
             << c.style;
     EXPECT_EQ(TestMessageBoxLog().front().caption, "Error");
+}
+
+TEST_F(MessageBoxTest, EscAnswersCancelOrNoNeverYes) {
+    struct Case {
+        ULONG style;
+        ULONG answer;
+    } cases[] = {
+        {MB_OK, MBID_OK},
+        {MB_OKCANCEL, MBID_CANCEL},
+        {MB_YESNOCANCEL, MBID_CANCEL},
+        {MB_YESNO, MBID_NO}, // "Overwrite?" closed with Esc overwrites nothing
+    };
+    for (const Case& c : cases) {
+        WinStartTimer(hab, owner, 1, 20);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, owner, "Replace the file?", "Tarvine", 0, c.style),
+                  c.answer)
+            << c.style;
+    }
 }
 
 TEST_F(MessageBoxTest, AnOpenBoxServesSendsFromOtherThreadsAndAnswersAClick) {
