@@ -288,20 +288,28 @@ TEST_P(Journey, ProductInfoRunsByItsKeyAndClosesOnAKey) {
 }
 
 // The bar dragged by its face keeps its size; the spiral's whole window
-// is painted, with no white showing around the disc.
-TEST_P(Journey, DISABLED_TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
+// is painted: where the disc does not reach, it shows the bar beneath, as
+// the bar is a little to its right on the same rows.
+TEST_P(Journey, TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
     auto bar = StartWithSettings();
     ASSERT_TRUE(bar);
     // The spiral's 22 x 22 window: its top rows and right columns lie
-    // outside a 20 x 20 picture.
+    // outside a 20 x 20 picture; client x 305 is bar between it and the
+    // song title.
     auto [left, top] = TarvineDesk::ClientPoint(*bar, 280, 26);
-    XPicture spiral = X().Grab(left, top, 22, 22);
-    int white = 0;
-    for (int y = 0; y < 22; ++y)
-        for (int x = 0; x < 22; ++x)
-            if ((y < 2 || x >= 20) && spiral.At(x, y) == kWhite)
-                ++white;
-    EXPECT_EQ(white, 0) << "white pixels around the spiral";
+    auto [besideX, besideY] = TarvineDesk::ClientPoint(*bar, 305, 26);
+    int unlike = -1;
+    auto margin = [&] {
+        XPicture spiral = X().Grab(left, top, 22, 22);
+        XPicture beside = X().Grab(besideX, besideY, 1, 22);
+        unlike = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 22; ++x)
+                if ((y < 2 || x >= 20) && spiral.At(x, y) != beside.At(0, y))
+                    ++unlike;
+        return unlike == 0 && beside.Count(0) < 22;
+    };
+    EXPECT_TRUE(WaitUntil(margin, 10s)) << unlike << " pixels around the spiral unlike the bar";
 
     auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
     X().Drag(faceX, faceY, faceX + 120, faceY - 200);
