@@ -15,7 +15,6 @@
 #include "platform/pm/widgets.h"
 
 #include <QFontMetrics>
-#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -265,31 +264,9 @@ MRESULT TrackFrame(HWND frame, ULONG flags) {
     if (!LONGFROMMR(WinSendMsg(frame, WM_QUERYTRACKINFO, MPFROMLONG(flags), &t.info)))
         return MRFROMLONG(FALSE);
     t.startRect = t.info.rclTrack;
-    if (PmWidget* widget = WidgetOf(frame)) {
-        QWidget* top = widget->window();
-        QWindow* window = top->windowHandle();
-        bool system = false;
-        if (window && (flags & TF_MOVE) == TF_MOVE) {
-            system = window->startSystemMove();
-        } else if (window) {
-            // The window manager sizes within the limits the frame gave.
-            top->setMinimumSize(t.info.ptlMinTrackSize.x, t.info.ptlMinTrackSize.y);
-            top->setMaximumSize(t.info.ptlMaxTrackSize.x, t.info.ptlMaxTrackSize.y);
-            Qt::Edges edges;
-            if (flags & TF_LEFT)
-                edges |= Qt::LeftEdge;
-            if (flags & TF_RIGHT)
-                edges |= Qt::RightEdge;
-            if (flags & TF_TOP)
-                edges |= Qt::TopEdge;
-            if (flags & TF_BOTTOM)
-                edges |= Qt::BottomEdge;
-            system = window->startSystemResize(edges);
-        }
-        if (system)
-            return MRFROMLONG(TRUE);
-    }
-    // No window manager to ask: follow the pointer until the button is up.
+    // The layer follows the pointer itself, with or without a window
+    // manager, within the track info's limits: a move handed to openbox
+    // through Qt started from a wrong point and threw the frame off screen.
     g_tracking = t;
     return MRFROMLONG(TRUE);
 }

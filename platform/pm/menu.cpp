@@ -850,8 +850,11 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                         static_cast<SHORT>(SHORT2FROMMP(mp1)));
         m.reset();
         if (bar && p >= 0) {
-            if (g_mode.open.empty() || g_mode.open.front() != hwnd)
+            // Entered by the pointer, the bar's chain takes the keys too.
+            if (g_mode.open.empty() || g_mode.open.front() != hwnd) {
                 StartBarMode(hwnd);
+                WinSetFocus(HWND_DESKTOP, hwnd);
+            }
             Choose(hwnd, p);
         }
         return MRFROMLONG(TRUE);

@@ -70,20 +70,25 @@ class Journey : public testing::TestWithParam<bool> {
         EXPECT_EQ(window.transientFor, 0u) << window.name;
     }
     // The menu bar's right end in a window with a title bar: the first row
-    // below the title (whose colour fills the top) that is the bar's grey.
+    // below the title, which is the first run of at least 8 rows of one
+    // colour other than the sizing border's in a column of the title bar
+    // left of the maximize button and right of the centred title text.
     std::optional<std::pair<int, int>> MenuBarOptions(const XWindowInfo& window) {
         XPicture p = X().Grab(window.x, window.y, window.width, 80);
-        int x = window.width / 2;
-        std::uint32_t title = 0;
-        int row = 0;
-        for (; row < p.height && title == 0; ++row)
-            if (p.At(x, row) != p.At(x, 0) || row > 2)
-                title = p.At(x, row);
-        while (row < p.height && p.At(x, row) == title)
-            ++row;
-        if (row + 10 >= p.height)
+        if (p.height == 0)
             return std::nullopt;
-        return std::pair{window.x + window.width - 40, window.y + row + 10};
+        int x = window.width - 30;
+        for (int row = 0; row < p.height;) {
+            int start = row;
+            while (row < p.height && p.At(x, row) == p.At(x, start))
+                ++row;
+            if (row - start >= 8 && p.At(x, start) != p.At(x, 0)) {
+                if (row + 10 >= p.height)
+                    return std::nullopt;
+                return std::pair{window.x + window.width - 40, window.y + row + 10};
+            }
+        }
+        return std::nullopt;
     }
     static constexpr int kMainRows = 4, kOptionRows = 9;
     // The Options submenu, opened by clicks from the bar's face.
@@ -283,20 +288,28 @@ TEST_P(Journey, ProductInfoRunsByItsKeyAndClosesOnAKey) {
 }
 
 // The bar dragged by its face keeps its size; the spiral's whole window
-// is painted, with no white showing around the disc.
-TEST_P(Journey, DISABLED_TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
+// is painted: where the disc does not reach, it shows the bar beneath, as
+// the bar is a little to its right on the same rows.
+TEST_P(Journey, TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
     auto bar = StartWithSettings();
     ASSERT_TRUE(bar);
     // The spiral's 22 x 22 window: its top rows and right columns lie
-    // outside a 20 x 20 picture.
+    // outside a 20 x 20 picture; client x 305 is bar between it and the
+    // song title.
     auto [left, top] = TarvineDesk::ClientPoint(*bar, 280, 26);
-    XPicture spiral = X().Grab(left, top, 22, 22);
-    int white = 0;
-    for (int y = 0; y < 22; ++y)
-        for (int x = 0; x < 22; ++x)
-            if ((y < 2 || x >= 20) && spiral.At(x, y) == kWhite)
-                ++white;
-    EXPECT_EQ(white, 0) << "white pixels around the spiral";
+    auto [besideX, besideY] = TarvineDesk::ClientPoint(*bar, 305, 26);
+    int unlike = -1;
+    auto margin = [&] {
+        XPicture spiral = X().Grab(left, top, 22, 22);
+        XPicture beside = X().Grab(besideX, besideY, 1, 22);
+        unlike = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 22; ++x)
+                if ((y < 2 || x >= 20) && spiral.At(x, y) != beside.At(0, y))
+                    ++unlike;
+        return unlike == 0 && beside.Count(0) < 22;
+    };
+    EXPECT_TRUE(WaitUntil(margin, 10s)) << unlike << " pixels around the spiral unlike the bar";
 
     auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
     X().Drag(faceX, faceY, faceX + 120, faceY - 200);
@@ -313,7 +326,7 @@ TEST_P(Journey, DISABLED_TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole
 
 // The search window's pop-up and its menu bar's "~Options": "Se~ttings"
 // by a click in each, and by its key in the menu bar's menu.
-TEST_P(Journey, DISABLED_SearchWindowMenusRunByClicksAndKeys) {
+TEST_P(Journey, SearchWindowMenusRunByClicksAndKeys) {
     auto bar = StartWithSettings();
     ASSERT_TRUE(bar);
     auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
@@ -326,8 +339,8 @@ TEST_P(Journey, DISABLED_SearchWindowMenusRunByClicksAndKeys) {
     ExpectNoTransientMark(*search);
 
     // "~Options" stands at the right end of the menu bar below the title.
-    auto barMenu = MenuBarOptions(*search);
-    ASSERT_TRUE(barMenu);
+    std::optional<std::pair<int, int>> barMenu;
+    ASSERT_TRUE(WaitUntil([&] { return (barMenu = MenuBarOptions(*search)).has_value(); }, 10s));
     X().Click(barMenu->first, barMenu->second);
     auto menu = X().WaitPopUp();
     ASSERT_TRUE(menu) << "the menu bar's Options by a click";
@@ -343,8 +356,9 @@ TEST_P(Journey, DISABLED_SearchWindowMenusRunByClicksAndKeys) {
     EXPECT_TRUE(X().WaitMapped("Search Settings")) << "Settings by its key";
     X().Key("Escape");
     ASSERT_TRUE(X().WaitGone("Search Settings"));
-    // The pop-up over the song list.
-    auto popUp = PopUpAt(search->CenterX(), search->CenterY());
+    // The pop-up over the song list, in its Song column: the window's
+    // middle is the bar between the two columns.
+    auto popUp = PopUpAt(search->x + search->width / 4, search->CenterY());
     ASSERT_TRUE(popUp);
     auto [settingsX, settingsY] = MenuRow(*popUp, 0, 7);
     X().Click(settingsX, settingsY);
@@ -355,15 +369,17 @@ TEST_P(Journey, DISABLED_SearchWindowMenusRunByClicksAndKeys) {
 }
 
 // After a menu closed by a key, the next press on the bar is the user's:
-// button 2 opens the pop-up again at once.
-TEST_P(Journey, DISABLED_APressAfterAMenuClosedByAKeyReachesTheBar) {
+// button 2 opens the pop-up again at once. The second press lands 10
+// pixels below the first: at the same spot so soon it is a double-click.
+TEST_P(Journey, APressAfterAMenuClosedByAKeyReachesTheBar) {
     auto bar = StartWithSettings(false);
     ASSERT_TRUE(bar);
     auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
     ASSERT_TRUE(PopUpAt(faceX, faceY));
     X().Key("Escape");
     ASSERT_TRUE(X().WaitNoPopUp());
-    EXPECT_TRUE(PopUpAt(faceX, faceY));
+    auto [lowerX, lowerY] = TarvineDesk::ClientPoint(*bar, 165, 2);
+    EXPECT_TRUE(PopUpAt(lowerX, lowerY));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Journey, testing::Bool(), Named);
