@@ -45,6 +45,10 @@ struct ListBox : ControlData {
     LONG selected{LIT_NONE}; // single selection; multiple keeps flags on items
     LONG cursor{0};
     LONG itemHeight{0};
+    // The scroll bar as last asked to be drawn: an insertion that leaves
+    // its thumb where it was does not redraw it.
+    LONG barThumb{-1};
+    LONG barOffset{-1};
     bool dragging{false}; // the scroll bar's thumb
     LONG dragOffset{0};
 
@@ -176,7 +180,22 @@ void InvalidateRow(const ListBox& lb, const Geometry& g, LONG index) {
     WinInvalidateRect(lb.hwnd, &rect, FALSE);
 }
 
-void InvalidateScrollBar(const ListBox& lb, const Geometry& g) {
+// The thumb's length and its offset from the top, in pixels.
+void ThumbOf(const ListBox& lb, const Geometry& g, LONG& thumb, LONG& offset) {
+    LONG maxTop = MaxTop(lb, g);
+    thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb.Count(), 1), 8);
+    LONG travel = std::max<LONG>(g.cy - thumb, 0);
+    offset = maxTop ? travel * lb.top / maxTop : 0;
+}
+
+void InvalidateScrollBar(ListBox& lb, const Geometry& g) {
+    LONG thumb = -1, offset = -1;
+    if (g.scrollBar)
+        ThumbOf(lb, g, thumb, offset);
+    if (thumb == lb.barThumb && offset == lb.barOffset)
+        return;
+    lb.barThumb = thumb;
+    lb.barOffset = offset;
     RECTL strip{g.cx - kScrollBarWidth, 0, g.cx, g.cy};
     WinInvalidateRect(lb.hwnd, &strip, FALSE);
 }
@@ -403,10 +422,8 @@ LONG ColorOf(HWND hwnd, ULONG id, LONG fallback) {
 void DrawScrollBar(HPS hps, const ListBox& lb, const Geometry& g) {
     RECTL strip{g.cx - kScrollBarWidth, 0, g.cx, g.cy};
     WinFillRect(hps, &strip, 0xDDDDDD);
-    LONG maxTop = MaxTop(lb, g);
-    LONG thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb.Count(), 1), 8);
-    LONG travel = std::max<LONG>(g.cy - thumb, 0);
-    LONG offset = maxTop ? travel * lb.top / maxTop : 0;
+    LONG thumb = 0, offset = 0;
+    ThumbOf(lb, g, thumb, offset);
     RECTL box{strip.xLeft + 2, g.cy - offset - thumb, strip.xRight - 2, g.cy - offset};
     WinFillRect(hps, &box, 0x888888);
 }
@@ -482,6 +499,12 @@ void ListBox_Paint(ListBox& lb) {
     }
     if (g.scrollBar)
         DrawScrollBar(hps, lb, g);
+    if (update.xRight > g.cx - kScrollBarWidth) {
+        // The strip was drawn: what it shows now.
+        lb.barThumb = lb.barOffset = -1;
+        if (g.scrollBar)
+            ThumbOf(lb, g, lb.barThumb, lb.barOffset);
+    }
     WinEndPaint(hps);
 }
 
