@@ -10,6 +10,7 @@
 #include "core/text_helpers.h"
 #include "engine/engine_session.h"
 #include "engine/player_command.h"
+#include "engine/sound_notice.h"
 #include "engine/volume.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
@@ -202,6 +203,7 @@ static bool StreamPlayThreadBody(const PlayRequest& request, HAB hab) {
         if (!appState.volumeApplied.load()) {
             ApplySavedVolume();
             appState.volumeApplied = 1;
+            TellIfEngineIsSilent();
         }
         appState.streamConnected = 1;
         appState.noAutoAdvance = 1;
@@ -258,6 +260,7 @@ static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
         if (!appState.volumeApplied.load()) {
             ApplySavedVolume();
             appState.volumeApplied = 1;
+            TellIfEngineIsSilent();
         }
         DosSleep(250);
         RawInfo info = QueryRawInfo();

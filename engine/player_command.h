@@ -20,6 +20,7 @@ inline constexpr char CMD_STOP[] = "*stop ";
 inline constexpr char CMD_VOLUME_UP[] = "*vol+ ";
 inline constexpr char CMD_VOLUME_DOWN[] = "*vol- ";
 inline constexpr char CMD_STATUS_VOLUME[] = "*status volume";   // "0" to "100"
+inline constexpr char CMD_STATUS_OUTPUT[] = "*status output";   // "silent: <why>" without sound
 inline constexpr char CMD_WRITE_TO_DISK_OFF[] = "*writetodisk"; // stop recording
 inline constexpr char CMD_WRITE_TO_DISK[] = "*writetodisk ";    // + file path: record
 // "recording", "failed" once a write ended the recording (disk full), else

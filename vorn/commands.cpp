@@ -65,6 +65,11 @@ std::string StatusInfo(Engine& engine, std::string_view) {
     return engine.playing && fresh ? "playing" : "";
 }
 
+std::string OutputStatus(Engine& engine, std::string_view) {
+    std::lock_guard guard(engine.lock);
+    return engine.outputReport;
+}
+
 std::string PlayTime(Engine& engine, std::string_view) {
     std::lock_guard guard(engine.lock);
     return engine.kind == TargetKind::File ? FormatPlayTime(engine.media.totalSeconds) : "";
@@ -121,13 +126,14 @@ struct Command {
     std::string (*handle)(Engine&, std::string_view argument);
 };
 
-constexpr std::array<Command, 14> kCommands{{
+constexpr std::array<Command, 15> kCommands{{
     {"*shout ", true, Shout},
     {"*stop ", false, Stop},
     {"*vol+ ", false, VolumeUp},
     {"*vol- ", false, VolumeDown},
     {"*status volume", false, Volume},
     {"*status info", false, StatusInfo},
+    {"*status output", false, OutputStatus},
     {"*playtime", false, PlayTime},
     {"*rawinfo", false, RawInfo},
     {"*id3artist", false, Artist},

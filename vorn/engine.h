@@ -22,7 +22,7 @@ struct Engine {
     std::condition_variable wake; // the player waits here for a request
 
     // --- set at start, read-only afterwards ---
-    std::string caFile; // further certificates to trust for https (-c), empty = none
+    std::string caFile; // certificates to trust for https instead of the system's; empty = system
 
     // --- written by the pipe thread (under lock) ---
     // Each "*shout " and "*stop " makes a new request; the player drops what
@@ -40,6 +40,9 @@ struct Engine {
     bool playing{false};          // decoding and writing audio
     std::int64_t lastAudioMs{-1}; // steady ms when audio was last written; -1 = never
     StreamFetch* fetch{nullptr};  // the stream's network side, to interrupt it
+
+    // --- written by the main thread at start, then by the player thread ---
+    std::string outputReport; // OutputReport of the output in use
 
     // --- written by the network thread of the current request ---
     std::string stationName; // icy-name

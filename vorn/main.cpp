@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <thread>
@@ -82,6 +83,17 @@ void ServePipe(Engine& engine) {
     }
 }
 
+// The certificate bundle curl's own tools take from the environment:
+// CURL_CA_BUNDLE first, then SSL_CERT_FILE.
+std::string CaFileFromEnvironment() {
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0])
+            return value;
+    }
+    return {};
+}
+
 void Usage() {
     std::fprintf(stderr,
                  "usage: vorn.exe [-o auto|out123|silent|null|pcm:FILE] [-c CAFILE] [-v]...\n");
@@ -116,9 +128,21 @@ int main(int argc, char** argv) {
     // recording, instead of ending the engine.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    if (DosCreateNPipe(kPipeName, &g_pipe, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE | NP_READMODE_MESSAGE,
-                       kMaxReplyBytes, kCommandBufferBytes, kClientMessageTimeoutMs) != NO_ERROR) {
-        VORN_LOG(0, "cannot serve %s (another engine running?)", kPipeName);
+    APIRET created =
+        DosCreateNPipe(kPipeName, &g_pipe, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE | NP_READMODE_MESSAGE,
+                       kMaxReplyBytes, kCommandBufferBytes, kClientMessageTimeoutMs);
+    if (created != NO_ERROR) {
+        // A runtime folder that is not the user's own is refused before any
+        // socket is made; say so rather than blame another engine.
+        if (std::string problem = PipeDirectoryProblem(); !problem.empty()) {
+            VORN_LOG(0, "cannot serve %s: %s", kPipeName, problem.c_str());
+            return 4;
+        }
+        if (created == ERROR_PIPE_BUSY)
+            VORN_LOG(0, "cannot serve %s: another engine serves it", kPipeName);
+        else
+            VORN_LOG(0, "cannot serve %s (error %lu)", kPipeName,
+                     static_cast<unsigned long>(created));
         return 1;
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -134,7 +158,8 @@ int main(int argc, char** argv) {
     VORN_LOG(1, "output: %s", OutputName(output));
 
     Engine engine;
-    engine.caFile = caFile;
+    engine.caFile = caFile.empty() ? CaFileFromEnvironment() : caFile;
+    engine.outputReport = OutputReport(output);
     std::thread signalThread(SignalThread, &engine, signals);
     std::atomic<bool> playerEnded{false};
     std::thread player([&] {

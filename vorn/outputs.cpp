@@ -13,14 +13,41 @@
 using Clock = std::chrono::steady_clock;
 
 static constexpr const char* kSoundDrivers = "pulse,alsa,oss";
+static constexpr std::array<std::string_view, 3> kSoundDriverNames{"pulse", "alsa", "oss"};
+// The name the sound server shows for our stream (its mixer, pavucontrol).
+static constexpr const char* kStreamName = "Tarvine";
+
+// True when libout123 finds the module of at least one of kSoundDrivers; the
+// modules come in a package of their own (Debian's mpg123).
+static bool HasSoundModule(out123_handle* device) {
+    char** names = nullptr;
+    char** descriptions = nullptr;
+    int count = out123_drivers(device, &names, &descriptions);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        for (std::string_view wanted : kSoundDriverNames)
+            found = found || (names[i] && wanted == names[i]);
+    }
+    if (count > 0)
+        out123_stringlists_free(names, descriptions, count);
+    return found;
+}
 
 static bool Out123Open(Output& output) {
     output.device = out123_new();
-    if (!output.device)
+    if (!output.device) {
+        output.silentReason = "libout123 could not be set up";
         return false;
+    }
     out123_param2(output.device, OUT123_FLAGS, OUT123_QUIET, 0.0, nullptr);
+    out123_param2(output.device, OUT123_NAME, 0, 0.0, kStreamName);
     if (out123_open(output.device, kSoundDrivers, nullptr) != OUT123_OK) {
         VORN_LOG(1, "no sound system (%s)", out123_strerror(output.device));
+        output.silentReason =
+            HasSoundModule(output.device)
+                ? "no sound server or sound card answered (tried pulse, alsa, oss)"
+                : "libout123 has no output module for pulse, alsa or oss (Debian's package "
+                  "mpg123 holds them)";
         out123_del(output.device);
         output.device = nullptr;
         return false;
@@ -146,6 +173,7 @@ bool OutputStart(Output& output, long rate, int channels) {
     output.started = output.driver->start(output);
     if (!output.started && output.fallBackToSilent && output.driver != FindDriver("silent")) {
         VORN_LOG(1, "sound system refused %ld Hz; playing silently", rate);
+        output.silentReason = "the sound system refused " + std::to_string(rate) + " Hz audio";
         output.driver->close(output);
         output.driver = FindDriver("silent");
         output.started = output.driver->start(output);
@@ -179,4 +207,12 @@ void OutputClose(Output& output) {
 
 const char* OutputName(const Output& output) {
     return output.driver ? output.driver->name : "";
+}
+
+std::string OutputReport(const Output& output) {
+    if (!output.silentReason.empty())
+        return "silent: " + output.silentReason;
+    if (output.driver == FindDriver("out123"))
+        return "sound";
+    return OutputName(output);
 }

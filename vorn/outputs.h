@@ -26,6 +26,7 @@ struct OutputDriver {
 struct Output {
     const OutputDriver* driver{nullptr};
     bool fallBackToSilent{false}; // "auto": a sound system that fails gives way to silence
+    std::string silentReason;     // why "auto" fell back to silence; empty = it did not
     std::string pcmPath;          // "pcm:" output file
     out123_struct* device{nullptr};
     std::FILE* pcm{nullptr};
@@ -50,3 +51,7 @@ void OutputEnd(Output& output, bool drain);
 void OutputClose(Output& output);
 // Name of the driver in use ("out123", "silent", ...).
 const char* OutputName(const Output& output);
+// What "*status output" answers: "sound" for the sound system, the driver's
+// name for an output chosen on the command line ("silent", "null", "pcm"),
+// and "silent: " with the reason when "auto" found no sound system.
+std::string OutputReport(const Output& output);

@@ -30,21 +30,7 @@ constexpr std::size_t kFeedPieceBytes = 16384;
 constexpr int kMaxFileErrors = 8;
 
 Decoder NewDecoder(bool stream) {
-    int error = MPG123_OK;
-    Decoder decoder(mpg123_new(nullptr, &error));
-    if (!decoder)
-        return decoder;
-    mpg123_param2(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    // A stream may begin mid-frame or carry junk between frames; look on.
-    if (stream)
-        mpg123_param2(decoder.get(), MPG123_RESYNC_LIMIT, -1, 0.0);
-    mpg123_format_none(decoder.get());
-    const long* rates = nullptr;
-    std::size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (std::size_t i = 0; i < count; ++i)
-        mpg123_format(decoder.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    return decoder;
+    return Decoder(NewPlayerDecoder(stream));
 }
 
 // What one request's decoding loop keeps.
@@ -83,6 +69,9 @@ void WriteAudio(Playback& play, const unsigned char* pcm, std::size_t size) {
         return;
     OutputPlay(play.output, pcm, size);
     std::lock_guard guard(play.engine.lock);
+    // A sound system that refused this format has given way to silence.
+    if (!play.output.silentReason.empty() && !play.engine.outputReport.starts_with("silent: "))
+        play.engine.outputReport = OutputReport(play.output);
     if (IsCurrent(play.engine, play.serial)) {
         play.engine.playing = true;
         play.engine.lastAudioMs = SteadyMs();
@@ -247,6 +236,24 @@ void PlayStream(Engine& engine, Output& output, std::uint64_t serial, const std:
 }
 
 } // namespace
+
+mpg123_handle* NewPlayerDecoder(bool stream) {
+    int error = MPG123_OK;
+    mpg123_handle* decoder = mpg123_new(nullptr, &error);
+    if (!decoder)
+        return nullptr;
+    mpg123_param2(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // A stream may begin mid-frame or carry junk between frames; look on.
+    if (stream)
+        mpg123_param2(decoder, MPG123_RESYNC_LIMIT, -1, 0.0);
+    mpg123_format_none(decoder);
+    const long* rates = nullptr;
+    std::size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (std::size_t i = 0; i < count; ++i)
+        mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    return decoder;
+}
 
 void PlayerThread(Engine& engine, Output& output) {
     std::uint64_t handled = 0;

@@ -5,5 +5,11 @@
 
 struct Engine;
 struct Output;
+struct mpg123_handle_struct;
+
+// A decoder set up as the player uses one: quiet, 16-bit output at every
+// rate, and for a stream no limit on the junk it looks past. Null when
+// libmpg123 cannot make one; the caller deletes it with mpg123_delete.
+mpg123_handle_struct* NewPlayerDecoder(bool stream);
 
 void PlayerThread(Engine& engine, Output& output);

@@ -5,6 +5,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/whole_write.h"
 
 #include <cctype>
 #include <cerrno>
@@ -116,8 +117,10 @@ APIRET CopyFileWhole(const std::string& source, const struct stat& sourceInfo,
     UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
         return CopyFailure(errno);
-    std::string temp = DirectoryOf(target) + "/.tarvine-copy-XXXXXX";
-    UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
+    // Named and locked as whole writes are, so that what a killed copy
+    // leaves is swept by the next copy or save into the directory.
+    std::string temp;
+    UniqueFd out(CreateWholeWriteTemp(DirectoryOf(target), temp));
     if (out.fd < 0)
         return CopyFailure(errno);
     auto fail = [&](int error) {
@@ -137,11 +140,8 @@ APIRET CopyFileWhole(const std::string& source, const struct stat& sourceInfo,
         timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
         futimens(out.fd, times);
     }
-    if (close(out.fd) != 0) {
-        out.fd = -1;
-        return fail(errno);
-    }
-    out.fd = -1;
+    // Renamed while still open and locked, so no sweep can take it first;
+    // every byte is on disk already (fsync).
     if (rename(temp.c_str(), target.c_str()) != 0)
         return fail(errno);
     return NO_ERROR;

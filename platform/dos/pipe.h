@@ -15,6 +15,11 @@
 // form "\PIPE\NAME" or the runtime directory cannot be made safe.
 std::string PipeSocketPath(std::string_view pipeName);
 
+// Why the runtime directory cannot hold pipes (it or its "pipe" folder is a
+// symbolic link, not a folder, another user's, or cannot be made), as a
+// sentence for a message naming the folder; empty when it can.
+std::string PipeDirectoryProblem();
+
 // One transaction: connect (waiting while the server is busy), send one
 // message, receive one message (cut to outSize bytes), close. The whole
 // transaction is bounded by timeoutMs on the layer's clock.

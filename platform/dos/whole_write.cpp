@@ -225,6 +225,11 @@ bool ReplaceFileWhole(const std::string& hostPath, std::string_view bytes, unsig
     return false;
 }
 
+int CreateWholeWriteTemp(const std::string& directory, std::string& name) {
+    RemoveLeftovers(directory);
+    return CreateLockedTemp(directory, name);
+}
+
 bool FileWriteWhole(PCSZ path, std::string_view bytes) {
     if (!path)
         return false;

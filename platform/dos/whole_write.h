@@ -18,3 +18,9 @@
 // in the directory (regular, the user's own, locked by no one) are removed
 // on the way. Returns whether the file now holds the bytes.
 bool ReplaceFileWhole(const std::string& hostPath, std::string_view bytes, unsigned newFileMode);
+
+// For other writers of whole files (the file copy): sweeps the leftovers of
+// killed writers from the Linux directory and makes a fresh temporary file
+// there of the same naming, locked until it is closed. Returns its
+// descriptor and sets name, or -1 (errno set).
+int CreateWholeWriteTemp(const std::string& directory, std::string& name);

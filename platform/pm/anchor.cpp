@@ -1,6 +1,7 @@
 // Anchor blocks, message queues and the per-thread records of the layer.
 // A thread's record lives as long as a window of that thread holds it; when
 // the thread ends, messages still waiting for it are answered with 0.
+#include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ BOOL WinTerminate(HAB hab) {
         return FALSE;
     if (self->hmq)
         WinDestroyMsgQueue(self->hmq);
+    if (self->qtThread)
+        EndWindowRequests();
     std::lock_guard guard(Pm().lock);
     Pm().anchors.Remove(hab);
     self->hab = 0;

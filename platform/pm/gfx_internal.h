@@ -54,6 +54,11 @@ void FrameDestroyed(HWND frame);
 // window-list entry gives another).
 void FrameTextChanged(HWND frame);
 
+// The Qt thread lets go of the windowing system: no more raise or close
+// requests are served, and this process's registry file and socket go (the
+// program may end without running its exit handlers).
+void EndWindowRequests();
+
 // switchlist.cpp: the title task bars show for a top-level window: its
 // window-list entry's title when it has one.
 bool SwitchTitleOf(HWND frame, std::string& title);

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -94,8 +95,10 @@ void ServeRequests() {
     }
 }
 
+QSocketNotifier* g_requestNotifier = nullptr;
+
 void WatchRequests() {
-    static QSocketNotifier* notifier = nullptr;
+    QSocketNotifier*& notifier = g_requestNotifier;
     if (notifier || !QtAvailable())
         return;
     int fd = RaiseRequestFd();
@@ -389,6 +392,11 @@ void StdWindowCreated(HWND frame, ULONG createFlags, HMODULE, ULONG id) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), WatchRequests,
                                       Qt::QueuedConnection);
     }
+}
+
+void EndWindowRequests() {
+    delete std::exchange(g_requestNotifier, nullptr);
+    UnregisterAllTopWindows();
 }
 
 void FrameTextChanged(HWND frame) {

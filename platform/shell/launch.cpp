@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -65,6 +68,48 @@ std::string FindOnPath(const std::string& name) {
 }
 
 } // namespace
+
+bool RunProgramAndWait(const std::string& name, const std::vector<std::string>& arguments,
+                       int timeoutMs) {
+    std::string program = FindOnPath(name);
+    if (program.empty())
+        return false;
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    {
+        std::lock_guard guard(g_logLock);
+        if (g_launchLog) {
+            g_launchLog->push_back(words);
+            return true;
+        }
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    for (int waited = 0;; waited += 5) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR)
+            return false;
+        if (waited >= timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        usleep(5000);
+    }
+}
 
 void SetLaunchLogForTests(std::vector<std::vector<std::string>>* log) {
     std::lock_guard guard(g_logLock);

@@ -21,6 +21,12 @@ BOOL OpenFolderInFileManager(PCSZ os2Path);
 // so it outlives us and leaves no zombie. False when it could not be executed.
 bool SpawnDetached(const std::vector<std::string>& argv);
 
+// Runs a program found on PATH by name with the arguments, stdin on
+// /dev/null, and waits for it up to timeoutMs (then ends it). True when it
+// ran and exited with status 0.
+bool RunProgramAndWait(const std::string& name, const std::vector<std::string>& arguments,
+                       int timeoutMs);
+
 // For the test desktop: while set, programs are not started; their argv is
 // appended to the log instead (and counts as started). Null resumes starting.
 void SetLaunchLogForTests(std::vector<std::vector<std::string>>* log);

@@ -125,7 +125,8 @@ bool BuildKeys(const std::map<std::string, std::string>& setup, const char* titl
         auto found = setup.find(key);
         return found == setup.end() ? nullptr : &found->second;
     };
-    keys = {{"Type", "Application"}, {"Version", "1.5"}};
+    // 1.0: the keys used here are all in it, and every validator knows it.
+    keys = {{"Type", "Application"}, {"Version", "1.0"}};
     if (title && title[0])
         keys.emplace_back("Name", EscapeDesktopString(CleanTitle(title)));
 
@@ -140,6 +141,9 @@ bool BuildKeys(const std::map<std::string, std::string>& setup, const char* titl
         std::string exec = QuoteExecArgument(program);
         if (exec.empty())
             return false;
+        // A PM program is given its own path as its first argument.
+        if (const std::string* type = get("PROGTYPE"); type && strcasecmp(type->c_str(), "PM") == 0)
+            exec += " " + exec;
         bool fileField = false;
         if (const std::string* parameters = get("PARAMETERS")) {
             for (const std::string& word : SplitParameters(*parameters)) {
@@ -183,6 +187,13 @@ bool BuildKeys(const std::map<std::string, std::string>& setup, const char* titl
     return true;
 }
 
+// The applications folder's MIME cache, so that the file types of the entry
+// offer it (file managers, "gio mime"). Without the tool the entry still
+// works once the desktop rebuilds its cache.
+void UpdateMimeCache(const std::string& menuDir) {
+    RunProgramAndWait("update-desktop-database", {"-q", menuDir}, 5000);
+}
+
 // Writes both entries of a program object. `update` merges into what exists.
 bool WriteEntries(const std::string& fileName, const DesktopKeys& keys, bool update) {
     std::string menuDir = DesktopEntryMenuDir();
@@ -206,6 +217,7 @@ bool WriteEntries(const std::string& fileName, const DesktopKeys& keys, bool upd
             !WriteFileWhole(paths[i], text, i == 0 ? 0644 : 0755))
             return false;
     }
+    UpdateMimeCache(menuDir);
     return true;
 }
 

@@ -10,8 +10,11 @@ namespace {
 constexpr std::string_view kNameReserved = "[]=:;";
 constexpr std::string_view kValueReserved = "[]=";
 
+// A name holding a zero byte could never be asked for by the Prf calls,
+// which take names as zero-terminated texts, and would cut their name lists.
 bool ParseName(std::string_view text, std::string& name) {
-    return UnescapeBytes(text, kNameReserved, name) && !name.empty();
+    return UnescapeBytes(text, kNameReserved, name) && !name.empty() &&
+           name.find('\0') == std::string::npos;
 }
 
 } // namespace

@@ -13,7 +13,8 @@ using ProfileApps = std::map<std::string, ProfileKeys>;
 
 // Parses profile text. False (apps emptied) for anything not in the format:
 // a line that is neither blank, a ';' comment, an "[application]" nor a key
-// line; a key before the first application; an empty name; a bad escape.
+// line; a key before the first application; an empty name or one holding a
+// zero byte; a bad escape.
 bool ParseProfileText(std::string_view text, ProfileApps& apps);
 
 // The text of a profile; ParseProfileText of it gives the same applications.

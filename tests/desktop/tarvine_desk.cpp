@@ -86,10 +86,11 @@ std::string TarvineDesk::MakeSong(const std::string& name, const std::string& ar
                    {"--resample", "8", "-b", "8", "--id3v1-only", "--ta", artist, "--tt", title});
 }
 
-Process TarvineDesk::StartTarvine(const std::vector<std::string>& arguments) {
+Process TarvineDesk::StartTarvine(const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environment) {
     std::vector<std::string> argv{programDir_ + "/tarvine", "C:\\prog\\tarvine"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return Process(argv, session_->Environment(), programDir_);
+    return Process(argv, session_->Environment(environment), programDir_);
 }
 
 std::optional<XWindowInfo> TarvineDesk::Bar(const std::string& name) {

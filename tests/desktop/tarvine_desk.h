@@ -20,7 +20,9 @@ class TarvineDesk {
     XSession& Session() { return *session_; }
     XDesk& Desk() { return *desk_; }
 
-    // Linux folders of C:\ , C:\prog\ (the program) and C:\music\.
+    // The journey's own temporary folder, and the Linux folders of C:\ ,
+    // C:\prog\ (the program) and C:\music\.
+    const std::string& Root() const { return root_; }
     const std::string& DriveC() const { return driveC_; }
     const std::string& DriveD() const { return driveD_; }
     const std::string& ProgramDir() const { return programDir_; }
@@ -40,8 +42,10 @@ class TarvineDesk {
                          const std::string& title, double seconds = 30);
 
     // Starts C:\prog\tarvine from its folder, as a user does; the program's
-    // own OS/2 path is its first argument, further ones follow.
-    Process StartTarvine(const std::vector<std::string>& arguments = {});
+    // own OS/2 path is its first argument, further ones follow; environment
+    // entries (name=value) replace the session's.
+    Process StartTarvine(const std::vector<std::string>& arguments = {},
+                         const std::vector<std::string>& environment = {});
 
     // The player bar: the mapped top-level window named `name` that is no
     // dialog (it has no transient mark and is at least 300 pixels wide).

@@ -36,8 +36,9 @@ static std::string MakeWav(double seconds, Sound sound) {
     std::uniform_int_distribution<int> noise(-30000, 30000);
     for (std::uint32_t i = 0; i < frames; ++i) {
         bool noisy = sound == Sound::SineThenNoise && (i / rate) % 2 == 1;
-        int sample =
-            noisy ? noise(random) : static_cast<int>(16384 * std::sin(2 * M_PI * 440.0 * i / rate));
+        double frequency = sound == Sound::Sine1k ? 1000.0 : 440.0;
+        int sample = noisy ? noise(random)
+                           : static_cast<int>(16384 * std::sin(2 * M_PI * frequency * i / rate));
         PutLe(wav, static_cast<std::uint16_t>(sample), 2);
         PutLe(wav, static_cast<std::uint16_t>(noisy ? noise(random) : sample), 2);
     }

@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +214,64 @@ TEST_F(Engine, PlaysAFileInRealTimeWithTheSilentOutputAnsweringAllTheWhile) {
     EXPECT_EQ(Send("*playtime"), "00:03"); // still known after the end
 }
 
+// Without a sound system "auto" plays in silence, in real time, and says why;
+// an output chosen on the command line is named as it is.
+TEST_F(Engine, OutputStatusSaysWhyThereIsNoSound) {
+    namespace fs = std::filesystem;
+    const std::string noModules = dir + "/no-modules";
+    fs::create_directories(noModules);
+    const std::string emptyAlsa = dir + "/alsa.conf";
+    {
+        std::FILE* file = std::fopen(emptyAlsa.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fclose(file);
+    }
+    // No pulse server at this address, no ALSA device in this configuration.
+    // libout123's modules leave allocations behind when they are unloaded,
+    // where the leak checker can no longer name them.
+    const std::vector<std::string> noSound{
+        "ASAN_OPTIONS=detect_leaks=0", "PULSE_SERVER=unix:" + dir + "/no-server",
+        "ALSA_CONFIG_PATH=" + emptyAlsa, "PULSE_RUNTIME_PATH=" + dir + "/no-runtime"};
+    std::vector<std::string> noModule = noSound;
+    noModule.push_back("MPG123_MODDIR=" + noModules);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{"-o", "auto"},
+         noSound,
+         "silent: no sound server or sound card answered (tried pulse, alsa, oss)"},
+        {{"-o", "auto"},
+         noModule,
+         "silent: libout123 has no output module for pulse, alsa or oss (Debian's package "
+         "mpg123 holds them)"},
+        {{"-o", "silent"}, {}, "silent"},
+        {{"-o", "null"}, {}, "null"},
+    };
+    const std::string path = Mp3("song", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_TRUE(StartEngine(engine, c.arguments, c.environment));
+        EXPECT_EQ(Send("*status output"), c.report);
+        if (c.report.starts_with("silent: ")) {
+            auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(Send("*shout " + PathFromHost(path)), "ok");
+            ASSERT_TRUE(WaitForReply(
+                "*status info", [](const std::string& r) { return !r.empty(); }, 3000));
+            ASSERT_TRUE(WaitForReply(
+                "*status info", [](const std::string& r) { return r.empty(); }, 8000));
+            double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(seconds, 1.9); // paced as the song lasts
+            EXPECT_EQ(Send("*status output"), c.report);
+        }
+        Send("*quit");
+        ASSERT_EQ(WaitForExit(engine, 5000), 0);
+    }
+}
+
 TEST_F(Engine, EveryDecodedSampleReachesTheOutputScaledByTheVolume) {
     const std::string pcm = dir + "/out.pcm";
     Start({"-o", "pcm:" + pcm});
@@ -327,9 +387,72 @@ TEST_F(Engine, ASecondEngineLeavesTheFirstServing) {
     Start();
     Send("*vol+ ");
     EngineProcess second;
-    ASSERT_TRUE(SpawnEngine(second, {"-o", "silent"}));
+    std::string log = dir + "/second.log";
+    ASSERT_TRUE(SpawnEngine(second, {"-o", "silent"}, {}, log));
     EXPECT_EQ(WaitForExit(second, 5000), 1);
+    EXPECT_NE(ReadHostFile(log).find("another engine serves it"), std::string::npos)
+        << ReadHostFile(log);
     EXPECT_EQ(Send("*status volume"), "55"); // still the first one
+}
+
+TEST_F(Engine, ARuntimeFolderNotItsOwnIsRefusedAndNamed) {
+    struct Case {
+        const char* name;
+        // Prepares the runtime directory; returns the folder the message must
+        // name, or "" when the case cannot be made here.
+        std::string (*prepare)(const std::string& runtime, const std::string& elsewhere);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"tarvine folder is a link",
+         [](const std::string& runtime, const std::string& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, runtime + "/tarvine");
+             return runtime + "/tarvine";
+         },
+         "is a symbolic link"},
+        {"pipe folder is a link",
+         [](const std::string& runtime, const std::string& elsewhere) {
+             std::filesystem::create_directory(runtime + "/tarvine");
+             std::filesystem::permissions(runtime + "/tarvine", std::filesystem::perms::owner_all);
+             std::filesystem::create_directory_symlink(elsewhere, runtime + "/tarvine/pipe");
+             return runtime + "/tarvine/pipe";
+         },
+         "is a symbolic link"},
+        {"tarvine folder of another user",
+         [](const std::string& runtime, const std::string&) {
+             std::string folder = runtime + "/tarvine";
+             std::filesystem::create_directory(folder);
+             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+             return chown(folder.c_str(), 65534, 65534) == 0 ? folder : std::string();
+         },
+         "belongs to another user"},
+        {"tarvine is a file",
+         [](const std::string& runtime, const std::string&) {
+             WriteHostFile(runtime + "/tarvine", "x");
+             return runtime + "/tarvine";
+         },
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string runtime = MakeTempDir("runtime");
+        std::string elsewhere = MakeTempDir("elsewhere");
+        std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
+        std::string folder = c.prepare(runtime, elsewhere);
+        if (folder.empty()) {
+            std::printf("skipped: only root can give a folder to another user\n");
+            continue;
+        }
+        std::string log = dir + "/refused.log";
+        EngineProcess refused;
+        ASSERT_TRUE(SpawnEngine(refused, {"-o", "silent"}, {"XDG_RUNTIME_DIR=" + runtime}, log));
+        EXPECT_EQ(WaitForExit(refused, 5000), 4);
+        std::string said = ReadHostFile(log);
+        EXPECT_NE(said.find(folder + " " + c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("another engine"), std::string::npos) << said;
+        // Nothing was made where the link points.
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
 }
 
 TEST_F(Engine, TerminationSignalEndsTheEngineCleanly) {

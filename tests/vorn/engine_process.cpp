@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -18,22 +20,48 @@ EngineProcess::~EngineProcess() {
     }
 }
 
-bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, const std::string& stderrPath) {
     std::vector<std::string> words{VORN_EXE_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&engine.pid, VORN_EXE_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
+
+    std::vector<std::string> variables = environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view variable(*entry);
+        std::string_view name = variable.substr(0, variable.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& own : environment)
+            replaced = replaced || own.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            variables.emplace_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderrPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int result =
+        posix_spawn(&engine.pid, VORN_EXE_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
         engine.pid = -1;
         return false;
     }
     return true;
 }
 
-bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments) {
-    return SpawnEngine(engine, arguments) &&
+bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
+    return SpawnEngine(engine, arguments, environment) &&
            WaitForReply(
                "*status volume", [](const std::string& reply) { return !reply.empty(); }, 10000);
 }

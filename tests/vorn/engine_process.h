@@ -20,10 +20,15 @@ struct EngineProcess {
 };
 
 // Starts vorn.exe with the arguments; false when it cannot be started.
-bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
+// Variables "NAME=value" of `environment` replace the test's own; with
+// stderrPath, what the engine writes to stderr goes to that file.
+bool SpawnEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {},
+                 const std::string& stderrPath = "");
 // Starts vorn.exe with the arguments and waits until it answers; false when
 // it does not within a few seconds.
-bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments);
+bool StartEngine(EngineProcess& engine, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {});
 // One transaction; the reply (empty when there was none). rc gets the result
 // of DosCallNPipe when asked for.
 std::string Send(std::string_view command, APIRET* rc = nullptr, ULONG timeoutMs = 3000);

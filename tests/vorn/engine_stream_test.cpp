@@ -385,6 +385,53 @@ TEST_F(Stream, HttpsStreamsPlayWhenTheCertificateIsTrustedOnly) {
         "*id3track", [](const std::string& r) { return r == "Secure"; }, 5000));
 }
 
+// The bundle the environment names is trusted instead of the system's, as
+// curl's own tools do: CURL_CA_BUNDLE before SSL_CERT_FILE.
+TEST_F(Stream, HttpsTrustsTheCertificateBundleTheEnvironmentNames) {
+    PrivateCa station, other;
+    ASSERT_TRUE(MakePrivateCa(dir, "station", station));
+    ASSERT_TRUE(MakePrivateCa(dir, "other", other));
+    ASSERT_TRUE(UseTls(server, station.certificate, station.key));
+    std::string body = NextBlocks(source, 3) + NextBlock(source, IcyTitle("Private"));
+    ASSERT_TRUE(StartServer(
+        server, {{SendStep(IcyHead(source.metaint, "Own Radio")), SendStep(body), GateStep(1)}}));
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/stream";
+    Send("*quit");
+    ASSERT_EQ(WaitForExit(engine, 5000), 0);
+
+    struct Case {
+        std::vector<std::string> environment;
+        bool plays;
+    };
+    const Case cases[] = {
+        {{"SSL_CERT_FILE=" + station.caCertificate, "CURL_CA_BUNDLE="}, true},
+        {{"CURL_CA_BUNDLE=" + station.caCertificate, "SSL_CERT_FILE="}, true},
+        {{"CURL_CA_BUNDLE=" + station.caCertificate, "SSL_CERT_FILE=" + other.caCertificate}, true},
+        {{"CURL_CA_BUNDLE=" + other.caCertificate, "SSL_CERT_FILE=" + station.caCertificate},
+         false},
+        {{"SSL_CERT_FILE=" + other.caCertificate, "CURL_CA_BUNDLE="}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment[0] + " " + c.environment[1]);
+        std::size_t requestsBefore = RequestCount(server);
+        int refusedBefore = FailedHandshakeCount(server);
+        ASSERT_TRUE(StartEngine(engine, {"-o", "silent"}, c.environment));
+        Send("*shout " + url);
+        if (c.plays) {
+            EXPECT_TRUE(WaitForReply("*id3artist", NonEmpty, 5000));
+            EXPECT_EQ(Send("*id3artist"), "Own Radio");
+        } else {
+            // The engine gives up in the handshake, before any request.
+            EXPECT_TRUE(
+                WaitUntil([&] { return FailedHandshakeCount(server) > refusedBefore; }, 5000));
+            EXPECT_EQ(RequestCount(server), requestsBefore);
+            EXPECT_EQ(Send("*id3artist"), "");
+        }
+        Send("*quit");
+        ASSERT_EQ(WaitForExit(engine, 5000), 0);
+    }
+}
+
 TEST_F(Stream, EndlessRedirectsEndAfterAFew) {
     Serve({{SendStep("HTTP/1.1 302 Found\r\nLocation: /stream\r\nContent-Length: 0\r\n\r\n")}});
     ASSERT_TRUE(WaitUntil([&] { return RequestCount(server) >= 6; }, 5000));

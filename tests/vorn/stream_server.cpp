@@ -59,6 +59,11 @@ void Serve(StreamServer* server, int socket, ServerScript script) {
         if (SSL_accept(connection.ssl) != 1) {
             SSL_free(connection.ssl);
             shutdown(socket, SHUT_RDWR);
+            {
+                std::lock_guard guard(server->lock);
+                ++server->failedHandshakes;
+            }
+            server->changed.notify_all();
             return;
         }
     }
@@ -168,6 +173,35 @@ bool MakeCertificate(const std::string& directory, std::string& certificate, std
                        "subjectAltName=IP:127.0.0.1"}) == 0;
 }
 
+bool MakePrivateCa(const std::string& directory, const std::string& stem, PrivateCa& ca) {
+    const std::string base = directory + "/" + stem;
+    ca.caCertificate = base + "-ca.crt";
+    ca.certificate = base + ".crt";
+    ca.key = base + ".key";
+    const std::string caKey = base + "-ca.key", request = base + ".csr", extensions = base + ".ext";
+    std::FILE* ext = std::fopen(extensions.c_str(), "w");
+    if (!ext)
+        return false;
+    std::fputs("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n", ext);
+    std::fclose(ext);
+    const std::vector<std::string> ecKey{"-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:prime256v1", "-nodes"};
+    std::vector<std::string> makeCa{"openssl", "req", "-x509"};
+    makeCa.insert(makeCa.end(), ecKey.begin(), ecKey.end());
+    makeCa.insert(makeCa.end(),
+                  {"-keyout", caKey, "-out", ca.caCertificate, "-days", "2", "-subj",
+                   "/CN=Tarvine Test CA " + stem, "-addext", "basicConstraints=critical,CA:TRUE",
+                   "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+    std::vector<std::string> makeRequest{"openssl", "req"};
+    makeRequest.insert(makeRequest.end(), ecKey.begin(), ecKey.end());
+    makeRequest.insert(makeRequest.end(),
+                       {"-keyout", ca.key, "-out", request, "-subj", "/CN=127.0.0.1"});
+    return RunProgram(makeCa) == 0 && RunProgram(makeRequest) == 0 &&
+           RunProgram({"openssl", "x509", "-req", "-in", request, "-CA", ca.caCertificate, "-CAkey",
+                       caKey, "-CAcreateserial", "-out", ca.certificate, "-days", "2", "-extfile",
+                       extensions}) == 0;
+}
+
 bool StartServer(StreamServer& server, std::vector<ServerScript> scripts, bool chunked) {
     if (scripts.empty())
         return false;
@@ -205,6 +239,11 @@ void OpenGate(StreamServer& server, int gate) {
 std::size_t RequestCount(StreamServer& server) {
     std::lock_guard guard(server.lock);
     return server.requests.size();
+}
+
+int FailedHandshakeCount(StreamServer& server) {
+    std::lock_guard guard(server.lock);
+    return server.failedHandshakes;
 }
 
 int FinishedCount(StreamServer& server) {

@@ -44,6 +44,7 @@ struct StreamServer {
     std::vector<int> openGates;
     std::vector<std::string> requests; // request heads received, in order
     int finished{0};                   // connections whose script is over
+    int failedHandshakes{0};           // TLS connections the peer gave up before a request
     bool stopping{false};
     int listener{-1};
     std::thread acceptor;
@@ -62,10 +63,20 @@ bool StartServer(StreamServer& server, std::vector<ServerScript> scripts, bool c
 bool UseTls(StreamServer& server, const std::string& certificate, const std::string& key);
 // A self-signed certificate for 127.0.0.1 made with the openssl program.
 bool MakeCertificate(const std::string& directory, std::string& certificate, std::string& key);
+// A private certificate authority and a server certificate for 127.0.0.1
+// that it signed, made with the openssl program; the file names are given
+// the stem ("<stem>-ca.crt", "<stem>.crt", "<stem>.key").
+struct PrivateCa {
+    std::string caCertificate;
+    std::string certificate;
+    std::string key;
+};
+bool MakePrivateCa(const std::string& directory, const std::string& stem, PrivateCa& ca);
 std::string ServerUrl(const StreamServer& server, std::string_view path = "/stream");
 void OpenGate(StreamServer& server, int gate);
 std::size_t RequestCount(StreamServer& server);
 int FinishedCount(StreamServer& server);
+int FailedHandshakeCount(StreamServer& server);
 std::string Request(StreamServer& server, std::size_t index);
 
 // Response heads.

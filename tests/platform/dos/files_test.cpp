@@ -118,6 +118,16 @@ TEST_F(FilesTest, CopyThatRunsOutOfSpaceLeavesTheOldTarget) {
     EXPECT_EQ(Entries(d), (std::set<std::string>{"a.mp3", "big.mp3", "target.mp3", "tree"}));
 }
 
+TEST_F(FilesTest, ACopySweepsWhatAKilledCopyLeftInTheTargetsFolder) {
+    // A copy killed midway leaves its temporary file; the next copy into the
+    // folder removes it. The user's own files of similar names stay.
+    ASSERT_TRUE(WriteHostFile(e + "/.tarvine-save-Kx81pQ", std::string(9000, 'k')));
+    ASSERT_TRUE(WriteHostFile(e + "/.tarvine-save-mine.txt", "mine"));
+    ASSERT_EQ(DosCopy("D:\\a.mp3", "E:\\a.mp3", 0), NO_ERROR);
+    EXPECT_EQ(ReadHostFile(e + "/a.mp3"), "first");
+    EXPECT_EQ(Entries(e), (std::set<std::string>{".tarvine-save-mine.txt", "a.mp3"}));
+}
+
 TEST_F(FilesTest, MoveDeleteAndDirectories) {
     ASSERT_TRUE(WriteHostFile(d + "/b.mp3", "b"));
     EXPECT_EQ(DosMove("D:\\a.mp3", "D:\\b.mp3"), ERROR_ACCESS_DENIED);

@@ -6,6 +6,7 @@
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
+#include "platform/shell/user_dirs.h"
 #include "platform/shell/window_registry.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/child_process.h"
@@ -219,6 +220,39 @@ TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
     });
     EXPECT_EQ(after.ReadLine(), "gone");
     WinDestroyWindow(other);
+}
+
+} // namespace
+
+namespace {
+
+// A program that ends with _Exit (as Tarvine does) after letting go of the
+// windowing system leaves neither its registry file nor its socket behind;
+// the next start of the windowing system serves requests again.
+TEST_F(SwitchListTest, LettingGoOfTheWindowingSystemRemovesTheRegistrySocket) {
+    const std::string base = UserRuntimeDir("windows") + "/" + std::to_string(getpid());
+    HWND frame = MakeFrame("Tarvine", "Tarvine");
+    TestPump();
+    ASSERT_EQ(access((base + ".sock").c_str(), F_OK), 0) << base;
+    ASSERT_EQ(access((base + ".win").c_str(), F_OK), 0);
+    WinDestroyWindow(frame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    EXPECT_NE(access((base + ".sock").c_str(), F_OK), 0);
+    EXPECT_NE(access((base + ".win").c_str(), F_OK), 0);
+
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    ASSERT_TRUE(WinRegisterClass(hab, "Tarvine", ClientProc, 0, 0));
+    frame = MakeFrame("Tarvine", "again");
+    TestPump();
+    EXPECT_EQ(access((base + ".sock").c_str(), F_OK), 0);
+    PID parent = static_cast<PID>(getpid());
+    ChildProcess child([&](int out) {
+        WriteChildLine(out, SendRaiseRequest(parent, frame) ? "sent" : "unreachable");
+    });
+    EXPECT_EQ(child.ReadLine(), "sent");
+    WinDestroyWindow(frame);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/shell/user_dirs.h"
 
 #include "platform/dos/drives.h"
+#include "tests/support/mp3_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +27,47 @@ namespace {
 
 // Reads an Exec value back the way the freedesktop Desktop Entry rules tell a
 // launcher to: string escapes first, then quoting. Field codes stay.
+extern "C" char** environ;
+
+// What a program found on PATH writes to stdout; empty when it cannot run.
+std::string ProgramOutput(std::vector<std::string> words) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    if (spawned == 0)
+        waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// Waits up to 10 s for a file to appear.
+bool WaitForFile(const std::string& path) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::vector<std::string> ParseExec(std::string_view value) {
     std::string unescaped;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -152,13 +196,47 @@ TEST_F(DesktopObjectTest, ProgramIconWritesDesktopAndMenuEntries) {
     EXPECT_EQ(keys["Terminal"], "false");
     EXPECT_EQ(keys.count("Path"), 0u) << "an empty STARTUPDIR gives no Path";
     EXPECT_EQ(keys.count("Icon"), 0u);
+    EXPECT_EQ(keys["Version"], "1.0");
+    // A PM program is started with its own path first, the file after it.
     std::vector<std::string> exec = ParseExec(keys["Exec"]);
-    ASSERT_EQ(exec.size(), 2u) << keys["Exec"];
+    ASSERT_EQ(exec.size(), 3u) << keys["Exec"];
     EXPECT_EQ(exec[0], root + "/Tar \"vine\" $HOME `x`/it's 100%/tarvine");
-    EXPECT_EQ(exec[1], "%f");
+    EXPECT_EQ(exec[1], exec[0]);
+    EXPECT_EQ(exec[2], "%f");
 
     EXPECT_EQ(WinQueryObject("<WP_Tarvine>"), object);
     EXPECT_EQ(WinQueryObject("<WP_Other>"), 0u);
+}
+
+// The entry as the desktop's own tools see it: it validates, the user's MIME
+// cache offers it for MP3 files, and opening an MP3 through it starts the
+// program with its own path and the file.
+TEST_F(DesktopObjectTest, TheDesktopsToolsAcceptAndLaunchTheEntry) {
+    const std::string program = root + "/Tar vine/tarvine";
+    const std::string argsFile = root + "/arguments";
+    ASSERT_TRUE(WriteHostFile(program, "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' "
+                                       "\"$a\"; done > '" +
+                                           argsFile + ".tmp'\nmv '" + argsFile + ".tmp' '" +
+                                           argsFile + "'\n"));
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string song = root + "/My Song.mp3";
+    ASSERT_TRUE(WriteHostFile(song, "ID3"));
+    ASSERT_NE(WinCreateObject("WPProgram", "Tarvine",
+                              "PROGTYPE=PM;EXENAME=T:\\Tar vine\\tarvine;OBJECTID=<WP_Tarvine>;"
+                              "ASSOCFILTER=*.MP3;STARTUPDIR=",
+                              "<WP_DESKTOP>", CO_REPLACEIFEXISTS),
+              0u);
+
+    EXPECT_EQ(RunProgram({"desktop-file-validate", menuFile}), 0) << ReadHostFile(menuFile);
+    EXPECT_EQ(RunProgram({"desktop-file-validate", desktopFile}), 0);
+    std::string cache = ReadHostFile(root + "/data/applications/mimeinfo.cache");
+    EXPECT_NE(cache.find("audio/mpeg=tarvine-WP_Tarvine.desktop;"), std::string::npos) << cache;
+    std::string offered = ProgramOutput({"gio", "mime", "audio/mpeg"});
+    EXPECT_NE(offered.find("tarvine-WP_Tarvine.desktop"), std::string::npos) << offered;
+
+    ASSERT_EQ(RunProgram({"gio", "launch", menuFile, song}), 0);
+    ASSERT_TRUE(WaitForFile(argsFile));
+    EXPECT_EQ(ReadHostFile(argsFile), program + "\n" + program + "\n" + song + "\n");
 }
 
 TEST_F(DesktopObjectTest, ExistingObjectIsKeptReplacedOrUpdated) {

@@ -177,6 +177,10 @@ TEST_F(ProfileTest, BrokenFilesFailToOpenAndStayUntouched) {
         "[App]\nbad\\qescape=1\n",
         "[App]\nkey=cut escape\\x4\n",
         "[App]\n=empty key\n",
+        // Names the calls could never ask for: a zero byte, escaped or raw.
+        "[App]\nk\\x00ey=1\n",
+        "[A\\x00pp]\nkey=1\n",
+        std::string("[App]\nk\0ey=1\n", 13),
         std::string("\x7f"
                     "ELF\x02\x01\x01\0\0\0\0",
                     11),

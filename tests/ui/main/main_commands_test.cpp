@@ -15,10 +15,12 @@
 #include "platform/pm/testdesk_gfx.h"
 #include "platform/pm/testdesk_menu.h"
 #include "platform/shell/objects.h"
+#include "platform/shell/user_dirs.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/mp3_fixtures.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/sleep_stepper.h"
 #include "tests/support/temp_dir.h"
@@ -341,6 +343,13 @@ TEST_F(MainCommandsTest, ProgramIconIsMadeOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(log[0].kind, MessageBoxKind::Question);
         EXPECT_EQ(WinQueryObject("<WP_Tarvine>") != 0, answer == MBID_YES) << answer;
     }
+    // The desktop's tools take the entry, and MP3 files offer it.
+    const std::string applications = UserDataHome() + "/applications";
+    EXPECT_EQ(RunProgram({"desktop-file-validate", applications + "/tarvine-WP_Tarvine.desktop"}),
+              0);
+    EXPECT_NE(ReadHostFile(applications + "/mimeinfo.cache")
+                  .find("audio/mpeg=tarvine-WP_Tarvine.desktop;"),
+              std::string::npos);
     WinDestroyObject(WinQueryObject("<WP_Tarvine>"));
     appState.programPath[0] = '\0';
 }

@@ -631,3 +631,58 @@ TEST_F(ProgramPlayTest, AKilledEngineIsStartedAgainAndTheNextSongPlays) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a sound system the engine plays in silence, and the user is told
+// so once in the run, with the reason, while the songs go on in real time.
+TEST_F(ProgramPlayTest, WithoutASoundSystemTheUserIsToldOnce) {
+    // No pulse server at this address, no ALSA device in this configuration;
+    // libout123's unloaded modules leave allocations the leak checker cannot
+    // name.
+    ASSERT_TRUE(WriteHostFile(dir + "/alsa.conf", ""));
+    ASSERT_TRUE(WriteHostFile(dir + "/vorn.exe", "#!/bin/sh\nexport PULSE_SERVER=unix:'" + dir +
+                                                     "/no-server' ALSA_CONFIG_PATH='" + dir +
+                                                     "/alsa.conf' ASAN_OPTIONS=detect_leaks=0\n"
+                                                     "exec '" TARVINE_BIN_DIR
+                                                     "/vorn.exe' -o auto\n"));
+    std::filesystem::permissions(dir + "/vorn.exe", std::filesystem::perms::owner_all);
+    std::string songs = MakeTempDir("songs");
+    std::string first = MakeMp3(songs, "first", 3, {"-b", "128", "--id3v1-only", "--tt", "One"});
+    std::string second = MakeMp3(songs, "second", 3, {"-b", "128", "--id3v1-only", "--tt", "Two"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::string list = dir + "/mine.lst";
+    ASSERT_TRUE(WriteHostFile(list, PathFromHost(first) + "\r\n" + PathFromHost(second) + "\r\n"));
+    ASSERT_TRUE(WriteProfile(dir, list, false));
+    std::vector<LoggedText> log;
+    bool ran = false;
+    int result = RunProgram(
+        dir,
+        [&](HWND) {
+            TextLog texts(BarTexts());
+            ASSERT_TRUE(PumpUntil([&] { return !TestMessageBoxLog().empty(); }));
+            // The second song's end ends the run.
+            ASSERT_TRUE(PumpUntil([&] {
+                std::vector<ShownSong> shown = SongsShown(texts.Entries());
+                return shown.size() == 2 && shown[1].lastElapsed == "00:03";
+            }));
+            log = texts.Entries();
+            TestPressKey(appState.playlistBox.load(), VK_F3);
+        },
+        false, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, 0);
+    std::vector<MessageBoxRecord> boxes = TestMessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Tarvine - Information");
+    EXPECT_EQ(boxes[0].text, "No sound output could be opened: no sound server or sound card "
+                             "answered (tried pulse, alsa, oss).\nTarvine plays on without sound.");
+    std::vector<ShownSong> shown = SongsShown(log);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].total, "00:03");
+    EXPECT_EQ(shown[0].lastElapsed, "00:03");
+    EXPECT_EQ(shown[1].info, (std::vector<std::string>{"128 kbit/s", "Two"}));
+}
+
+} // namespace

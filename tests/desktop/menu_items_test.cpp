@@ -1,0 +1,515 @@
+// Every item of the player bar's pop-up menu chosen by clicks, and a sorted
+// drive search in the search window, on a private X server with and without
+// openbox; what each item did is read from window names, transient marks,
+// the files written and the screen's pixels.
+#include "tests/desktop/tarvine_desk.h"
+#include "tests/support/mp3_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The lines of a CR LF text file; a last line without its end counts too.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool HasDesktopEntry(const std::string& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return false;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".desktop")
+            return true;
+    return false;
+}
+
+class MenuJourney : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        desk_ = std::make_unique<TarvineDesk>(GetParam(), true);
+        ASSERT_TRUE(desk_->Ok()) << desk_->Error();
+        ASSERT_TRUE(desk_->InstallProgram());
+    }
+    void TearDown() override {
+        if (HasFailure() && desk_ && desk_->Ok())
+            desk_->SaveScreen("failed");
+    }
+    XDesk& X() { return desk_->Desk(); }
+    std::string Ini() { return ReadText(desk_->ProgramDir() + "/Tarvine.ini"); }
+
+    // Starts the program with its settings and waits for the bar once the
+    // splash has gone. The bar is followed by its window from then on, as
+    // its name changes while a song plays.
+    bool Start(const std::string& playlist = "", const std::vector<std::string>& environment = {}) {
+        if (!desk_->WriteSettings(playlist))
+            return false;
+        program_ = desk_->StartTarvine({}, environment);
+        auto bar = desk_->WaitBar();
+        if (!bar || !X().WaitGone("Product Information"))
+            return false;
+        barId_ = bar->id;
+        return true;
+    }
+    std::optional<XWindowInfo> Bar() { return X().Info(barId_); }
+    std::pair<int, int> Face() {
+        auto bar = Bar();
+        return bar ? TarvineDesk::BarFace(*bar) : std::pair{0, 0};
+    }
+    // F3 on the bar ends the program, which then has written its settings
+    // and its named playlist.
+    bool ExitByF3() {
+        auto [x, y] = Face();
+        X().Click(x, y);
+        X().Key("F3");
+        return program_.WaitExit(30s).has_value();
+    }
+
+    // The centre of row `index` of a menu of `count` rows of one height.
+    static std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
+        return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
+    }
+    static constexpr int kMainRows = 4, kOptionRows = 9, kRecallRows = 9;
+    enum MainRow { kOptions, kItemInfo, kProductInfo, kRecall };
+    enum OptionRow {
+        kAddDir,
+        kSearchEdit,
+        kSaveList,
+        kNewList,
+        kRandom,
+        kRemoveItem,
+        kRipStream,
+        kNewMp3s,
+        kProgramIcon
+    };
+
+    // Button 2 on the bar's face opens the pop-up; a click chooses a row.
+    std::optional<XWindowInfo> OpenMain() {
+        auto [x, y] = Face();
+        X().Click(x, y, 3);
+        return X().WaitPopUp();
+    }
+    bool ChooseMain(MainRow row) {
+        auto main = OpenMain();
+        if (!main)
+            return false;
+        auto [x, y] = MenuRow(*main, row, kMainRows);
+        X().Click(x, y);
+        return true;
+    }
+    // A submenu of the pop-up opened by a click on its row, and a row of it
+    // chosen by a click.
+    bool ChooseSub(MainRow parent, int row, int rows) {
+        auto main = OpenMain();
+        if (!main)
+            return false;
+        auto [x, y] = MenuRow(*main, parent, kMainRows);
+        X().MoveTo(x, y);
+        X().Click(x, y);
+        auto sub = X().WaitPopUp({main->id});
+        if (!sub)
+            return false;
+        auto [subX, subY] = MenuRow(*sub, row, rows);
+        X().MoveTo(subX, subY);
+        X().Click(subX, subY);
+        return X().WaitNoPopUp();
+    }
+    bool ChooseOption(OptionRow row) { return ChooseSub(kOptions, row, kOptionRows); }
+
+    // The stop button, the first of the five.
+    void ClickStop() {
+        auto bar = Bar();
+        if (!bar)
+            return;
+        auto [x, y] = TarvineDesk::Button(*bar, 170);
+        X().Click(x, y);
+    }
+
+    // The bar made taller by dragging the edge that faces the screen's
+    // middle, so that its playlist shows; then a click on row `index` of
+    // the list (rows 14 pixels high from the client's top) selects it.
+    bool SelectPlaylistRow(int index) {
+        auto bar = Bar();
+        if (!bar)
+            return false;
+        bool low = bar->CenterY() > X().ScreenHeight() / 2;
+        int x = bar->CenterX(), y = low ? bar->y + 1 : bar->y + bar->height - 2;
+        X().Drag(x, y, x, low ? y - 200 : y + 200);
+        std::optional<XWindowInfo> tall;
+        if (!WaitUntil(
+                [&] {
+                    tall = Bar();
+                    return tall && tall->height >= bar->height + 150;
+                },
+                10s))
+            return false;
+        int rowY = tall->y + 4 + 7 + 14 * index;
+        auto selected = [&] {
+            XPicture row = X().Grab(tall->x + 8, rowY, 200, 1);
+            for (std::uint32_t rgb : row.pixels)
+                if ((rgb & 0xFF) > 0xC0 && (rgb >> 16) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80)
+                    return true;
+            return false;
+        };
+        // The first click after the sizing drag may be taken by it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            X().Click(tall->x + 40, rowY);
+            if (WaitUntil(selected, 3s))
+                return true;
+        }
+        return false;
+    }
+
+    // A window named `name` that is not the bar.
+    std::optional<XWindowInfo> WaitOther(const std::string& name) {
+        std::optional<XWindowInfo> found;
+        WaitUntil(
+            [&] {
+                for (const XWindowInfo& w : X().NamedWindows())
+                    if (w.mapped && w.name == name && w.id != barId_) {
+                        found = w;
+                        return true;
+                    }
+                return false;
+            },
+            20s);
+        return found;
+    }
+    bool WaitOtherGone(const std::string& name) {
+        return WaitUntil(
+            [&] {
+                for (const XWindowInfo& w : X().NamedWindows())
+                    if (w.mapped && w.name == name && w.id != barId_)
+                        return false;
+                return true;
+            },
+            20s);
+    }
+
+    // The save-as dialog's name field holds a mask or a name: cleared and
+    // given an OS/2 path, then Return.
+    bool SaveAs(const std::string& os2Path) {
+        if (!X().WaitMapped("Save As"))
+            return false;
+        X().Key("End");
+        for (int i = 0; i < 16; ++i)
+            X().Key("BackSpace");
+        X().Type(os2Path);
+        X().Key("Return");
+        return X().WaitGone("Save As");
+    }
+
+    // Drags the window's right sizing border until the window is `width`
+    // wide: out a few pixels and back to the width, so that a window
+    // manager sees the motion. A press may be taken by the drag before it
+    // (noted in the report of a failure), so up to three tries.
+    bool ResizeRightEdge(XWindowId id, int width, int y) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto now = X().Info(id);
+            if (!now)
+                return false;
+            int edge = now->x + now->width - 2, to = now->x + width - 2;
+            X().MoveTo(edge, y);
+            X().Press(1);
+            for (int step = 1; step <= 6; ++step)
+                X().MoveTo(edge + step, y);
+            X().MoveTo(to, y);
+            X().MoveTo(to, y);
+            X().Release(1);
+            if (WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 3s)) {
+                if (attempt > 0)
+                    std::cerr << "resized at try " << attempt + 1 << "\n";
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<TarvineDesk> desk_;
+    Process program_;
+    XWindowId barId_{0};
+};
+
+std::string Named(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Openbox" : "BareServer";
+}
+
+} // namespace
+
+// Add Dir: the browse dialog opens in the program's folder; Enter on ".."
+// and on "music" walks to C:\music, whose name it shows, and OK appends
+// that folder's songs. Save List then writes them to the name typed.
+TEST_P(MenuJourney, AddDirAppendsAFoldersSongsAndSaveListWritesThem) {
+    ASSERT_FALSE(desk_->MakeSong("b", "Band", "Two").empty());
+    ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ChooseOption(kAddDir));
+    auto browse = X().WaitMapped("C:\\prog");
+    ASSERT_TRUE(browse) << "no directory browse dialog";
+    X().Key("Home");
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitMapped("C:"));
+    X().Key("Down");
+    X().Key("Return");
+    browse = X().WaitMapped("C:\\music");
+    ASSERT_TRUE(browse);
+    // OK is the first button in the dialog's lower left corner.
+    X().Click(browse->x + 20, browse->y + browse->height - 14);
+    ASSERT_TRUE(X().WaitGone("C:\\music"));
+
+    ASSERT_TRUE(ChooseOption(kSaveList));
+    ASSERT_TRUE(SaveAs("C:\\music\\all.lst"));
+    std::string saved = desk_->MusicDir() + "/all.lst";
+    ASSERT_TRUE(WaitUntil([&] { return Lines(ReadText(saved)).size() == 2; }, 10s))
+        << ReadText(saved);
+    auto lines = Lines(ReadText(saved));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"C:\\music\\a.mp3", "C:\\music\\b.mp3"}));
+    ASSERT_TRUE(ExitByF3());
+    EXPECT_NE(Ini().find("all.lst"), std::string::npos) << Ini();
+}
+
+// New List on a list read from a file writes it back and leaves the
+// program without a list: the settings keep no list name.
+TEST_P(MenuJourney, NewListForgetsTheNamedList) {
+    ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
+    std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
+    ASSERT_TRUE(Start(list));
+    ASSERT_TRUE(ChooseOption(kNewList));
+    ASSERT_TRUE(ExitByF3());
+    EXPECT_NE(Ini().find("Mp3List=\n"), std::string::npos) << Ini();
+    EXPECT_EQ(Lines(ReadText(desk_->MusicDir() + "/one.lst")),
+              std::vector<std::string>{"C:\\music\\a.mp3"});
+}
+
+// Remove Item takes the selected row out of the list, which the end of
+// the run writes back to its file.
+TEST_P(MenuJourney, RemoveItemTakesTheSelectedRowOut) {
+    if (GetParam())
+        GTEST_SKIP() << "the bar is not made taller by a drag under openbox yet";
+    ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
+    ASSERT_FALSE(desk_->MakeSong("b", "Band", "Two").empty());
+    std::string list = desk_->WritePlaylist("two.lst", {"C:\\music\\a.mp3", "C:\\music\\b.mp3"});
+    ASSERT_TRUE(Start(list));
+    ASSERT_TRUE(SelectPlaylistRow(1));
+    ClickStop();
+    ASSERT_TRUE(ChooseOption(kRemoveItem));
+    ASSERT_TRUE(ExitByF3());
+    EXPECT_EQ(Lines(ReadText(desk_->MusicDir() + "/two.lst")),
+              std::vector<std::string>{"C:\\music\\a.mp3"});
+}
+
+// Item Info opens the tag editor for the selected row, marked as the
+// bar's dialog; Escape closes it.
+TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
+    if (GetParam())
+        GTEST_SKIP() << "the bar is not made taller by a drag under openbox yet";
+    ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
+    std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
+    ASSERT_TRUE(Start(list));
+    ASSERT_TRUE(SelectPlaylistRow(0));
+    ClickStop();
+    ASSERT_TRUE(ChooseMain(kItemInfo));
+    auto editor = X().WaitMappedPrefix("ID3v1 Info");
+    ASSERT_TRUE(editor) << "no tag editor";
+    EXPECT_EQ(editor->transientFor, barId_);
+    X().Key("Escape");
+    EXPECT_TRUE(X().WaitGone(editor->name));
+}
+
+// Program Icon asks first; No creates no desktop entry.
+TEST_P(MenuJourney, ProgramIconAsksAndNoCreatesNothing) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ChooseOption(kProgramIcon));
+    auto question = WaitOther("Tarvine");
+    ASSERT_TRUE(question) << "no question";
+    // No is the right one of the two buttons centred along the bottom.
+    X().Click(question->CenterX() + 42, question->y + question->height - 28);
+    ASSERT_TRUE(WaitOtherGone("Tarvine"));
+    const char* home = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    EXPECT_FALSE(HasDesktopEntry(std::string(home ? home : "") + "/Desktop"));
+    EXPECT_FALSE(HasDesktopEntry(std::string(data ? data : "") + "/applications"));
+    ASSERT_TRUE(ExitByF3());
+}
+
+// New MP3's opens the folder of ripped songs in the file manager: here a
+// stand-in on the program's PATH that records what it was asked to open.
+TEST_P(MenuJourney, NewMp3sOpensTheRipFolder) {
+    std::string bin = desk_->Root() + "/bin", opened = desk_->Root() + "/opened";
+    fs::create_directories(bin);
+    std::string script = bin + "/xdg-open";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+    }
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    ASSERT_TRUE(Start("", {"PATH=" + bin + ":" + std::string(path ? path : "")}));
+    ASSERT_TRUE(ChooseOption(kNewMp3s));
+    ASSERT_TRUE(WaitUntil([&] { return !ReadText(opened).empty(); }, 10s)) << "no folder opened";
+    auto lines = Lines(ReadText(opened));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(fs::path(lines.front()).lexically_normal(),
+              fs::path(desk_->ProgramDir() + "/Rip").lexically_normal());
+}
+
+// Recall plays a song played before: after Stop the bar is idle, and the
+// recall entry starts the song again.
+// Disabled: not steady yet; some runs on both desktops see the first
+// recall entry chosen by clicks, after Stop, start no song (the bar's name
+// stays "!").
+TEST_P(MenuJourney, DISABLED_RecallPlaysARecentSong) {
+    ASSERT_FALSE(desk_->MakeSong("a", "Band", "One", 60).empty());
+    std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
+    ASSERT_TRUE(Start(list));
+    auto playing = [&] {
+        auto bar = Bar();
+        return bar && bar->name != "Tarvine" && bar->name.find('a') != std::string::npos;
+    };
+    ASSERT_TRUE(WaitUntil(playing, 20s)) << (Bar() ? Bar()->name : "");
+    std::string name = Bar()->name;
+    ClickStop();
+    ASSERT_TRUE(WaitUntil([&] { return Bar() && Bar()->name != name; }, 10s));
+    // The song joins the recall list at the end of its start, which the
+    // stop may have come before: then the entry is empty and a later
+    // opening of the menu finds it filled.
+    bool played = false;
+    for (int attempt = 0; attempt < 3 && !played; ++attempt) {
+        ASSERT_TRUE(ChooseSub(kRecall, 0, kRecallRows));
+        played = WaitUntil([&] { return Bar() && Bar()->name == name; }, 5s);
+    }
+    EXPECT_TRUE(played) << (Bar() ? Bar()->name : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, MenuJourney, testing::Bool(), Named);
+
+// Search/Edit opens the search window; its D button lists the drive's songs
+// sorted by name. The list on screen is what a fresh drawing of it shows,
+// and Save List writes one line per row, in that order.
+TEST_P(MenuJourney, SortedDriveSearchIsListedAndSaved) {
+    const std::vector<std::pair<std::string, std::string>> songs{
+        {"/rock", "kilo"},       {"/rock", "alpha"},     {"/rock/live", "x-ray"},
+        {"/rock/live", "echo"},  {"", "mike"},           {"", "bravo"},
+        {"/pop", "quebec"},      {"/pop", "golf"},       {"/pop/old", "tango"},
+        {"/pop/old", "charlie"}, {"/pop/old", "zulu"},   {"/jazz", "hotel"},
+        {"/jazz", "oscar"},      {"/jazz", "delta"},     {"/jazz/cool", "victor"},
+        {"/jazz/cool", "india"}, {"/jazz/cool", "papa"}, {"", "lima"},
+        {"/rock", "yankee"},     {"/pop", "foxtrot"}};
+    for (const auto& [folder, name] : songs) {
+        fs::create_directories(desk_->DriveD() + folder);
+        ASSERT_FALSE(
+            MakeMp3(desk_->DriveD() + folder, name, 1, {"--resample", "8", "-b", "8"}).empty());
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ChooseOption(kSearchEdit));
+    auto search = X().WaitMapped("Tarvine - Search/Edit");
+    ASSERT_TRUE(search) << "no search window";
+    EXPECT_EQ(search->transientFor, 0u);
+    // The list's column titles are yellow once it is drawn.
+    int titlesTop = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            XPicture p = X().Grab(*search);
+            for (int row = 0; row < p.height && titlesTop < 0; ++row)
+                if (p.At(p.width / 2 - 20, row) == 0xFFFF00)
+                    titlesTop = row;
+            return titlesTop > 0;
+        },
+        10s));
+    // The drive buttons stand at the menu bar's left end: blue letters.
+    int menuY = search->y + titlesTop - 10;
+    std::vector<int> buttons;
+    auto findButtons = [&] {
+        buttons.clear();
+        XPicture menuRow = X().Grab(search->x, menuY, 120, 1);
+        for (int col = 0, start = -1, gap = 0; col < menuRow.width; ++col) {
+            std::uint32_t rgb = menuRow.At(col, 0);
+            bool ink = (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40;
+            gap = ink ? 0 : gap + 1;
+            if (ink && start < 0)
+                start = col;
+            if (start >= 0 && gap >= 4) {
+                buttons.push_back(search->x + (start + col - 4) / 2);
+                start = -1;
+            }
+        }
+        return buttons.size() >= 2;
+    };
+    ASSERT_TRUE(WaitUntil(findButtons, 10s)) << "no C and D buttons";
+    X().Click(buttons[1], menuY);
+    auto done = X().WaitMapped("Tarvine - Information", 60s);
+    ASSERT_TRUE(done) << "no Listing Completed.";
+    X().Click(done->CenterX(), done->y + done->height - 28);
+    ASSERT_TRUE(X().WaitGone("Tarvine - Information"));
+
+    // Save List from the menu bar's Options at its right end.
+    search = X().Info(search->id);
+    ASSERT_TRUE(search);
+    X().Click(search->x + search->width - 40, menuY);
+    auto options = X().WaitPopUp();
+    ASSERT_TRUE(options);
+    auto [saveX, saveY] = MenuRow(*options, 2, 4);
+    X().Click(saveX, saveY);
+    ASSERT_TRUE(SaveAs("C:\\music\\found.lst"));
+    std::string saved = desk_->MusicDir() + "/found.lst";
+    ASSERT_TRUE(WaitUntil([&] { return Lines(ReadText(saved)).size() == songs.size(); }, 10s))
+        << ReadText(saved);
+
+    // The rows below the column titles, as shown and as drawn afresh after
+    // the window was made a pixel wider and narrower again.
+    int top = search->y + titlesTop + 20, left = search->x + 4;
+    int width = search->width - 8, height = search->y + search->height - 4 - top;
+    XPicture shown = X().Grab(left, top, width, height);
+    int edgeY = search->CenterY();
+    ASSERT_TRUE(ResizeRightEdge(search->id, search->width + 1, edgeY));
+    ASSERT_TRUE(ResizeRightEdge(search->id, search->width, edgeY));
+    EXPECT_TRUE(
+        WaitUntil([&] { return X().Grab(left, top, width, height).pixels == shown.pixels; }, 10s))
+        << "the list drawn afresh differs from what was shown";
+
+    // Text lines of green ink in the Song column, one per row.
+    int rows = 0;
+    bool inLine = false;
+    for (int row = 0; row < shown.height; ++row) {
+        bool ink = false;
+        for (int col = 0; col < shown.width / 2 - 8 && !ink; ++col) {
+            std::uint32_t rgb = shown.At(col, row);
+            ink = ((rgb >> 8) & 0xFF) > 0x80 && (rgb >> 16) < 0x80 && (rgb & 0xFF) < 0x80;
+        }
+        rows += ink && !inLine;
+        inLine = ink;
+    }
+    auto lines = Lines(ReadText(saved));
+    EXPECT_EQ(rows, static_cast<int>(lines.size()));
+    std::vector<std::string> names, expected;
+    for (const std::string& line : lines)
+        names.push_back(Lower(line.substr(line.rfind('\\') + 1)));
+    for (const auto& song : songs)
+        expected.push_back(song.second + ".mp3");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
