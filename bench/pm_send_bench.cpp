@@ -1,16 +1,26 @@
-// Cross-thread WinSendMsg: a reader thread sends to a window of the main
-// thread, which sits in its message loop, as the playlist reader does.
-// Prints the cost per round trip; with the list box, the cost of filling it.
+// Cross-thread WinSendMsg: a second thread sends to a window of the main
+// thread, which sits in its message loop, as the search and the playlist
+// reader do. Bursts of round trips, each timed, against a reference run in
+// the same process: a ping-pong of two threads over one atomic that spin
+// briefly and then block on it. Prints the median and the spread over the
+// bursts and the CPU time of both threads; then the cost of filling shown
+// list boxes from a reader thread.
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
+
+constexpr ULONG kBurst = 300000;
+constexpr int kBursts = 9;
 
 MRESULT EXPENTRY EchoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_USER)
@@ -22,24 +32,110 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Sends `count` messages from a second thread while this thread runs the loop.
-double CrossThreadRoundTrip(HAB hab, HWND window, ULONG count) {
-    std::atomic<double> elapsed{0};
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Burst {
+    double perTrip{0};   // seconds per round trip
+    double senderCpu{0}; // seconds of CPU per round trip, each side
+    double serverCpu{0};
+};
+
+// One burst of `count` sends from a second thread while this thread runs
+// the message loop.
+Burst SendBurst(HAB hab, HWND window, ULONG count) {
+    Burst burst;
     std::thread sender([&] {
+        double cpu = ThreadCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         ULONG sum = 0;
         for (ULONG i = 0; i < count; ++i)
             sum += LONGFROMMR(WinSendMsg(window, WM_USER, MPFROMLONG(i), nullptr));
-        elapsed = Seconds(std::chrono::steady_clock::now() - start);
+        burst.perTrip = Seconds(std::chrono::steady_clock::now() - start) / count;
+        burst.senderCpu = (ThreadCpuSeconds() - cpu) / count;
         if (sum == 0)
             std::puts("unexpected sum");
         WinPostMsg(window, WM_QUIT, nullptr, nullptr);
     });
+    double cpu = ThreadCpuSeconds();
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &qmsg);
+    burst.serverCpu = (ThreadCpuSeconds() - cpu) / count;
     sender.join();
-    return elapsed / count;
+    return burst;
+}
+
+// The reference: the same round trips between two threads over one atomic
+// turn, each side spinning up to 50 us and then blocking on the atomic.
+void AwaitTurn(std::atomic<ULONG>& turn, ULONG wanted) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned i = 1;; ++i) {
+        if (turn.load(std::memory_order_acquire) == wanted)
+            return;
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= end)
+            break;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    for (ULONG now = turn.load(std::memory_order_acquire); now != wanted;
+         now = turn.load(std::memory_order_acquire))
+        turn.wait(now, std::memory_order_acquire);
+}
+
+Burst PingPongBurst(ULONG count) {
+    Burst burst;
+    std::atomic<ULONG> turn{0}; // odd: the request is out, even: answered
+    std::thread server([&] {
+        double cpu = ThreadCpuSeconds();
+        for (ULONG i = 0; i < count; ++i) {
+            AwaitTurn(turn, 2 * i + 1);
+            turn.store(2 * i + 2, std::memory_order_release);
+            turn.notify_one();
+        }
+        burst.serverCpu = (ThreadCpuSeconds() - cpu) / count;
+    });
+    double cpu = ThreadCpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    for (ULONG i = 0; i < count; ++i) {
+        turn.store(2 * i + 1, std::memory_order_release);
+        turn.notify_one();
+        AwaitTurn(turn, 2 * i + 2);
+    }
+    burst.perTrip = Seconds(std::chrono::steady_clock::now() - start) / count;
+    burst.senderCpu = (ThreadCpuSeconds() - cpu) / count;
+    server.join();
+    return burst;
+}
+
+struct Spread {
+    double median{0}, low{0}, high{0};
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void PrintBursts(const char* what, const std::vector<Burst>& bursts) {
+    std::vector<double> trips, sender, server;
+    for (const Burst& b : bursts) {
+        trips.push_back(b.perTrip * 1e6);
+        sender.push_back(b.senderCpu * 1e6);
+        server.push_back(b.serverCpu * 1e6);
+    }
+    Spread t = SpreadOf(trips), s = SpreadOf(sender), w = SpreadOf(server);
+    std::printf("%-26s %6.3f us per round trip (bursts %.3f-%.3f)   CPU us per trip: sender "
+                "%.3f, server %.3f\n",
+                what, t.median, t.low, t.high, s.median, w.median);
+    std::printf("%-26s bursts:", "");
+    for (double v : trips)
+        std::printf(" %.3f", v);
+    std::printf("\n");
 }
 
 // Fills `lists` shown list boxes with `count` items each from a reader
@@ -86,15 +182,19 @@ int main() {
     WinRegisterClass(hab, "Echo", EchoProc, 0, 0);
     HWND window =
         WinCreateWindow(HWND_OBJECT, "Echo", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
-    constexpr ULONG kCount = 300000;
     auto start = std::chrono::steady_clock::now();
-    for (ULONG i = 0; i < kCount; ++i)
+    for (ULONG i = 0; i < kBurst; ++i)
         WinSendMsg(window, WM_USER, MPFROMLONG(i), nullptr);
-    double same = Seconds(std::chrono::steady_clock::now() - start) / kCount;
-    std::printf("WinSendMsg, same thread:  %8.3f us per message\n", same * 1e6);
-    for (int run = 0; run < 3; ++run)
-        std::printf("WinSendMsg, cross thread: %8.3f us per round trip (%u messages)\n",
-                    CrossThreadRoundTrip(hab, window, kCount) * 1e6, kCount);
+    double same = Seconds(std::chrono::steady_clock::now() - start) / kBurst;
+    std::printf("WinSendMsg, same thread:   %6.3f us per message\n", same * 1e6);
+    std::printf("%d bursts of %u round trips, the two kinds taking turns:\n", kBursts, kBurst);
+    std::vector<Burst> reference, tarvine;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        reference.push_back(PingPongBurst(kBurst));
+        tarvine.push_back(SendBurst(hab, window, kBurst));
+    }
+    PrintBursts("reference ping-pong", reference);
+    PrintBursts("WinSendMsg, cross thread", tarvine);
     HWND frame = WinCreateWindow(HWND_DESKTOP, "Echo", "", WS_VISIBLE, 0, 0, 600, 400, 0, HWND_TOP,
                                  2, nullptr, nullptr);
     for (int run = 0; run < 2; ++run) {

@@ -37,7 +37,7 @@ MRESULT MRFromIndex(LONG index) {
 // row count is a row, so rows 65,532 to 65,535 can be named whole.
 LONG RowFrom(const Mclb& m, MPARAM mp) {
     ULONG v = LONGFROMMP(mp);
-    return v < m.rows.size() ? static_cast<LONG>(v) : IndexFrom(mp);
+    return v < m.RowCount() ? static_cast<LONG>(v) : IndexFrom(mp);
 }
 
 // The same for messages where 0xFFFF stands for LIT_NONE or LIT_FIRST.
@@ -45,54 +45,15 @@ LONG RowOrNone(const Mclb& m, MPARAM mp) {
     return LONGFROMMP(mp) == 0xFFFF ? LIT_NONE : RowFrom(m, mp);
 }
 
-// The list box reads mp1 value 0xFFFF as LIT_NONE / LIT_FIRST in selection
-// messages and 0xFFFD..0xFFFF in the low half as LIT_ values in
-// LM_INSERTITEM, so not every item from 65,532 on can be named by index
-// there. For those the kit sends the message with four blank items put in
-// front for the moment, and corrects indexes and counts in the answer.
-constexpr LONG kUnnamedFirst = 0xFFFC;
-constexpr LONG kUnnamedLast = 0xFFFF;
-constexpr LONG kShift = kUnnamedLast - kUnnamedFirst + 1;
-
-bool Unnamed(LONG index) {
-    return index >= kUnnamedFirst && index <= kUnnamedLast;
-}
-
-// LM_INSERTITEM reads 0xFFFD..0xFFFF in the low half as LIT_ values at any
-// height, so those insertion places take the same detour.
-bool Shifted(LONG index) {
-    return index >= kUnnamedFirst && (index & 0xFFFF) >= kUnnamedFirst;
-}
-
+// Messages the kit sends to a column name the row whole, so rows 65,532 to
+// 65,535, which the list box would read as LIT_ values, are reached too.
 MRESULT SendAt(HWND list, ULONG msg, LONG index, MPARAM mp2) {
-    if (!Shifted(index))
-        return WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index)), mp2);
-    for (LONG k = 0; k < kShift; ++k)
-        if (static_cast<LONG>(
-                LONGFROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMLONG(0), MPFROMP("")))) != 0) {
-            for (LONG j = 0; j < k; ++j)
-                WinSendMsg(list, LM_DELETEITEM, MPFROMLONG(0), nullptr);
-            return MRFromIndex(msg == LM_INSERTITEM ? LIT_MEMERROR : LIT_ERROR);
-        }
-    auto result = static_cast<LONG>(
-        LONGFROMMR(WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index + kShift)), mp2)));
-    for (LONG k = 0; k < kShift; ++k)
-        WinSendMsg(list, LM_DELETEITEM, MPFROMLONG(0), nullptr);
-    bool shifted = msg == LM_INSERTITEM || msg == LM_QUERYSELECTION || msg == LM_DELETEITEM;
-    if (shifted && result >= kShift)
-        result -= kShift;
-    return MRFromIndex(result);
+    ScopedWholeIndexes whole(list);
+    return WinSendMsg(list, msg, MPFROMLONG(static_cast<ULONG>(index)), mp2);
 }
 
-// LM_SETTOPINDEX for any row: an unnamed one is reached by line steps.
 void SetTopAt(HWND list, LONG top) {
-    if (!Unnamed(top)) {
-        WinSendMsg(list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(top)), nullptr);
-        return;
-    }
-    WinSendMsg(list, LM_SETTOPINDEX, MPFROMLONG(static_cast<ULONG>(kUnnamedFirst - 1)), nullptr);
-    for (LONG k = kUnnamedFirst - 1; k < top; ++k)
-        WinSendMsg(list, WM_VSCROLL, MPFROMSHORT(0), MPFROM2SHORT(0, SB_LINEDOWN));
+    SendAt(list, LM_SETTOPINDEX, top, nullptr);
 }
 
 LONG Send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -260,6 +221,8 @@ bool Create(HWND hwnd, const MCLBINFO* info, const CREATESTRUCT* cs) {
         return false;
     m->hwnd = hwnd;
     m->separator = info->chSeparator;
+    m->store = std::make_shared<SharedListRows>();
+    m->store->separator = m->separator;
     m->columns.resize(info->ulColumns);
     std::string_view titles = info->pszTitles ? info->pszTitles : "";
     for (std::size_t c = 0; c < m->columns.size(); ++c) {
@@ -290,6 +253,7 @@ bool Create(HWND hwnd, const MCLBINFO* info, const CREATESTRUCT* cs) {
             SetColor(list, PP_FOREGROUNDCOLOR, info->clrListText & 0xFFFFFF);
         SetFont(list, info->pszListFont);
         m->columns[c].list = list;
+        ListBoxShareRows(list, m->store, c);
         m->columns[c].listProc = WinSubclassWindow(list, ColumnProc);
         if (!m->columns[c].listProc)
             return false;
@@ -323,13 +287,15 @@ void Destroy(HWND hwnd) {
 }
 
 // LM_INSERTITEM: mp1 low half an index, LIT_END, or LIT_SORTASCENDING /
-// LIT_SORTDESCENDING with the sort column (1..n) in the high half.
+// LIT_SORTDESCENDING with the sort column (1..n) in the high half. The row
+// goes into the store the columns share; each column then only moves its
+// selection and redraws.
 LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
     ULONG v = LONGFROMMP(mp1);
     USHORT low = LOUSHORT(v);
     USHORT high = HIUSHORT(v);
     std::string row = MclbNormalRow(text ? text : "", m.separator, m.columns.size());
-    LONG count = static_cast<LONG>(m.rows.size());
+    LONG count = static_cast<LONG>(m.RowCount());
     LONG index;
     if (low == static_cast<USHORT>(LIT_SORTASCENDING) ||
         low == static_cast<USHORT>(LIT_SORTDESCENDING)) {
@@ -339,7 +305,7 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
         if (column > m.columns.size())
             return LIT_ERROR;
         index = static_cast<LONG>(MclbSortedPosition(
-            m.rows, m.separator, column - 1, MclbField(row, m.separator, column - 1),
+            m.store->rows, m.separator, column - 1, MclbField(row, m.separator, column - 1),
             low == static_cast<USHORT>(LIT_SORTASCENDING)));
     } else if (low == 0xFFFF) {
         index = count;
@@ -349,59 +315,40 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
             return LIT_ERROR;
     }
     try {
-        m.rows.insert(static_cast<std::size_t>(index), row);
+        m.store->rows.insert(static_cast<std::size_t>(index), SharedListRow{std::move(row)});
     } catch (const std::bad_alloc&) {
         return LIT_MEMERROR;
     }
-    std::string field;
-    m.syncing = true;
-    for (std::size_t c = 0; c < m.columns.size(); ++c) {
-        field.assign(MclbField(row, m.separator, c));
-        auto at = static_cast<LONG>(
-            LONGFROMMR(SendAt(m.columns[c].list, LM_INSERTITEM, index, MPFROMP(field.c_str()))));
-        if (at != index) {
-            for (std::size_t k = 0; k < c; ++k)
-                SendAt(m.columns[k].list, LM_DELETEITEM, index, nullptr);
-            m.rows.erase(static_cast<std::size_t>(index));
-            m.syncing = false;
-            return LIT_MEMERROR;
-        }
-    }
-    m.syncing = false;
+    for (const MclbColumn& c : m.columns)
+        ListBoxSharedRowInserted(c.list, index);
     return index;
 }
 
 LONG DeleteRow(Mclb& m, LONG index) {
-    if (index < 0 || index >= static_cast<LONG>(m.rows.size()))
+    if (index < 0 || index >= static_cast<LONG>(m.RowCount()))
         return LIT_ERROR;
-    m.syncing = true;
-    for (MclbColumn& c : m.columns)
-        SendAt(c.list, LM_DELETEITEM, index, nullptr);
-    m.syncing = false;
-    m.rows.erase(static_cast<std::size_t>(index));
+    m.store->rows.erase(static_cast<std::size_t>(index));
+    for (const MclbColumn& c : m.columns)
+        ListBoxSharedRowDeleted(c.list, index);
     m.top = std::max<LONG>(Send(m.columns[0].list, LM_QUERYTOPINDEX, nullptr, nullptr), 0);
-    return static_cast<LONG>(m.rows.size());
+    return static_cast<LONG>(m.RowCount());
 }
 
+// Every column follows the emptied store again, also one changed directly.
 void DeleteAll(Mclb& m) {
-    m.syncing = true;
-    for (MclbColumn& c : m.columns)
-        WinSendMsg(c.list, LM_DELETEALL, nullptr, nullptr);
-    m.syncing = false;
-    m.rows.clear();
+    m.store->rows.clear();
+    for (std::size_t c = 0; c < m.columns.size(); ++c)
+        ListBoxShareRows(m.columns[c].list, m.store, c);
     m.top = 0;
 }
 
 bool SetRowText(Mclb& m, LONG index, PCSZ text) {
-    if (index < 0 || index >= static_cast<LONG>(m.rows.size()))
+    if (index < 0 || index >= static_cast<LONG>(m.RowCount()))
         return false;
-    std::string row = MclbNormalRow(text ? text : "", m.separator, m.columns.size());
-    std::string field;
-    for (std::size_t c = 0; c < m.columns.size(); ++c) {
-        field.assign(MclbField(row, m.separator, c));
-        SendAt(m.columns[c].list, LM_SETITEMTEXT, index, MPFROMP(field.c_str()));
-    }
-    m.rows[static_cast<std::size_t>(index)] = std::move(row);
+    m.store->rows[static_cast<std::size_t>(index)].text =
+        MclbNormalRow(text ? text : "", m.separator, m.columns.size());
+    for (const MclbColumn& c : m.columns)
+        ListBoxSharedRowChanged(c.list, index);
     return true;
 }
 
@@ -429,9 +376,9 @@ bool SelectRow(Mclb& m, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT QueryRowText(const Mclb& m, std::size_t index, std::size_t size, char* buffer) {
-    if (index >= m.rows.size() || !buffer || size == 0)
+    if (index >= m.RowCount() || !buffer || size == 0)
         return MRFROMLONG(0);
-    const std::string& row = m.rows[index];
+    const std::string& row = m.RowText(index);
     std::size_t n = std::min(row.size(), size - 1);
     std::memcpy(buffer, row.data(), n);
     buffer[n] = '\0';
@@ -533,7 +480,7 @@ MRESULT EXPENTRY MclbWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_ENDDRAG:
     case WM_CONTEXTMENU: return MRFROMLONG(FALSE);
 
-    case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(m->rows.size()));
+    case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(m->RowCount()));
     case LM_INSERTITEM: return MRFromIndex(InsertRow(*m, mp1, static_cast<PCSZ>(mp2)));
     case LM_DELETEITEM: return MRFromIndex(DeleteRow(*m, RowFrom(*m, mp1)));
     case LM_DELETEALL: DeleteAll(*m); return MRFROMLONG(TRUE);
@@ -549,9 +496,9 @@ MRESULT EXPENTRY MclbWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case LM_QUERYITEMTEXTLENGTH: {
         LONG index = RowFrom(*m, mp1);
-        if (index < 0 || index >= static_cast<LONG>(m->rows.size()))
+        if (index < 0 || index >= static_cast<LONG>(m->RowCount()))
             return MRFromIndex(LIT_ERROR);
-        return MRFROMLONG(static_cast<ULONG>(m->rows[static_cast<std::size_t>(index)].size()));
+        return MRFROMLONG(static_cast<ULONG>(m->RowText(static_cast<std::size_t>(index)).size()));
     }
     case LM_SELECTITEM: return MRFROMLONG(SelectRow(*m, mp1, mp2) ? TRUE : FALSE);
     case LM_QUERYSELECTION: {
@@ -571,7 +518,7 @@ MRESULT EXPENTRY MclbWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_SEARCHSTRING: return WinSendMsg(m->columns[0].list, msg, mp1, mp2);
     case LM_SETTOPINDEX: {
         LONG top = RowFrom(*m, mp1);
-        if (top < 0 || top >= static_cast<LONG>(m->rows.size()))
+        if (top < 0 || top >= static_cast<LONG>(m->RowCount()))
             return MRFROMLONG(FALSE);
         m->syncing = true;
         for (MclbColumn& c : m->columns)

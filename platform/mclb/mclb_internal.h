@@ -4,7 +4,9 @@
 
 #include "platform/mclb/mclb.h"
 #include "platform/pm/chunked_vector.h"
+#include "platform/pm/shared_rows.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +26,13 @@ struct Mclb {
     HWND hwnd{0};
     HWND title{0};
     std::vector<MclbColumn> columns;
-    // Each row's fields joined with the separator, one field per column:
-    // the sort keys and LM_QUERYITEMTEXT come from here.
-    ChunkedVector<std::string> rows;
+    // Each row's fields joined with the separator, one field per column,
+    // held once for the list window and every column list: the sort keys,
+    // LM_QUERYITEMTEXT and what each column shows come from here.
+    std::shared_ptr<SharedListRows> store;
     char separator{'\t'};
+    std::size_t RowCount() const { return store ? store->rows.size() : 0; }
+    const std::string& RowText(std::size_t i) const { return store->rows[i].text; }
     LONG titleHeight{0};
     LONG top{0};
     bool syncing{false};        // the kit is setting the columns itself
@@ -67,7 +72,27 @@ std::string_view MclbField(std::string_view row, char sep, std::size_t index);
 std::string MclbNormalRow(std::string_view row, char sep, std::size_t count);
 // Where a row whose field `column` is `key` goes among `rows`: behind the
 // rows of an equal key, by binary search in ascending or descending order.
-std::size_t MclbSortedPosition(const ChunkedVector<std::string>& rows, char sep, std::size_t column,
-                               std::string_view key, bool ascending);
 // Text order of the sorted insertion: bytes with ASCII letters folded.
 int MclbCompare(std::string_view a, std::string_view b);
+
+inline std::string_view MclbRowText(const std::string& row) {
+    return row;
+}
+inline std::string_view MclbRowText(const SharedListRow& row) {
+    return row.text;
+}
+
+template <typename Row>
+std::size_t MclbSortedPosition(const ChunkedVector<Row>& rows, char sep, std::size_t column,
+                               std::string_view key, bool ascending) {
+    std::size_t low = 0, high = rows.size();
+    while (low < high) {
+        std::size_t mid = low + (high - low) / 2;
+        int c = MclbCompare(key, MclbField(MclbRowText(rows[mid]), sep, column));
+        if (ascending ? c < 0 : c > 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}

@@ -14,15 +14,7 @@ unsigned char Folded(char c) {
 } // namespace
 
 std::string_view MclbField(std::string_view row, char sep, std::size_t index) {
-    std::size_t start = 0;
-    for (std::size_t k = 0; k < index; ++k) {
-        std::size_t at = row.find(sep, start);
-        if (at == std::string_view::npos)
-            return {};
-        start = at + 1;
-    }
-    std::size_t end = row.find(sep, start);
-    return row.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    return SharedRowField(row, sep, index);
 }
 
 std::string MclbNormalRow(std::string_view row, char sep, std::size_t count) {
@@ -52,18 +44,4 @@ int MclbCompare(std::string_view a, std::string_view b) {
             return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-std::size_t MclbSortedPosition(const ChunkedVector<std::string>& rows, char sep, std::size_t column,
-                               std::string_view key, bool ascending) {
-    std::size_t low = 0, high = rows.size();
-    while (low < high) {
-        std::size_t mid = low + (high - low) / 2;
-        int c = MclbCompare(key, MclbField(rows[mid], sep, column));
-        if (ascending ? c < 0 : c > 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return low;
 }

@@ -9,6 +9,7 @@
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
+#include "platform/pm/shared_rows.h"
 
 #include <QFontMetrics>
 #include <QPointer>
@@ -36,17 +37,68 @@ struct ListBox : ControlData {
     HWND hwnd{0};
     ULONG style{0};
     ChunkedVector<ListBoxItem> items;
+    // Set: the items are field `field` of these rows, and `items` is empty.
+    std::shared_ptr<SharedListRows> shared;
+    std::size_t field{0};
+    bool wholeIndexes{false}; // mp1 indexes are read whole (ScopedWholeIndexes)
     LONG top{0};
     LONG selected{LIT_NONE}; // single selection; multiple keeps flags on items
     LONG cursor{0};
     LONG itemHeight{0};
+    // The scroll bar as last asked to be drawn: an insertion that leaves
+    // its thumb where it was does not redraw it.
+    LONG barThumb{-1};
+    LONG barOffset{-1};
     bool dragging{false}; // the scroll bar's thumb
     LONG dragOffset{0};
 
-    LONG Count() const { return static_cast<LONG>(items.size()); }
+    LONG Count() const { return static_cast<LONG>(shared ? shared->rows.size() : items.size()); }
+    bool Empty() const { return Count() == 0; }
     bool Multiple() const { return (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL)) != 0; }
     bool Valid(LONG i) const { return i >= 0 && i < Count(); }
+
+    // Item i, which must be valid.
+    std::string_view Text(LONG i) const {
+        auto at = static_cast<std::size_t>(i);
+        if (shared)
+            return SharedRowField(shared->rows[at].text, shared->separator, field);
+        return items[at].text;
+    }
+    ULONG Handle(LONG i) const {
+        auto at = static_cast<std::size_t>(i);
+        if (shared)
+            return field == 0 ? shared->rows[at].handle : 0;
+        return items[at].handle;
+    }
+    bool Flagged(LONG i) const {
+        auto at = static_cast<std::size_t>(i);
+        if (shared)
+            return (shared->rows[at].selected >> field) & 1u;
+        return items[at].selected;
+    }
+    void SetFlagged(LONG i, bool on) {
+        auto at = static_cast<std::size_t>(i);
+        if (!shared) {
+            items[at].selected = on;
+            return;
+        }
+        std::uint64_t bit = std::uint64_t{1} << field;
+        std::uint64_t& flags = shared->rows[at].selected;
+        flags = on ? (flags | bit) : (flags & ~bit);
+    }
 };
+
+// A list that follows shared rows takes its own copy of its field before its
+// items are changed directly.
+void OwnItems(ListBox& lb) {
+    if (!lb.shared)
+        return;
+    ChunkedVector<ListBoxItem> own;
+    for (LONG i = 0; i < lb.Count(); ++i)
+        own.insert(own.size(), ListBoxItem{std::string(lb.Text(i)), lb.Handle(i), lb.Flagged(i)});
+    lb.shared.reset();
+    lb.items = std::move(own);
+}
 
 // mp1 indexes: MPFROMLONG(-1) and MPFROMSHORT(-1) both mean LIT_ values.
 LONG IndexFrom(MPARAM mp) {
@@ -62,20 +114,22 @@ LONG IndexFrom(MPARAM mp) {
 // item, so 65,532..65,535 can be named whole.
 LONG ItemFrom(const ListBox& lb, MPARAM mp) {
     ULONG v = LONGFROMMP(mp);
+    if (lb.wholeIndexes)
+        return static_cast<LONG>(v);
     return v < static_cast<ULONG>(lb.Count()) ? static_cast<LONG>(v) : IndexFrom(mp);
 }
 
 // The same where 0xFFFF stands for LIT_NONE or LIT_FIRST.
 LONG ItemOrNone(const ListBox& lb, MPARAM mp) {
-    return LONGFROMMP(mp) == 0xFFFF ? LIT_NONE : ItemFrom(lb, mp);
+    return LONGFROMMP(mp) == 0xFFFF && !lb.wholeIndexes ? LIT_NONE : ItemFrom(lb, mp);
 }
 
 // LM_INSERTITEM: the LIT_ values in the low half whatever the high half holds
 // (a sort column may be there), other values whole.
-LONG InsertIndexFrom(MPARAM mp) {
+LONG InsertIndexFrom(const ListBox& lb, MPARAM mp) {
     ULONG v = LONGFROMMP(mp);
     USHORT low = LOUSHORT(v);
-    if (low >= static_cast<USHORT>(LIT_SORTDESCENDING))
+    if (low >= static_cast<USHORT>(LIT_SORTDESCENDING) && !lb.wholeIndexes)
         return static_cast<SHORT>(low);
     return static_cast<LONG>(v);
 }
@@ -126,7 +180,22 @@ void InvalidateRow(const ListBox& lb, const Geometry& g, LONG index) {
     WinInvalidateRect(lb.hwnd, &rect, FALSE);
 }
 
-void InvalidateScrollBar(const ListBox& lb, const Geometry& g) {
+// The thumb's length and its offset from the top, in pixels.
+void ThumbOf(const ListBox& lb, const Geometry& g, LONG& thumb, LONG& offset) {
+    LONG maxTop = MaxTop(lb, g);
+    thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb.Count(), 1), 8);
+    LONG travel = std::max<LONG>(g.cy - thumb, 0);
+    offset = maxTop ? travel * lb.top / maxTop : 0;
+}
+
+void InvalidateScrollBar(ListBox& lb, const Geometry& g) {
+    LONG thumb = -1, offset = -1;
+    if (g.scrollBar)
+        ThumbOf(lb, g, thumb, offset);
+    if (thumb == lb.barThumb && offset == lb.barOffset)
+        return;
+    lb.barThumb = thumb;
+    lb.barOffset = offset;
     RECTL strip{g.cx - kScrollBarWidth, 0, g.cx, g.cy};
     WinInvalidateRect(lb.hwnd, &strip, FALSE);
 }
@@ -175,8 +244,13 @@ int CompareText(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+void ItemInserted(ListBox& lb, LONG index);
+void ItemDeleted(ListBox& lb, LONG index);
+void ItemsCleared(ListBox& lb);
+
 // Returns the new item's index, LIT_ERROR for a bad index, LIT_MEMERROR.
 LONG ListBox_InsertItem(ListBox& lb, LONG index, PCSZ text) {
+    OwnItems(lb);
     std::string_view value = text ? std::string_view(text) : std::string_view();
     if (index == LIT_SORTASCENDING || index == LIT_SORTDESCENDING) {
         bool ascending = index == LIT_SORTASCENDING;
@@ -201,18 +275,35 @@ LONG ListBox_InsertItem(ListBox& lb, LONG index, PCSZ text) {
     } catch (const std::bad_alloc&) {
         return LIT_MEMERROR;
     }
-    if (lb.selected >= index)
-        ++lb.selected;
-    Geometry g = GeometryOf(lb);
-    InvalidateFrom(lb, g, index);
-    InvalidateScrollBar(lb, g);
+    ItemInserted(lb, index);
     return index;
 }
 
 LONG ListBox_DeleteItem(ListBox& lb, LONG index) {
     if (!lb.Valid(index))
         return LIT_ERROR;
+    OwnItems(lb);
     lb.items.erase(static_cast<std::size_t>(index));
+    ItemDeleted(lb, index);
+    return lb.Count();
+}
+
+void ListBox_DeleteAll(ListBox& lb) {
+    lb.shared.reset();
+    lb.items.clear();
+    ItemsCleared(lb);
+}
+
+// What an insertion at `index` moves: the single selection, the rows below.
+void ItemInserted(ListBox& lb, LONG index) {
+    if (lb.selected >= index)
+        ++lb.selected;
+    Geometry g = GeometryOf(lb);
+    InvalidateFrom(lb, g, index);
+    InvalidateScrollBar(lb, g);
+}
+
+void ItemDeleted(ListBox& lb, LONG index) {
     if (lb.selected == index)
         lb.selected = LIT_NONE;
     else if (lb.selected > index)
@@ -222,7 +313,13 @@ LONG ListBox_DeleteItem(ListBox& lb, LONG index) {
     lb.cursor = std::clamp<LONG>(lb.cursor, 0, std::max<LONG>(lb.Count() - 1, 0));
     InvalidateFrom(lb, g, index);
     InvalidateScrollBar(lb, g);
-    return lb.Count();
+}
+
+void ItemsCleared(ListBox& lb) {
+    lb.top = 0;
+    lb.selected = LIT_NONE;
+    lb.cursor = 0;
+    WinInvalidateRect(lb.hwnd, nullptr, FALSE);
 }
 
 void ListBox_SetTop(ListBox& lb, LONG index) {
@@ -242,8 +339,8 @@ bool ListBox_Select(ListBox& lb, LONG index, bool select) {
             return false;
         bool changed = lb.selected != LIT_NONE;
         for (LONG i = 0; i < lb.Count(); ++i)
-            if (lb.items[static_cast<std::size_t>(i)].selected) {
-                lb.items[static_cast<std::size_t>(i)].selected = false;
+            if (lb.Flagged(i)) {
+                lb.SetFlagged(i, false);
                 InvalidateRow(lb, g, i);
                 changed = true;
             }
@@ -255,10 +352,9 @@ bool ListBox_Select(ListBox& lb, LONG index, bool select) {
         return false;
     lb.cursor = index;
     if (lb.Multiple()) {
-        ListBoxItem& item = lb.items[static_cast<std::size_t>(index)];
-        if (item.selected == select)
+        if (lb.Flagged(index) == select)
             return false;
-        item.selected = select;
+        lb.SetFlagged(index, select);
         InvalidateRow(lb, g, index);
         return true;
     }
@@ -274,15 +370,14 @@ bool ListBox_Select(ListBox& lb, LONG index, bool select) {
 bool IsSelected(const ListBox& lb, LONG index) {
     if (!lb.Valid(index))
         return false;
-    return lb.Multiple() ? lb.items[static_cast<std::size_t>(index)].selected
-                         : lb.selected == index;
+    return lb.Multiple() ? lb.Flagged(index) : lb.selected == index;
 }
 
 LONG ListBox_QuerySelection(const ListBox& lb, LONG after) {
     if (!lb.Multiple())
         return after == LIT_FIRST ? lb.selected : LIT_NONE;
     for (LONG i = std::max<LONG>(after + 1, 0); i < lb.Count(); ++i)
-        if (lb.items[static_cast<std::size_t>(i)].selected)
+        if (lb.Flagged(i))
             return i;
     return LIT_NONE;
 }
@@ -305,13 +400,13 @@ bool Matches(std::string_view item, std::string_view wanted, USHORT flags) {
 
 // Searches after `start`, wrapping round; LIT_NONE when nothing matches.
 LONG ListBox_Search(const ListBox& lb, USHORT flags, LONG start, PCSZ text) {
-    if (!text || lb.items.empty())
+    if (!text || lb.Empty())
         return LIT_NONE;
     LONG n = lb.Count();
     LONG first = start == LIT_FIRST || !lb.Valid(start) ? 0 : start + 1;
     for (LONG k = 0; k < n; ++k) {
         LONG i = (first + k) % n;
-        if (Matches(lb.items[static_cast<std::size_t>(i)].text, text, flags))
+        if (Matches(lb.Text(i), text, flags))
             return i;
     }
     return LIT_NONE;
@@ -327,10 +422,8 @@ LONG ColorOf(HWND hwnd, ULONG id, LONG fallback) {
 void DrawScrollBar(HPS hps, const ListBox& lb, const Geometry& g) {
     RECTL strip{g.cx - kScrollBarWidth, 0, g.cx, g.cy};
     WinFillRect(hps, &strip, 0xDDDDDD);
-    LONG maxTop = MaxTop(lb, g);
-    LONG thumb = std::max<LONG>(g.cy * g.fullRows / std::max<LONG>(lb.Count(), 1), 8);
-    LONG travel = std::max<LONG>(g.cy - thumb, 0);
-    LONG offset = maxTop ? travel * lb.top / maxTop : 0;
+    LONG thumb = 0, offset = 0;
+    ThumbOf(lb, g, thumb, offset);
     RECTL box{strip.xLeft + 2, g.cy - offset - thumb, strip.xRight - 2, g.cy - offset};
     WinFillRect(hps, &box, 0x888888);
 }
@@ -375,7 +468,7 @@ void ListBox_Paint(ListBox& lb) {
         if (rect.yTop <= update.yBottom || rect.yBottom >= update.yTop)
             continue;
         bool selected = IsSelected(lb, i);
-        const ListBoxItem& item = lb.items[static_cast<std::size_t>(i)];
+
         if (lb.style & LS_OWNERDRAW) {
             OWNERITEM oi;
             oi.hwnd = lb.hwnd;
@@ -383,7 +476,7 @@ void ListBox_Paint(ListBox& lb) {
             oi.fsState = oi.fsStateOld = selected ? TRUE : FALSE;
             oi.rclItem = rect;
             oi.idItem = i;
-            oi.hItem = item.handle;
+            oi.hItem = lb.Handle(i);
             std::shared_ptr<ListBox> alive = ControlOf<ListBox>(lb.hwnd);
             // The owner draws with the default colour table's indices.
             GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_DEFAULT, 0, 0, nullptr);
@@ -400,11 +493,18 @@ void ListBox_Paint(ListBox& lb) {
         WinFillRect(hps, &rect, selected ? hiBack : back);
         RECTL text = rect;
         text.xLeft += kTextMargin;
-        WinDrawText(hps, -1, item.text.c_str(), &text, selected ? hiFore : fore,
+        std::string shown(lb.Text(i));
+        WinDrawText(hps, -1, shown.c_str(), &text, selected ? hiFore : fore,
                     selected ? hiBack : back, DT_LEFT | DT_VCENTER);
     }
     if (g.scrollBar)
         DrawScrollBar(hps, lb, g);
+    if (update.xRight > g.cx - kScrollBarWidth) {
+        // The strip was drawn: what it shows now.
+        lb.barThumb = lb.barOffset = -1;
+        if (g.scrollBar)
+            ThumbOf(lb, g, lb.barThumb, lb.barOffset);
+    }
     WinEndPaint(hps);
 }
 
@@ -432,7 +532,7 @@ void EnsureVisible(ListBox& lb, LONG index) {
 
 MRESULT ListBox_Char(std::shared_ptr<ListBox> lb, MPARAM mp1, MPARAM mp2) {
     USHORT flags = SHORT1FROMMP(mp1);
-    if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY) || lb->items.empty())
+    if ((flags & KC_KEYUP) || !(flags & KC_VIRTUALKEY) || lb->Empty())
         return MRFROMLONG(FALSE);
     USHORT vk = SHORT2FROMMP(mp2);
     if (vk == VK_NEWLINE || vk == VK_ENTER) {
@@ -557,7 +657,8 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case LM_QUERYITEMCOUNT: return MRFROMLONG(static_cast<ULONG>(lb->Count()));
     case LM_INSERTITEM:
-        return MRFromIndex(ListBox_InsertItem(*lb, InsertIndexFrom(mp1), static_cast<PCSZ>(mp2)));
+        return MRFromIndex(
+            ListBox_InsertItem(*lb, InsertIndexFrom(*lb, mp1), static_cast<PCSZ>(mp2)));
     case LM_INSERTMULTITEMS: {
         auto* info = static_cast<PLBOXINFO>(mp1);
         auto* texts = static_cast<PCSZ*>(mp2);
@@ -576,17 +677,12 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(inserted);
     }
     case LM_DELETEITEM: return MRFromIndex(ListBox_DeleteItem(*lb, ItemFrom(*lb, mp1)));
-    case LM_DELETEALL:
-        lb->items.clear();
-        lb->top = 0;
-        lb->selected = LIT_NONE;
-        lb->cursor = 0;
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        return MRFROMLONG(TRUE);
+    case LM_DELETEALL: ListBox_DeleteAll(*lb); return MRFROMLONG(TRUE);
     case LM_SETITEMTEXT: {
         LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFROMLONG(FALSE);
+        OwnItems(*lb);
         lb->items[static_cast<std::size_t>(index)].text = mp2 ? static_cast<PCSZ>(mp2) : "";
         InvalidateRow(*lb, GeometryOf(*lb), index);
         return MRFROMLONG(TRUE);
@@ -595,8 +691,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFromIndex(LIT_ERROR);
-        return MRFROMLONG(
-            static_cast<ULONG>(lb->items[static_cast<std::size_t>(index)].text.size()));
+        return MRFROMLONG(static_cast<ULONG>(lb->Text(index).size()));
     }
     case LM_QUERYITEMTEXT: {
         LONG index = SHORT1FROMMP(mp1); // 0..65535: this message packs index and size
@@ -604,7 +699,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         auto* buffer = static_cast<char*>(mp2);
         if (!lb->Valid(index) || !buffer || size == 0)
             return MRFROMLONG(0);
-        const std::string& text = lb->items[static_cast<std::size_t>(index)].text;
+        std::string_view text = lb->Text(index);
         std::size_t n = std::min(text.size(), size - 1);
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
@@ -619,7 +714,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             info->pchBuffer[0] = '\0';
             return MRFROMLONG(0);
         }
-        const std::string& text = lb->items[static_cast<std::size_t>(index)].text;
+        std::string_view text = lb->Text(index);
         std::size_t n = std::min<std::size_t>(text.size(), info->cbBuffer - 1);
         std::memcpy(info->pchBuffer, text.data(), n);
         info->pchBuffer[n] = '\0';
@@ -629,12 +724,17 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
             return MRFROMLONG(FALSE);
-        lb->items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
+        if (lb->shared && lb->field == 0)
+            lb->shared->rows[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
+        else {
+            OwnItems(*lb);
+            lb->items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
+        }
         return MRFROMLONG(TRUE);
     }
     case LM_QUERYITEMHANDLE: {
         LONG index = ItemFrom(*lb, mp1);
-        return MRFROMLONG(lb->Valid(index) ? lb->items[static_cast<std::size_t>(index)].handle : 0);
+        return MRFROMLONG(lb->Valid(index) ? lb->Handle(index) : 0);
     }
     case LM_SELECTITEM: {
         LONG index = ItemOrNone(*lb, mp1);
@@ -657,7 +757,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return MRFROMLONG(TRUE);
     }
-    case LM_QUERYTOPINDEX: return MRFromIndex(lb->items.empty() ? LIT_NONE : lb->top);
+    case LM_QUERYTOPINDEX: return MRFromIndex(lb->Empty() ? LIT_NONE : lb->top);
     case LM_SETTOPINDEX: {
         LONG index = ItemFrom(*lb, mp1);
         if (!lb->Valid(index))
@@ -676,4 +776,68 @@ LONG WinQueryLboxItemText(HWND list, LONG index, PCH buffer, ULONG size) {
     LISTITEMTEXT text{size, buffer};
     return static_cast<LONG>(LONGFROMMR(
         WinSendMsg(list, LM_QUERYITEMTEXTBYINDEX, MPFROMLONG(static_cast<ULONG>(index)), &text)));
+}
+
+std::string_view SharedRowField(std::string_view text, char separator, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < index; ++k) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos)
+            return {};
+        start = at + 1;
+    }
+    std::size_t end = text.find(separator, start);
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+BOOL ListBoxShareRows(HWND list, std::shared_ptr<SharedListRows> rows, std::size_t field) {
+    std::shared_ptr<ListBox> lb = ControlOf<ListBox>(list);
+    if (!lb || !rows || field >= 64)
+        return FALSE;
+    lb->items.clear();
+    lb->shared = std::move(rows);
+    lb->field = field;
+    ItemsCleared(*lb);
+    return TRUE;
+}
+
+namespace {
+
+std::shared_ptr<ListBox> SharingList(HWND list) {
+    std::shared_ptr<ListBox> lb = ControlOf<ListBox>(list);
+    return lb && lb->shared ? lb : nullptr;
+}
+
+} // namespace
+
+void ListBoxSharedRowInserted(HWND list, LONG index) {
+    if (std::shared_ptr<ListBox> lb = SharingList(list))
+        ItemInserted(*lb, index);
+}
+
+void ListBoxSharedRowDeleted(HWND list, LONG index) {
+    if (std::shared_ptr<ListBox> lb = SharingList(list))
+        ItemDeleted(*lb, index);
+}
+
+void ListBoxSharedRowChanged(HWND list, LONG index) {
+    if (std::shared_ptr<ListBox> lb = SharingList(list))
+        InvalidateRow(*lb, GeometryOf(*lb), index);
+}
+
+void ListBoxSharedRowsCleared(HWND list) {
+    if (std::shared_ptr<ListBox> lb = SharingList(list))
+        ItemsCleared(*lb);
+}
+
+ScopedWholeIndexes::ScopedWholeIndexes(HWND list) : list_(list) {
+    if (std::shared_ptr<ListBox> lb = ControlOf<ListBox>(list)) {
+        was_ = lb->wholeIndexes;
+        lb->wholeIndexes = true;
+    }
+}
+
+ScopedWholeIndexes::~ScopedWholeIndexes() {
+    if (std::shared_ptr<ListBox> lb = ControlOf<ListBox>(list_))
+        lb->wholeIndexes = was_;
 }

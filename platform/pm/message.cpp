@@ -3,8 +3,10 @@
 // thread's inbox; the thread serves its inbox in WinGetMsg/WinPeekMsg, in
 // modal loops (which are WinGetMsg loops) and while it waits in a send of its
 // own. Both sides spin briefly before sleeping, so a burst of sends costs no
-// system calls; the spin adapts, shrinking while the other side keeps it
-// waiting in vain, so a thread that is idle sleeps instead of spinning.
+// system calls; the spin adapts to how long the sleeps after it last: it
+// grows while the awaited event comes soon after the thread fell asleep (a
+// longer spin would have caught it) and shrinks while it comes late, so a
+// thread that is idle sleeps at once instead of spinning.
 // While sent messages flow, Qt (input, painting) runs once a frame.
 #include "platform/dos/clock.h"
 #include "platform/pm/pm_internal.h"
@@ -50,18 +52,37 @@ MRESULT Deliver(ThreadState& self, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 thread_local std::chrono::steady_clock::time_point t_lastQtPump;
 // Sent messages were served since Qt last ran: a burst is on.
 thread_local bool t_servedSinceQt = false;
-// This thread's spin: halved after a spin that ended in sleep, doubled after
-// one that was answered, within the bounds above.
+// A sleep shorter than this was a wake-up the spin could have saved.
+constexpr std::int64_t kShortSleepNs = 4 * kSpinLongestNs;
+// This thread's spin: doubled after one that was answered or a short sleep,
+// halved after a long sleep, within the bounds above.
 thread_local std::int64_t t_spinNs = kSpinLongestNs;
 
 std::chrono::nanoseconds SpinLength() {
     return std::chrono::nanoseconds(t_spinNs);
 }
 
-void NoteSpin(bool answered) {
-    t_spinNs =
-        answered ? std::min(t_spinNs * 2, kSpinLongestNs) : std::max(t_spinNs / 2, kSpinShortestNs);
+void GrowSpin() {
+    t_spinNs = std::min(t_spinNs * 2, kSpinLongestNs);
 }
+
+// Times the sleep that follows a spin in vain and adapts the spin to it.
+class SleepAfterSpin {
+  public:
+    SleepAfterSpin() : start_(std::chrono::steady_clock::now()) {}
+    ~SleepAfterSpin() {
+        auto slept = std::chrono::steady_clock::now() - start_;
+        if (slept < std::chrono::nanoseconds(kShortSleepNs))
+            GrowSpin();
+        else
+            t_spinNs = std::max(t_spinNs / 2, kSpinShortestNs);
+    }
+    SleepAfterSpin(const SleepAfterSpin&) = delete;
+    SleepAfterSpin& operator=(const SleepAfterSpin&) = delete;
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+};
 // Where the pointer was when the message being handled arose.
 thread_local POINTL t_messagePos;
 
@@ -92,13 +113,11 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
     auto spinEnd = std::chrono::steady_clock::now() + SpinLength();
     for (unsigned i = 1; spin; ++i) {
         if (changed()) {
-            NoteSpin(true);
+            GrowSpin();
             return;
         }
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd) {
-            NoteSpin(false);
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
             break;
-        }
         CpuRelax();
     }
     int realMs = -1;
@@ -108,6 +127,7 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
             return;
         realMs = std::max(1, ClockRealSliceMs(deadlineMs - now));
     }
+    SleepAfterSpin timed;
     // Within a frame of the last time Qt ran, the thread waits for the layer's
     // own events only, at most until the frame is over: a burst of sent
     // messages with short gaps is not spent painting at every gap.
@@ -145,7 +165,7 @@ void WaitForMessage(ThreadState& self, std::uint32_t seenQueue, std::uint64_t de
     auto spinEnd = std::chrono::steady_clock::now() + SpinLength();
     for (unsigned i = 1;; ++i) {
         if (self.inboxSize.load(std::memory_order_acquire) > 0) {
-            NoteSpin(true);
+            GrowSpin();
             ServeInbox(self);
             PumpQtNowAndThen(self);
             spinEnd = std::chrono::steady_clock::now() + SpinLength();
@@ -153,10 +173,8 @@ void WaitForMessage(ThreadState& self, std::uint32_t seenQueue, std::uint64_t de
         }
         if (self.queueChanges.load() != seenQueue)
             return;
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd) {
-            NoteSpin(false);
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
             break;
-        }
         CpuRelax();
     }
     std::uint32_t seen = self.events.load();
