@@ -163,6 +163,12 @@ std::string CurrentDirectoryOf(ULONG drive) {
 }
 
 // Directory, mask and field text from the record's initial file.
+// The field's text selected whole: what the user types next replaces it.
+void SetFieldText(HWND dialog, const std::string& text) {
+    WinSetDlgItemText(dialog, DID_FILENAME_ED, text.c_str());
+    WinSendDlgItemMsg(dialog, DID_FILENAME_ED, EM_SETSEL, MPFROM2SHORT(0, CCHMAXPATH), nullptr);
+}
+
 void Start(HWND dialog, Run& run) {
     ULONG drive = 3, map = 0;
     DosQueryCurrentDisk(&drive, &map);
@@ -195,7 +201,7 @@ void Start(HWND dialog, Run& run) {
     // A Save As dialog lists the files only when asked to.
     if ((run.record->fl & FDS_SAVEAS_DIALOG) && !(run.record->fl & FDS_ENABLEFILELB))
         WinEnableControl(dialog, DID_FILES_LB, FALSE);
-    WinSetDlgItemText(dialog, DID_FILENAME_ED, field.c_str());
+    SetFieldText(dialog, field);
     Refresh(dialog, run);
 }
 
@@ -260,12 +266,12 @@ void Accept(HWND dialog, Run& run) {
         if (IsDirectory(directory))
             run.directory = directory;
         run.mask = full.substr(cut + 1);
-        WinSetDlgItemText(dialog, DID_FILENAME_ED, run.mask.c_str());
+        SetFieldText(dialog, run.mask);
         Refresh(dialog, run);
         return;
     }
     if (IsDirectory(full)) {
-        WinSetDlgItemText(dialog, DID_FILENAME_ED, run.mask == "*" ? "" : run.mask.c_str());
+        SetFieldText(dialog, run.mask == "*" ? "" : run.mask);
         ChangeDirectory(dialog, run, full);
         return;
     }

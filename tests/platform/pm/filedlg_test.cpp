@@ -110,6 +110,26 @@ TEST_F(FileDialogTest, ADirectoryOrAMaskTypedChangesTheListingAndEnterOnAFileTak
     EXPECT_STREQ(record.szFullFile, "D:\\sub\\inner.mp3");
 }
 
+TEST_F(FileDialogTest, ANameTypedAtOnceOrAfterAMaskReplacesTheFieldsText) {
+    TestCancelUnansweredFileDialogs(true); // a dialog left open ends the test
+    // The user types into the dialog as it opens, without clicking first.
+    TestQueueDialogAction(DID_FILE_DIALOG, [](HWND) {
+        TestType(NULLHANDLE, "*.LST");
+        TestPressKey(NULLHANDLE, VK_NEWLINE);
+    });
+    std::vector<std::string> masked;
+    TestQueueDialogAction(DID_FILE_DIALOG, [&](HWND dialog) {
+        masked = Items(dialog, DID_FILES_LB);
+        TestType(NULLHANDLE, "vorn.exe");
+        TestPressKey(NULLHANDLE, VK_NEWLINE);
+    });
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &record), NULLHANDLE);
+    EXPECT_EQ(masked, std::vector<std::string>{"Vorn.Lst"});
+    EXPECT_EQ(record.lReturn, static_cast<LONG>(DID_OK));
+    EXPECT_STREQ(record.szFullFile, "D:\\vorn.exe");
+    TestCancelUnansweredFileDialogs(false);
+}
+
 TEST_F(FileDialogTest, ARelativeMaskStartsInTheCurrentDirectoryWhichStaysAsItWas) {
     ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
     ASSERT_EQ(DosSetCurrentDir("D:\\sub"), NO_ERROR);
