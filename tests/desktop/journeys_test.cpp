@@ -180,6 +180,7 @@ TEST_P(Journey, TheEngineIsLocatedByTypingItsName) {
     auto dialog = X().WaitMapped("Locate vorn.exe", 40s);
     ASSERT_TRUE(dialog);
     ExpectOwnedByBar(*dialog);
+    ASSERT_TRUE(X().WaitKeyboard(*dialog)) << "the dialog never got the keyboard";
     // The field holds "vorn.*", its text selected or not: the user clears it.
     X().Key("End");
     for (int i = 0; i < 8; ++i)
@@ -282,7 +283,9 @@ TEST_P(Journey, ProductInfoRunsByItsKeyAndClosesOnAKey) {
     auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
     ASSERT_TRUE(PopUpAt(faceX, faceY));
     X().Key("p");
-    ASSERT_TRUE(X().WaitMapped("Product Information")) << "P Info by its key";
+    auto info = X().WaitMapped("Product Information");
+    ASSERT_TRUE(info) << "P Info by its key";
+    ASSERT_TRUE(X().WaitKeyboard(*info)) << "the dialog never got the keyboard";
     X().Key("space");
     EXPECT_TRUE(X().WaitGone("Product Information")) << "closed by a key";
 }
@@ -327,6 +330,16 @@ TEST_P(Journey, TheBarKeepsItsHeightWhenMovedAndTheSpiralIsPaintedWhole) {
 // The search window's pop-up and its menu bar's "~Options": "Se~ttings"
 // by a click in each, and by its key in the menu bar's menu.
 TEST_P(Journey, SearchWindowMenusRunByClicksAndKeys) {
+    // The settings dialog shows, takes the keyboard (the server gives it a
+    // moment after the window maps: the user types once it has it) and Esc
+    // closes it.
+    auto CloseSettingsByEsc = [&] {
+        auto settings = X().WaitMapped("Search Settings");
+        if (!settings || !WaitUntil([&] { return X().FocusWindow() == settings->id; }, 10s))
+            return false;
+        X().Key("Escape");
+        return X().WaitGone("Search Settings");
+    };
     auto bar = StartWithSettings();
     ASSERT_TRUE(bar);
     auto [faceX, faceY] = TarvineDesk::BarFace(*bar);
@@ -346,26 +359,19 @@ TEST_P(Journey, SearchWindowMenusRunByClicksAndKeys) {
     ASSERT_TRUE(menu) << "the menu bar's Options by a click";
     auto [barSettingsX, barSettingsY] = MenuRow(*menu, 3, 4);
     X().Click(barSettingsX, barSettingsY);
-    ASSERT_TRUE(X().WaitMapped("Search Settings")) << "Settings from the menu bar by a click";
-    X().Key("Escape");
-    ASSERT_TRUE(X().WaitGone("Search Settings"));
+    ASSERT_TRUE(CloseSettingsByEsc()) << "Settings from the menu bar by a click";
 
     X().Click(barMenu->first, barMenu->second);
     ASSERT_TRUE(X().WaitPopUp());
     X().Key("t");
-    EXPECT_TRUE(X().WaitMapped("Search Settings")) << "Settings by its key";
-    X().Key("Escape");
-    ASSERT_TRUE(X().WaitGone("Search Settings"));
+    ASSERT_TRUE(CloseSettingsByEsc()) << "Settings by its key";
     // The pop-up over the song list, in its Song column: the window's
     // middle is the bar between the two columns.
     auto popUp = PopUpAt(search->x + search->width / 4, search->CenterY());
     ASSERT_TRUE(popUp);
     auto [settingsX, settingsY] = MenuRow(*popUp, 0, 7);
     X().Click(settingsX, settingsY);
-    auto settings = X().WaitMapped("Search Settings");
-    ASSERT_TRUE(settings) << "Settings from the pop-up by a click";
-    X().Key("Escape");
-    ASSERT_TRUE(X().WaitGone("Search Settings"));
+    ASSERT_TRUE(CloseSettingsByEsc()) << "Settings from the pop-up by a click";
 }
 
 // After a menu closed by a key, the next press on the bar is the user's:

@@ -212,7 +212,8 @@ class MenuJourney : public testing::TestWithParam<bool> {
     // The save-as dialog's name field holds a mask or a name: cleared and
     // given an OS/2 path, then Return.
     bool SaveAs(const std::string& os2Path) {
-        if (!X().WaitMapped("Save As"))
+        auto dialog = X().WaitMapped("Save As");
+        if (!dialog || !X().WaitKeyboard(*dialog))
             return false;
         X().Key("End");
         for (int i = 0; i < 16; ++i)
@@ -269,6 +270,7 @@ TEST_P(MenuJourney, AddDirAppendsAFoldersSongsAndSaveListWritesThem) {
     ASSERT_TRUE(ChooseOption(kAddDir));
     auto browse = X().WaitMapped("C:\\prog");
     ASSERT_TRUE(browse) << "no directory browse dialog";
+    ASSERT_TRUE(X().WaitKeyboard(*browse)) << "the dialog never got the keyboard";
     X().Key("Home");
     X().Key("Return");
     ASSERT_TRUE(X().WaitMapped("C:"));
@@ -336,6 +338,7 @@ TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
     auto editor = X().WaitMappedPrefix("ID3v1 Info");
     ASSERT_TRUE(editor) << "no tag editor";
     EXPECT_EQ(editor->transientFor, barId_);
+    ASSERT_TRUE(X().WaitKeyboard(*editor)) << "the editor never got the keyboard";
     X().Key("Escape");
     EXPECT_TRUE(X().WaitGone(editor->name));
 }

@@ -277,6 +277,10 @@ XWindowId XDesk::FocusWindow() {
     return focus > PointerRoot ? focus : 0;
 }
 
+bool XDesk::WaitKeyboard(const XWindowInfo& window, std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return FocusWindow() == window.id; }, timeout);
+}
+
 bool XDesk::HasWindowManager() {
     std::string check =
         Property(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);

@@ -74,6 +74,9 @@ class XDesk {
     // The window holding the keyboard focus, and the top-level client
     // window that contains it (0 for none or the root).
     XWindowId FocusWindow();
+    // Waits until the window holds the keyboard focus: the server gives it a
+    // moment after the window maps, and a user types once it has it.
+    bool WaitKeyboard(const XWindowInfo& window, std::chrono::milliseconds timeout = 10s);
     bool HasWindowManager();
 
     // Pointer and keys, as a user's: XTest events, flushed and paced.
