@@ -1,8 +1,12 @@
 // What Tarvine costs while a song plays and nothing else happens, as a user
 // meets it: the real tarvine (and its vorn.exe) on a private Xvfb, started
-// with a long song, left alone; the CPU time of each process from
-// /proc/<pid>/stat over the measuring window, beside the reference of a
-// program that does nothing (0). Each round is a fresh display and program.
+// with a long song, left alone; the CPU time of each process over the
+// measuring window, beside the reference of a program that does nothing (0).
+// The time on a CPU is the sum of /proc/<pid>/task/*/schedstat (nanoseconds),
+// so figures far below 0.1 % are still seen. A round counts only when the
+// engine answers "playing" at both ends of the window; a picture of the
+// screen at the end is kept. Each round is a fresh display and program.
+#include "engine/player_command.h"
 #include "tests/desktop/tarvine_desk.h"
 
 #include <algorithm>
@@ -11,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -22,28 +25,32 @@ extern std::string g_testRoot;
 namespace {
 
 constexpr int kRounds = 3;
-constexpr auto kSettle = std::chrono::seconds(4); // start-up and the song's start
-constexpr auto kWindow = std::chrono::seconds(10);
+constexpr auto kSettle = std::chrono::seconds(3); // after the song's start
+auto g_window = std::chrono::seconds(60);         // "idle_cpu_bench SECONDS" sets another
 
-// utime + stime of a process in clock ticks; -1 when it is gone.
-long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
+// Nanoseconds on a CPU of all live threads of a process; -1 when it is gone.
+long long CpuNanoseconds(pid_t pid) {
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    if (error)
         return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int k = 3; fields >> field; ++k) {
-        if (k == 14)
-            utime = std::atol(field.c_str());
-        if (k == 15) {
-            stime = std::atol(field.c_str());
-            break;
-        }
+    long long sum = 0;
+    for (const auto& task : tasks) {
+        std::ifstream in(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (in >> onCpu)
+            sum += onCpu;
     }
-    return utime + stime;
+    return sum;
+}
+
+// Whether the engine says its song is being played now.
+bool EnginePlays() {
+    char reply[64] = {};
+    BOOL answered = SendPlayerCommand(CMD_STATUS_INFO, reply, sizeof reply);
+    if (std::getenv("IDLE_BENCH_TRACE"))
+        std::fprintf(stderr, "status info: answered %d, \"%s\"\n", answered, reply);
+    return answered && std::string(reply) == "playing";
 }
 
 // The children of a process (the engine is Tarvine's).
@@ -61,42 +68,66 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 }
 
 struct Round {
-    double tarvine{-1}; // percent of one core
+    double tarvine{-1}; // percent of one core; -1 when the round failed
     double engine{-1};
 };
 
-Round MeasureOnce() {
+Round MeasureOnce(int roundNumber) {
     Round round;
     TarvineDesk desk(false);
-    if (!desk.Ok() || !desk.InstallProgram() || !desk.WriteSettings("")) {
+    // The song is the playlist's only entry and the start song as well.
+    std::string list = desk.WritePlaylist("idle.m3u", {"C:\\music\\long.mp3"});
+    if (!desk.Ok() || !desk.InstallProgram() || !desk.WriteSettings(list)) {
         std::fprintf(stderr, "no desktop: %s\n", desk.Error().c_str());
         return round;
     }
-    desk.MakeSong("long.mp3", "Bench", "Long Song", 60);
+    if (desk.MakeSong("long", "Bench", "Long Song", static_cast<double>(g_window.count() + 30))
+            .empty()) {
+        std::fprintf(stderr, "the song was not made\n");
+        return round;
+    }
     Process program = desk.StartTarvine({"C:\\music\\long.mp3"});
     if (!desk.WaitBar()) {
         std::fprintf(stderr, "the bar did not show\n");
         return round;
     }
+    // The splash, the engine's start and the program's fixed waits come
+    // first; the window begins once the song plays and the start has settled.
+    if (!WaitUntil(EnginePlays, std::chrono::seconds(30))) {
+        desk.Desk().GrabScreen().SavePng(std::string(DESKTOP_OUTPUT_DIR) + "/idle_cpu_round" +
+                                         std::to_string(roundNumber) + "-start.png");
+        std::fprintf(stderr, "the engine did not play the song within 30 s of the start\n");
+        return round;
+    }
+    // Without a sound system the program says so in a box; the user closes
+    // it, as a user would, and the program is left alone with its song.
+    if (auto box = desk.Desk().WaitMapped("Tarvine - Information", std::chrono::seconds(2))) {
+        desk.Desk().Click(box->CenterX(), box->y + box->height - 28);
+        desk.Desk().WaitGone("Tarvine - Information", std::chrono::seconds(5));
+    }
     std::this_thread::sleep_for(kSettle);
     std::vector<pid_t> engines = ChildrenOf(program.Pid());
-    auto engineTicks = [&] {
-        long sum = 0;
+    auto engineNs = [&] {
+        long long sum = 0;
         for (pid_t e : engines)
-            sum += std::max(CpuTicks(e), 0L);
+            sum += std::max(CpuNanoseconds(e), 0LL);
         return sum;
     };
-    long tarvine0 = CpuTicks(program.Pid()), engine0 = engineTicks();
+    long long tarvine0 = CpuNanoseconds(program.Pid()), engine0 = engineNs();
     auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(kWindow);
+    std::this_thread::sleep_for(g_window);
+    long long tarvine1 = CpuNanoseconds(program.Pid()), engine1 = engineNs();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long tarvine1 = CpuTicks(program.Pid()), engine1 = engineTicks();
-    double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    if (tarvine0 >= 0 && tarvine1 >= 0)
-        round.tarvine = 100.0 * (tarvine1 - tarvine0) / tick / seconds;
-    if (!engines.empty())
-        round.engine = 100.0 * (engine1 - engine0) / tick / seconds;
+    bool plays = EnginePlays();
+    desk.Desk().GrabScreen().SavePng(std::string(DESKTOP_OUTPUT_DIR) + "/idle_cpu_round" +
+                                     std::to_string(roundNumber) + ".png");
+    if (!plays) {
+        std::fprintf(stderr, "the song stopped playing within the window\n");
+    } else if (tarvine0 >= 0 && tarvine1 >= 0 && !engines.empty()) {
+        round.tarvine = 100.0 * static_cast<double>(tarvine1 - tarvine0) / 1e9 / seconds;
+        round.engine = 100.0 * static_cast<double>(engine1 - engine0) / 1e9 / seconds;
+    }
     program.Kill();
     program.WaitExit(std::chrono::seconds(10));
     return round;
@@ -104,7 +135,10 @@ Round MeasureOnce() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        g_window = std::chrono::seconds(std::atoi(argv[1]));
+    std::filesystem::create_directories(DESKTOP_OUTPUT_DIR);
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvine_idle_XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
@@ -119,26 +153,29 @@ int main() {
     setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (pattern + "/runtime").c_str(), 1);
-    std::printf("a song playing, nothing else happening; CPU over %lld s after %lld s of start, "
-                "%d rounds\n",
-                static_cast<long long>(kWindow.count()), static_cast<long long>(kSettle.count()),
-                kRounds);
+    std::printf(
+        "a song playing, nothing else happening; CPU over %lld s from %lld s after the song "
+        "started, %d rounds\n",
+        static_cast<long long>(g_window.count()), static_cast<long long>(kSettle.count()), kRounds);
     std::vector<double> tarvine, engine;
     int failed = 0;
     for (int r = 0; r < kRounds; ++r) {
-        Round round = MeasureOnce();
+        Round round = MeasureOnce(r + 1);
         failed |= round.tarvine < 0;
-        std::printf("round %d: tarvine %.2f %% of a core, vorn.exe %.2f %%\n", r + 1, round.tarvine,
-                    round.engine);
+        std::printf("round %d: tarvine %.3f %% of a core, vorn.exe %.3f %%%s\n", r + 1,
+                    round.tarvine, round.engine, round.tarvine < 0 ? " (failed)" : "");
         tarvine.push_back(round.tarvine);
         engine.push_back(round.engine);
     }
     std::sort(tarvine.begin(), tarvine.end());
     std::sort(engine.begin(), engine.end());
-    std::printf("reference (a program doing nothing) 0.00 %%   tarvine %.2f %% (%.2f-%.2f)   "
-                "vorn.exe %.2f %% (%.2f-%.2f)\n",
+    std::printf("reference (a program doing nothing) 0.000 %%   tarvine %.3f %% (%.3f-%.3f)   "
+                "vorn.exe %.3f %% (%.3f-%.3f)\n",
                 tarvine[kRounds / 2], tarvine.front(), tarvine.back(), engine[kRounds / 2],
                 engine.front(), engine.back());
+    std::printf("pictures of the screen at each window's end: %s\n", DESKTOP_OUTPUT_DIR);
     std::filesystem::remove_all(pattern);
+    if (failed)
+        std::puts("a round failed: the song did not play throughout, or a process was gone");
     return failed;
 }

@@ -1,7 +1,9 @@
 // FindFilesThread and its starter: a drive walked from its root, each
 // directory read once, in one pass that gives its subdirectories and its MP3
 // files, many entries per call; subdirectories are searched first, then the
-// directory's files. The title bar follows the walk in drive-relative paths
+// directory's files. The walk reads ahead on a thread of its own while the
+// rows of the directories read go to the window. The title bar follows the walk in drive-relative
+// paths
 // ("C:", "C:music\rock"); the listings use the same directories from the
 // drive's root, so other threads may change the current directories.
 #include "playlist/find_files.h"
@@ -23,10 +25,13 @@
 #include "tags/tag_reader.h"
 
 #include <cctype>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -206,11 +211,17 @@ void SplitSearchSpec(std::string_view searchSpec, std::string& directory, std::s
 
 } // namespace
 
-ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
-    if (!path)
-        return 0;
-    ULONG inserted = 0;
-    TitleProgress progress{request.titleBar};
+namespace {
+
+// Hands a directory whose files are due, in the walk's order; false ends
+// the walk.
+using DirectorySink = bool (*)(void* context, OpenDirectory&& directory);
+
+// The walk from the directory `rooted` (shown as `shown`): each directory is
+// read whole when entered; its subdirectories are walked first, then it is
+// handed to the sink. Ends early when SearchStop is set or the sink refuses.
+void WalkTree(const FindFilesRequest& request, const std::string& shown, const std::string& rooted,
+              DirectorySink sink, void* context) {
     std::vector<BYTE> buffer(kListingBufferSize);
     // The walk's own stack of directories: the top is searched, its parents
     // wait with their remaining subdirectories and their files.
@@ -219,10 +230,10 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
     // linked to "." or to a parent) is not searched again, so such a link
     // neither repeats rows nor multiplies the walk.
     std::set<FILEIDENTITY> entered;
-    auto enter = [&](std::string shown, std::string rooted) {
+    auto enter = [&](std::string shownPath, std::string rootedPath) {
         OpenDirectory directory;
-        directory.shown = std::move(shown);
-        directory.path = std::move(rooted);
+        directory.shown = std::move(shownPath);
+        directory.path = std::move(rootedPath);
         FILEIDENTITY identity;
         if (request.recurse && QueryFileIdentity(directory.path.c_str(), identity) == NO_ERROR &&
             !entered.insert(identity).second)
@@ -230,22 +241,119 @@ ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
         if (ReadDirectory(request, directory, buffer))
             walk.push_back(std::move(directory));
     };
-    // The start is taken from its drive's root once; every path below is
-    // built from that.
-    enter(path, RootedPath(path));
+    enter(shown, rooted);
     while (!walk.empty()) {
         OpenDirectory& top = walk.back();
         if (top.nextSubdirectory < top.subdirectories.size() && !SearchStop.load()) {
             const std::string& name = top.subdirectories[top.nextSubdirectory++];
-            std::string shown = ChildPath(top.shown, name);
-            std::string rooted = RootedChildPath(top.path, name);
-            enter(std::move(shown), std::move(rooted)); // may move the walk's records
+            std::string childShown = ChildPath(top.shown, name);
+            std::string childRooted = RootedChildPath(top.path, name);
+            enter(std::move(childShown), std::move(childRooted)); // may move the walk's records
             continue;
         }
         OpenDirectory finished = std::move(top);
         walk.pop_back();
-        inserted += SearchFiles(request, finished, progress);
+        if (!sink(context, std::move(finished)))
+            return;
     }
+}
+
+// Directories read ahead of the rows: the walk runs on a thread of its own
+// and queues each directory whose files are due, so listing the next
+// directories overlaps the window's insertion of this one's rows. The queue
+// holds a bounded number of directories; the reader waits when it is full.
+constexpr std::size_t kDirectoriesAhead = 64;
+constexpr ULONG kReaderStackSize = 65536;
+
+struct ReadAhead {
+    const FindFilesRequest* request{nullptr};
+    std::string shown, rooted;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<OpenDirectory> ready; // in the walk's order
+    bool walkEnded{false};           // set by the reader
+    bool rowsEnded{false};           // set by the rows' side: the reader stops
+};
+
+bool QueueDirectory(void* context, OpenDirectory&& directory) {
+    auto& ahead = *static_cast<ReadAhead*>(context);
+    std::unique_lock guard(ahead.lock);
+    ahead.changed.wait(guard,
+                       [&] { return ahead.rowsEnded || ahead.ready.size() < kDirectoriesAhead; });
+    if (ahead.rowsEnded)
+        return false;
+    ahead.ready.push_back(std::move(directory));
+    ahead.changed.notify_all();
+    return true;
+}
+
+// The reader thread; its block is the ReadAhead, which the rows' side owns
+// and keeps until the thread has ended.
+void ReadAheadThread(ULONG parameter) {
+    auto* ahead = static_cast<ReadAhead*>(TakeThreadBlock(parameter));
+    if (!ahead)
+        return;
+    WalkTree(*ahead->request, ahead->shown, ahead->rooted, QueueDirectory, ahead);
+    std::lock_guard guard(ahead->lock);
+    ahead->walkEnded = true;
+    ahead->changed.notify_all();
+}
+
+struct InlineRows {
+    const FindFilesRequest* request;
+    TitleProgress* progress;
+    ULONG inserted{0};
+};
+
+bool SearchFilesNow(void* context, OpenDirectory&& directory) {
+    auto& rows = *static_cast<InlineRows*>(context);
+    rows.inserted += SearchFiles(*rows.request, directory, *rows.progress);
+    return true;
+}
+
+} // namespace
+
+ULONG SearchDirectory(const FindFilesRequest& request, PCSZ path) {
+    if (!path)
+        return 0;
+    TitleProgress progress{request.titleBar};
+    ReadAhead ahead;
+    ahead.request = &request;
+    ahead.shown = path;
+    // The start is taken from its drive's root once, here; every path below
+    // is built from that.
+    ahead.rooted = RootedPath(path);
+    TID reader = 0;
+    ULONG block = ParkThreadBlock(&ahead);
+    if (DosCreateThread(&reader, ReadAheadThread, block, CREATE_READY, kReaderStackSize) !=
+        NO_ERROR) {
+        TakeThreadBlock(block);
+        InlineRows rows{&request, &progress};
+        WalkTree(request, ahead.shown, ahead.rooted, SearchFilesNow, &rows);
+        return rows.inserted;
+    }
+    ULONG inserted = 0;
+    for (;;) {
+        OpenDirectory directory;
+        {
+            std::unique_lock guard(ahead.lock);
+            ahead.changed.wait(guard, [&] { return !ahead.ready.empty() || ahead.walkEnded; });
+            if (ahead.ready.empty())
+                break;
+            directory = std::move(ahead.ready.front());
+            ahead.ready.pop_front();
+            ahead.changed.notify_all();
+        }
+        inserted += SearchFiles(request, directory, progress);
+        if (SearchStop.load())
+            break;
+    }
+    {
+        std::lock_guard guard(ahead.lock);
+        ahead.rowsEnded = true;
+        ahead.changed.notify_all();
+    }
+    DosWaitThread(&reader, DCWW_WAIT);
     return inserted;
 }
 

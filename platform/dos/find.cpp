@@ -7,9 +7,11 @@
 #include "platform/dos/internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -131,13 +134,43 @@ bool TypeCanBeListed(const Listing& listing, unsigned char type) {
     return true; // links and unknown types are looked at
 }
 
-// The user.DOSATTRIB bits of an entry; a file system without extended
-// attributes is asked once per listing.
-ULONG StoredAttributes(Listing& listing, const std::string& path) {
+// getxattrat (Linux 6.13): the attribute of a name in an open directory,
+// without walking the whole path again. Its number is the same on every
+// architecture that has it; older kernels answer ENOSYS, and a filter may
+// answer EPERM, after which the path form serves alone.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+
+std::atomic<bool> g_xattrAtMissing{false};
+
+ssize_t GetDosAttrib(int dirFd, const char* name, const std::string& path, char* value,
+                     std::size_t size) {
+    if (!g_xattrAtMissing.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size),
+                       0};
+        long length = syscall(SYS_getxattrat, dirFd, name, 0, "user.DOSATTRIB", &args, sizeof args);
+        if (length >= 0 || (errno != ENOSYS && errno != EPERM))
+            return static_cast<ssize_t>(length);
+        g_xattrAtMissing = true;
+    }
+    return getxattr(path.c_str(), "user.DOSATTRIB", value, size);
+}
+
+// The user.DOSATTRIB bits of the entry `name` of the open directory dirFd
+// (host path `path`); a file system without extended attributes is asked
+// once per listing.
+ULONG StoredAttributes(Listing& listing, int dirFd, const char* name, const std::string& path) {
     if (!listing.xattrs)
         return 0;
     char value[256];
-    ssize_t length = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    ssize_t length = GetDosAttrib(dirFd, name, path, value, sizeof value);
     if (length < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
         listing.xattrs = false;
     ULONG stored = 0;
@@ -196,7 +229,7 @@ bool NextEntry(Listing& listing, FILEFINDBUF3& entry) {
         if (!storedCanAdmit && !IsListed(attributes, asked))
             continue;
         std::string path = listing.hostDir + (listing.hostDir == "/" ? "" : "/") + item->d_name;
-        attributes |= StoredAttributes(listing, path);
+        attributes |= StoredAttributes(listing, dirFd, item->d_name, path);
         if (!IsListed(attributes, asked))
             continue;
         FillEntry(entry, name, info, attributes);

@@ -74,6 +74,8 @@ std::string MclbNormalRow(std::string_view row, char sep, std::size_t count);
 // rows of an equal key, by binary search in ascending or descending order.
 // Text order of the sorted insertion: bytes with ASCII letters folded.
 int MclbCompare(std::string_view a, std::string_view b);
+// MclbCompare(key, MclbField(row, sep, column)), read in place in one pass.
+int MclbCompareField(std::string_view key, std::string_view row, char sep, std::size_t column);
 
 inline std::string_view MclbRowText(const std::string& row) {
     return row;
@@ -88,7 +90,7 @@ std::size_t MclbSortedPosition(const ChunkedVector<Row>& rows, char sep, std::si
     std::size_t low = 0, high = rows.size();
     while (low < high) {
         std::size_t mid = low + (high - low) / 2;
-        int c = MclbCompare(key, MclbField(MclbRowText(rows[mid]), sep, column));
+        int c = MclbCompareField(key, MclbRowText(rows[mid]), sep, column);
         if (ascending ? c < 0 : c > 0)
             high = mid;
         else

@@ -45,3 +45,24 @@ int MclbCompare(std::string_view a, std::string_view b) {
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
+
+int MclbCompareField(std::string_view key, std::string_view row, char sep, std::size_t column) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < column; ++k) {
+        std::size_t next = row.find(sep, at);
+        if (next == std::string_view::npos)
+            return key.empty() ? 0 : 1; // a missing field is empty
+        at = next + 1;
+    }
+    for (std::size_t i = 0;; ++i, ++at) {
+        bool fieldEnds = at >= row.size() || row[at] == sep;
+        if (i == key.size())
+            return fieldEnds ? 0 : -1;
+        if (fieldEnds)
+            return 1;
+        unsigned char ca = Folded(key[i]);
+        unsigned char cb = Folded(row[at]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+}

@@ -217,6 +217,30 @@ TEST_F(FindFilesTest, AStopEndsTheSearchAndTheTitleCountsTheRowsInserted) {
     EXPECT_EQ(SearchStop.load(), 0u);
 }
 
+// Many more directories than the walk reads ahead of the rows: a stop ends
+// the walk that waits with directories read, and the next search lists
+// every song once.
+TEST_F(FindFilesTest, AStopEndsAWalkFarAheadOfTheRowsAndTheNextSearchFindsAll) {
+    constexpr int kDirectories = 200;
+    for (int i = 0; i < kDirectories; ++i)
+        ASSERT_TRUE(Put(x, "d" + std::to_string(i) + "\\s" + std::to_string(i) + ".mp3"));
+    stopAfter = 3;
+    Search("X:\\");
+    EXPECT_EQ(insertions.size(), 3u);
+    EXPECT_EQ(Title(), "X:\\ - 3 MP3 files found.");
+
+    stopAfter = 0;
+    insertions.clear();
+    Search("X:\\");
+    std::vector<std::string> songs;
+    for (const std::string& row : Rows())
+        songs.push_back(GetRowField(row.c_str(), 1));
+    std::sort(songs.begin(), songs.end());
+    EXPECT_EQ(std::adjacent_find(songs.begin(), songs.end()), songs.end());
+    EXPECT_EQ(songs.size(), static_cast<std::size_t>(kDirectories));
+    EXPECT_EQ(Title(), "X:\\ - " + std::to_string(kDirectories) + " MP3 files found.");
+}
+
 TEST_F(FindFilesTest, ConcatenateMergesIntoTheListElseItIsEmptiedFirst) {
     ASSERT_TRUE(Put(c, "m.mp3"));
     ASSERT_TRUE(Put(x, "b.mp3"));
