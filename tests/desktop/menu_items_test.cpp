@@ -340,14 +340,17 @@ TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
     EXPECT_TRUE(X().WaitGone(editor->name));
 }
 
-// Program Icon asks first; No creates no desktop entry.
+// Program Icon asks first, the question holding the keyboard; "n"
+// answers No, which creates no desktop entry.
 TEST_P(MenuJourney, ProgramIconAsksAndNoCreatesNothing) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ChooseOption(kProgramIcon));
     auto question = WaitOther("Tarvine");
     ASSERT_TRUE(question) << "no question";
-    // No is the right one of the two buttons centred along the bottom.
-    X().Click(question->CenterX() + 42, question->y + question->height - 28);
+    EXPECT_TRUE(WaitUntil([&] { return X().FocusWindow() == question->id; }, 10s))
+        << "the keyboard focus is on " << X().FocusWindow() << ", not the question "
+        << question->id;
+    X().Key("n");
     ASSERT_TRUE(WaitOtherGone("Tarvine"));
     const char* home = std::getenv("HOME");
     const char* data = std::getenv("XDG_DATA_HOME");
