@@ -380,12 +380,10 @@ TEST_P(MenuJourney, NewMp3sOpensTheRipFolder) {
               fs::path(desk_->ProgramDir() + "/Rip").lexically_normal());
 }
 
-// Recall plays a song played before: after Stop the bar is idle, and the
-// recall entry starts the song again.
-// Disabled: not steady yet; some runs on both desktops see the first
-// recall entry chosen by clicks, after Stop, start no song (the bar's name
-// stays "!").
-TEST_P(MenuJourney, DISABLED_RecallPlaysARecentSong) {
+// Recall plays a song played before: once its start has ended the song
+// heads the recall list; after Stop the bar is idle, and the recall entry
+// starts the song again.
+TEST_P(MenuJourney, RecallPlaysARecentSong) {
     ASSERT_FALSE(desk_->MakeSong("a", "Band", "One", 60).empty());
     std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
     ASSERT_TRUE(Start(list));
@@ -395,17 +393,33 @@ TEST_P(MenuJourney, DISABLED_RecallPlaysARecentSong) {
     };
     ASSERT_TRUE(WaitUntil(playing, 20s)) << (Bar() ? Bar()->name : "");
     std::string name = Bar()->name;
+    // The song joins the recall list at the end of its start; a Stop
+    // before that leaves it out. The first entry shows text right of its
+    // number once it holds the song.
+    auto recalled = [&] {
+        auto main = OpenMain();
+        if (!main)
+            return false;
+        auto [x, y] = MenuRow(*main, kRecall, kMainRows);
+        X().Click(x, y);
+        auto sub = X().WaitPopUp({main->id});
+        bool filled = false;
+        if (sub) {
+            int rowHeight = sub->height / kRecallRows;
+            XPicture row = X().Grab(sub->x + 40, sub->y + 2, sub->width - 44, rowHeight - 4);
+            std::uint32_t back = row.At(row.width - 1, 0);
+            filled = row.Count(back) < static_cast<int>(row.pixels.size());
+        }
+        X().Key("Escape");
+        X().Key("Escape");
+        return X().WaitNoPopUp() && filled;
+    };
+    ASSERT_TRUE(WaitUntil(recalled, 20s)) << "the song did not join the recall list";
     ClickStop();
     ASSERT_TRUE(WaitUntil([&] { return Bar() && Bar()->name != name; }, 10s));
-    // The song joins the recall list at the end of its start, which the
-    // stop may have come before: then the entry is empty and a later
-    // opening of the menu finds it filled.
-    bool played = false;
-    for (int attempt = 0; attempt < 3 && !played; ++attempt) {
-        ASSERT_TRUE(ChooseSub(kRecall, 0, kRecallRows));
-        played = WaitUntil([&] { return Bar() && Bar()->name == name; }, 5s);
-    }
-    EXPECT_TRUE(played) << (Bar() ? Bar()->name : "");
+    ASSERT_TRUE(ChooseSub(kRecall, 0, kRecallRows));
+    EXPECT_TRUE(WaitUntil([&] { return Bar() && Bar()->name == name; }, 10s))
+        << (Bar() ? Bar()->name : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MenuJourney, testing::Bool(), Named);
