@@ -149,8 +149,10 @@ class MenuJourney : public testing::TestWithParam<bool> {
     }
 
     // The bar made taller by dragging the edge that faces the screen's
-    // middle, so that its playlist shows; then a click on row `index` of
-    // the list (rows 14 pixels high from the client's top) selects it.
+    // middle (the top one on a bare server, the bottom one under openbox,
+    // which puts the bar at the top), so that its playlist shows; then a
+    // click on row `index` of the list (rows 14 pixels high from the
+    // client's top) selects it.
     bool SelectPlaylistRow(int index) {
         auto bar = Bar();
         if (!bar)
@@ -174,13 +176,16 @@ class MenuJourney : public testing::TestWithParam<bool> {
                     return true;
             return false;
         };
-        // The first click after the sizing drag may be taken by it.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            X().Click(tall->x + 40, rowY);
-            if (WaitUntil(selected, 3s))
-                return true;
-        }
-        return false;
+        // The list is read after the bar shows: the row is clicked once its
+        // text is drawn.
+        auto written = [&] {
+            XPicture row = X().Grab(tall->x + 8, rowY - 4, 200, 8);
+            return row.Count(0x000000) < static_cast<int>(row.pixels.size());
+        };
+        if (!WaitUntil(written, 10s))
+            return false;
+        X().Click(tall->x + 40, rowY);
+        return WaitUntil(selected, 3s);
     }
 
     // A window named `name` that is not the bar.
@@ -308,8 +313,6 @@ TEST_P(MenuJourney, NewListForgetsTheNamedList) {
 // Remove Item takes the selected row out of the list, which the end of
 // the run writes back to its file.
 TEST_P(MenuJourney, RemoveItemTakesTheSelectedRowOut) {
-    if (GetParam())
-        GTEST_SKIP() << "the bar is not made taller by a drag under openbox yet";
     ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
     ASSERT_FALSE(desk_->MakeSong("b", "Band", "Two").empty());
     std::string list = desk_->WritePlaylist("two.lst", {"C:\\music\\a.mp3", "C:\\music\\b.mp3"});
@@ -325,8 +328,6 @@ TEST_P(MenuJourney, RemoveItemTakesTheSelectedRowOut) {
 // Item Info opens the tag editor for the selected row, marked as the
 // bar's dialog; Escape closes it.
 TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
-    if (GetParam())
-        GTEST_SKIP() << "the bar is not made taller by a drag under openbox yet";
     ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
     std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
     ASSERT_TRUE(Start(list));
