@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -229,28 +228,20 @@ class MenuJourney : public testing::TestWithParam<bool> {
 
     // Drags the window's right sizing border until the window is `width`
     // wide: out a few pixels and back to the width, so that a window
-    // manager sees the motion. A press may be taken by the drag before it
-    // (noted in the report of a failure), so up to three tries.
+    // manager sees the motion. One drag does it.
     bool ResizeRightEdge(XWindowId id, int width, int y) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto now = X().Info(id);
-            if (!now)
-                return false;
-            int edge = now->x + now->width - 2, to = now->x + width - 2;
-            X().MoveTo(edge, y);
-            X().Press(1);
-            for (int step = 1; step <= 6; ++step)
-                X().MoveTo(edge + step, y);
-            X().MoveTo(to, y);
-            X().MoveTo(to, y);
-            X().Release(1);
-            if (WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 3s)) {
-                if (attempt > 0)
-                    std::cerr << "resized at try " << attempt + 1 << "\n";
-                return true;
-            }
-        }
-        return false;
+        auto now = X().Info(id);
+        if (!now)
+            return false;
+        int edge = now->x + now->width - 2, to = now->x + width - 2;
+        X().MoveTo(edge, y);
+        X().Press(1);
+        for (int step = 1; step <= 6; ++step)
+            X().MoveTo(edge + step, y);
+        X().MoveTo(to, y);
+        X().MoveTo(to, y);
+        X().Release(1);
+        return WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 10s);
     }
 
     std::unique_ptr<TarvineDesk> desk_;
