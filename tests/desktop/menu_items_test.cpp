@@ -71,7 +71,38 @@ class MenuJourney : public testing::TestWithParam<bool> {
         if (!bar || !X().WaitGone("Product Information"))
             return false;
         barId_ = bar->id;
-        return true;
+        return playlist.empty() || DismissSoundNotice();
+    }
+    // A song from the list starts at once. Without a sound card the first
+    // start tells so in a box that takes the keyboard; Return answers it,
+    // so that later keys reach the windows they are meant for. A desktop
+    // with sound shows no box.
+    bool DismissSoundNotice() {
+        auto notice = X().WaitMapped("Tarvine - Information", 15s);
+        if (!notice)
+            return true;
+        if (!WaitUntil([&] { return X().FocusWindow() == notice->id; }, 10s))
+            return false;
+        X().Key("Return");
+        return X().WaitGone("Tarvine - Information") && WaitStartEnded();
+    }
+    // While a song starts, the pop-up's Options row is disabled: red text.
+    bool WaitStartEnded() {
+        return WaitUntil(
+            [&] {
+                auto main = OpenMain(true);
+                if (!main)
+                    return false;
+                int rowHeight = main->height / kMainRows;
+                XPicture row = X().Grab(main->x + 2, main->y + 2, main->width - 4, rowHeight - 4);
+                bool red = false;
+                for (std::uint32_t rgb : row.pixels)
+                    red = red ||
+                          ((rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60);
+                X().Key("Escape");
+                return X().WaitNoPopUp() && !red;
+            },
+            20s);
     }
     std::optional<XWindowInfo> Bar() { return X().Info(barId_); }
     std::pair<int, int> Face() {
@@ -106,9 +137,11 @@ class MenuJourney : public testing::TestWithParam<bool> {
     };
 
     // Button 2 on the bar's face opens the pop-up; a click chooses a row.
-    std::optional<XWindowInfo> OpenMain() {
+    // (A second press so soon at the same spot is a double-click: `lower`
+    // opens it 10 pixels further down the face.)
+    std::optional<XWindowInfo> OpenMain(bool lower = false) {
         auto [x, y] = Face();
-        X().Click(x, y, 3);
+        X().Click(x, lower ? y + 10 : y, 3);
         return X().WaitPopUp();
     }
     bool ChooseMain(MainRow row) {
