@@ -15,6 +15,8 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -103,6 +105,44 @@ void PaintIcon(HWND client, ULONG style) {
     WinEndPaint(hps);
 }
 
+// The box's push buttons, left to right.
+std::vector<HWND> Buttons(HWND client) {
+    std::vector<HWND> buttons;
+    if (auto box = ControlOf<MessageBox>(client))
+        for (const BoxButton& b : ButtonsFor(box->style))
+            if (HWND h = WinWindowFromID(client, b.id))
+                buttons.push_back(h);
+    return buttons;
+}
+
+// Enter presses the button with the focus, else the default one.
+HWND EnterButton(HWND client) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    std::vector<HWND> buttons = Buttons(client);
+    if (std::find(buttons.begin(), buttons.end(), focus) != buttons.end())
+        return focus;
+    for (HWND h : buttons)
+        if (WinQueryWindowULong(h, QWL_STYLE) & BS_DEFAULT)
+            return h;
+    return NULLHANDLE;
+}
+
+// The button whose label marks the character ("~No" for n or N).
+HWND MnemonicButton(HWND client, USHORT character) {
+    if (character <= ' ' || character >= 0x80)
+        return NULLHANDLE;
+    for (HWND h : Buttons(client)) {
+        char label[32] = {};
+        WinQueryWindowText(h, sizeof label, label);
+        const char* tilde = std::strchr(label, '~');
+        if (tilde && tilde[1] &&
+            std::tolower(static_cast<unsigned char>(tilde[1])) ==
+                std::tolower(static_cast<unsigned char>(character)))
+            return h;
+    }
+    return NULLHANDLE;
+}
+
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: {
@@ -130,11 +170,22 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CHAR: {
         USHORT flags = SHORT1FROMMP(mp1);
-        if (!(flags & KC_KEYUP) && (flags & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_ESC) {
+        if (flags & KC_KEYUP)
+            return MRFROMLONG(FALSE);
+        USHORT key = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        if (key == VK_ESC) {
             WinSendMsg(hwnd, WM_CLOSE, nullptr, nullptr);
             return MRFROMLONG(TRUE);
         }
-        return MRFROMLONG(FALSE);
+        HWND button = NULLHANDLE;
+        if (key == VK_NEWLINE || key == VK_ENTER)
+            button = EnterButton(hwnd);
+        else if ((flags & KC_CHAR) && !(flags & (KC_CTRL | KC_ALT)))
+            button = MnemonicButton(hwnd, SHORT1FROMMP(mp2));
+        if (!button)
+            return MRFROMLONG(FALSE);
+        WinSendMsg(button, BM_CLICK, nullptr, nullptr);
+        return MRFROMLONG(TRUE);
     }
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -228,6 +279,10 @@ ULONG ShowBox(Request& r) {
                     (over.yBottom + over.yTop - cy) / 2, cx, cy,
                     SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
 
+    // The keys go to the default button while the box is open.
+    HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(client, buttons[defaultIndex].id));
+
     bool ownerWasEnabled = box->owner && WinIsWindowEnabled(box->owner);
     if (ownerWasEnabled)
         WinEnableWindow(box->owner, FALSE);
@@ -267,6 +322,9 @@ ULONG ShowBox(Request& r) {
     ULONG answer = box->answer;
     if (ownerWasEnabled)
         WinEnableWindow(box->owner, TRUE);
+    if (HWND focus = WinQueryFocus(HWND_DESKTOP);
+        (focus == frame || WinIsChild(focus, frame)) && WinIsWindow(0, focusBefore))
+        WinSetFocus(HWND_DESKTOP, focusBefore);
     WinDestroyWindow(frame);
     if (quit)
         WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -72,7 +71,38 @@ class MenuJourney : public testing::TestWithParam<bool> {
         if (!bar || !X().WaitGone("Product Information"))
             return false;
         barId_ = bar->id;
-        return true;
+        return playlist.empty() || DismissSoundNotice();
+    }
+    // A song from the list starts at once. Without a sound card the first
+    // start tells so in a box that takes the keyboard; Return answers it,
+    // so that later keys reach the windows they are meant for. A desktop
+    // with sound shows no box.
+    bool DismissSoundNotice() {
+        auto notice = X().WaitMapped("Tarvine - Information", 15s);
+        if (!notice)
+            return true;
+        if (!WaitUntil([&] { return X().FocusWindow() == notice->id; }, 10s))
+            return false;
+        X().Key("Return");
+        return X().WaitGone("Tarvine - Information") && WaitStartEnded();
+    }
+    // While a song starts, the pop-up's Options row is disabled: red text.
+    bool WaitStartEnded() {
+        return WaitUntil(
+            [&] {
+                auto main = OpenMain(true);
+                if (!main)
+                    return false;
+                int rowHeight = main->height / kMainRows;
+                XPicture row = X().Grab(main->x + 2, main->y + 2, main->width - 4, rowHeight - 4);
+                bool red = false;
+                for (std::uint32_t rgb : row.pixels)
+                    red = red ||
+                          ((rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60);
+                X().Key("Escape");
+                return X().WaitNoPopUp() && !red;
+            },
+            20s);
     }
     std::optional<XWindowInfo> Bar() { return X().Info(barId_); }
     std::pair<int, int> Face() {
@@ -107,9 +137,11 @@ class MenuJourney : public testing::TestWithParam<bool> {
     };
 
     // Button 2 on the bar's face opens the pop-up; a click chooses a row.
-    std::optional<XWindowInfo> OpenMain() {
+    // (A second press so soon at the same spot is a double-click: `lower`
+    // opens it 10 pixels further down the face.)
+    std::optional<XWindowInfo> OpenMain(bool lower = false) {
         auto [x, y] = Face();
-        X().Click(x, y, 3);
+        X().Click(x, lower ? y + 10 : y, 3);
         return X().WaitPopUp();
     }
     bool ChooseMain(MainRow row) {
@@ -149,8 +181,10 @@ class MenuJourney : public testing::TestWithParam<bool> {
     }
 
     // The bar made taller by dragging the edge that faces the screen's
-    // middle, so that its playlist shows; then a click on row `index` of
-    // the list (rows 14 pixels high from the client's top) selects it.
+    // middle (the top one on a bare server, the bottom one under openbox,
+    // which puts the bar at the top), so that its playlist shows; then a
+    // click on row `index` of the list (rows 14 pixels high from the
+    // client's top) selects it.
     bool SelectPlaylistRow(int index) {
         auto bar = Bar();
         if (!bar)
@@ -174,13 +208,16 @@ class MenuJourney : public testing::TestWithParam<bool> {
                     return true;
             return false;
         };
-        // The first click after the sizing drag may be taken by it.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            X().Click(tall->x + 40, rowY);
-            if (WaitUntil(selected, 3s))
-                return true;
-        }
-        return false;
+        // The list is read after the bar shows: the row is clicked once its
+        // text is drawn.
+        auto written = [&] {
+            XPicture row = X().Grab(tall->x + 8, rowY - 4, 200, 8);
+            return row.Count(0x000000) < static_cast<int>(row.pixels.size());
+        };
+        if (!WaitUntil(written, 10s))
+            return false;
+        X().Click(tall->x + 40, rowY);
+        return WaitUntil(selected, 3s);
     }
 
     // A window named `name` that is not the bar.
@@ -225,28 +262,20 @@ class MenuJourney : public testing::TestWithParam<bool> {
 
     // Drags the window's right sizing border until the window is `width`
     // wide: out a few pixels and back to the width, so that a window
-    // manager sees the motion. A press may be taken by the drag before it
-    // (noted in the report of a failure), so up to three tries.
+    // manager sees the motion. One drag does it.
     bool ResizeRightEdge(XWindowId id, int width, int y) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto now = X().Info(id);
-            if (!now)
-                return false;
-            int edge = now->x + now->width - 2, to = now->x + width - 2;
-            X().MoveTo(edge, y);
-            X().Press(1);
-            for (int step = 1; step <= 6; ++step)
-                X().MoveTo(edge + step, y);
-            X().MoveTo(to, y);
-            X().MoveTo(to, y);
-            X().Release(1);
-            if (WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 3s)) {
-                if (attempt > 0)
-                    std::cerr << "resized at try " << attempt + 1 << "\n";
-                return true;
-            }
-        }
-        return false;
+        auto now = X().Info(id);
+        if (!now)
+            return false;
+        int edge = now->x + now->width - 2, to = now->x + width - 2;
+        X().MoveTo(edge, y);
+        X().Press(1);
+        for (int step = 1; step <= 6; ++step)
+            X().MoveTo(edge + step, y);
+        X().MoveTo(to, y);
+        X().MoveTo(to, y);
+        X().Release(1);
+        return WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 10s);
     }
 
     std::unique_ptr<TarvineDesk> desk_;
@@ -310,8 +339,6 @@ TEST_P(MenuJourney, NewListForgetsTheNamedList) {
 // Remove Item takes the selected row out of the list, which the end of
 // the run writes back to its file.
 TEST_P(MenuJourney, RemoveItemTakesTheSelectedRowOut) {
-    if (GetParam())
-        GTEST_SKIP() << "the bar is not made taller by a drag under openbox yet";
     ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
     ASSERT_FALSE(desk_->MakeSong("b", "Band", "Two").empty());
     std::string list = desk_->WritePlaylist("two.lst", {"C:\\music\\a.mp3", "C:\\music\\b.mp3"});
@@ -327,8 +354,6 @@ TEST_P(MenuJourney, RemoveItemTakesTheSelectedRowOut) {
 // Item Info opens the tag editor for the selected row, marked as the
 // bar's dialog; Escape closes it.
 TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
-    if (GetParam())
-        GTEST_SKIP() << "the bar is not made taller by a drag under openbox yet";
     ASSERT_FALSE(desk_->MakeSong("a", "Band", "One").empty());
     std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
     ASSERT_TRUE(Start(list));
@@ -343,14 +368,17 @@ TEST_P(MenuJourney, ItemInfoOpensTheTagEditorOverTheBar) {
     EXPECT_TRUE(X().WaitGone(editor->name));
 }
 
-// Program Icon asks first; No creates no desktop entry.
+// Program Icon asks first, the question holding the keyboard; "n"
+// answers No, which creates no desktop entry.
 TEST_P(MenuJourney, ProgramIconAsksAndNoCreatesNothing) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ChooseOption(kProgramIcon));
     auto question = WaitOther("Tarvine");
     ASSERT_TRUE(question) << "no question";
-    // No is the right one of the two buttons centred along the bottom.
-    X().Click(question->CenterX() + 42, question->y + question->height - 28);
+    EXPECT_TRUE(WaitUntil([&] { return X().FocusWindow() == question->id; }, 10s))
+        << "the keyboard focus is on " << X().FocusWindow() << ", not the question "
+        << question->id;
+    X().Key("n");
     ASSERT_TRUE(WaitOtherGone("Tarvine"));
     const char* home = std::getenv("HOME");
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -380,12 +408,10 @@ TEST_P(MenuJourney, NewMp3sOpensTheRipFolder) {
               fs::path(desk_->ProgramDir() + "/Rip").lexically_normal());
 }
 
-// Recall plays a song played before: after Stop the bar is idle, and the
-// recall entry starts the song again.
-// Disabled: not steady yet; some runs on both desktops see the first
-// recall entry chosen by clicks, after Stop, start no song (the bar's name
-// stays "!").
-TEST_P(MenuJourney, DISABLED_RecallPlaysARecentSong) {
+// Recall plays a song played before: once its start has ended the song
+// heads the recall list; after Stop the bar is idle, and the recall entry
+// starts the song again.
+TEST_P(MenuJourney, RecallPlaysARecentSong) {
     ASSERT_FALSE(desk_->MakeSong("a", "Band", "One", 60).empty());
     std::string list = desk_->WritePlaylist("one.lst", {"C:\\music\\a.mp3"});
     ASSERT_TRUE(Start(list));
@@ -395,17 +421,33 @@ TEST_P(MenuJourney, DISABLED_RecallPlaysARecentSong) {
     };
     ASSERT_TRUE(WaitUntil(playing, 20s)) << (Bar() ? Bar()->name : "");
     std::string name = Bar()->name;
+    // The song joins the recall list at the end of its start; a Stop
+    // before that leaves it out. The first entry shows text right of its
+    // number once it holds the song.
+    auto recalled = [&] {
+        auto main = OpenMain();
+        if (!main)
+            return false;
+        auto [x, y] = MenuRow(*main, kRecall, kMainRows);
+        X().Click(x, y);
+        auto sub = X().WaitPopUp({main->id});
+        bool filled = false;
+        if (sub) {
+            int rowHeight = sub->height / kRecallRows;
+            XPicture row = X().Grab(sub->x + 40, sub->y + 2, sub->width - 44, rowHeight - 4);
+            std::uint32_t back = row.At(row.width - 1, 0);
+            filled = row.Count(back) < static_cast<int>(row.pixels.size());
+        }
+        X().Key("Escape");
+        X().Key("Escape");
+        return X().WaitNoPopUp() && filled;
+    };
+    ASSERT_TRUE(WaitUntil(recalled, 20s)) << "the song did not join the recall list";
     ClickStop();
     ASSERT_TRUE(WaitUntil([&] { return Bar() && Bar()->name != name; }, 10s));
-    // The song joins the recall list at the end of its start, which the
-    // stop may have come before: then the entry is empty and a later
-    // opening of the menu finds it filled.
-    bool played = false;
-    for (int attempt = 0; attempt < 3 && !played; ++attempt) {
-        ASSERT_TRUE(ChooseSub(kRecall, 0, kRecallRows));
-        played = WaitUntil([&] { return Bar() && Bar()->name == name; }, 5s);
-    }
-    EXPECT_TRUE(played) << (Bar() ? Bar()->name : "");
+    ASSERT_TRUE(ChooseSub(kRecall, 0, kRecallRows));
+    EXPECT_TRUE(WaitUntil([&] { return Bar() && Bar()->name == name; }, 10s))
+        << (Bar() ? Bar()->name : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MenuJourney, testing::Bool(), Named);

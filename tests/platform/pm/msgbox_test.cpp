@@ -7,6 +7,7 @@
 #include "tests/platform/pm/pm_fixture.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,28 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+// Keys typed into whatever has the focus once the box is open; after
+// them, a click on another button than the one expected, which answers
+// only a box the keys left waiting.
+std::string g_typed;
+ULONG g_expected = 0;
+MRESULT EXPENTRY TypingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != WM_TIMER)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, 1);
+    if (g_typed == "\r")
+        TestPressKey(NULLHANDLE, VK_NEWLINE);
+    else
+        TestType(NULLHANDLE, g_typed);
+    TestPump();
+    for (ULONG id : {MBID_OK, MBID_YES, MBID_NO, MBID_ABORT, MBID_CANCEL})
+        if (HWND other = TestFindWindow(id, WC_BUTTON); other && id != g_expected) {
+            WinPostMsg(other, BM_CLICK, nullptr, nullptr);
+            break;
+        }
+    return nullptr;
 }
 
 class MessageBoxTest : public PmTest {
@@ -135,6 +158,41 @@ TEST_F(MessageBoxTest, AnotherThreadsBoxIsShownByTheQtThread) {
     worker.join();
     EXPECT_EQ(answer.load(), MBID_RETRY);
     ASSERT_EQ(TestMessageBoxLog().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The box takes the keys from the window that had them: its default
+// button, Enter pressing it, and the buttons' marked letters.
+TEST_F(MessageBoxTest, TheOpenBoxTakesTheKeysAndGivesThemBack) {
+    ASSERT_TRUE(WinRegisterClass(hab, "Typist", TypingProc, 0, 0));
+    HWND typist = WinCreateWindow(HWND_DESKTOP, "Typist", "", WS_VISIBLE, 0, 0, 100, 100, 0,
+                                  HWND_TOP, 2, nullptr, nullptr);
+    struct Case {
+        ULONG style;
+        std::string typed;
+        ULONG answer;
+    } cases[] = {
+        {MB_YESNO, "n", MBID_NO},
+        {MB_YESNO, "Y", MBID_YES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, "\r", MBID_NO},
+        {MB_OK, "\r", MBID_OK},
+        {MB_ABORTRETRYIGNORE, "i", MBID_IGNORE},
+    };
+    for (const Case& c : cases) {
+        WinSetFocus(HWND_DESKTOP, owner);
+        g_typed = c.typed;
+        g_expected = c.answer;
+        WinStartTimer(hab, typist, 1, 20);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, owner, "Create Desktop Icon ?", "Tarvine", 0,
+                                c.style | MB_ICONQUESTION),
+                  c.answer)
+            << c.typed;
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), owner) << c.typed;
+    }
+    WinDestroyWindow(typist);
 }
 
 } // namespace
