@@ -5,6 +5,7 @@
 // for the plain search and a walk that reads the last 128 bytes of each MP3
 // for the tag search. Each search runs in a child process of its own; every
 // figure is the median of several rounds with the fastest and slowest beside.
+#include "bench/bench_stats.h"
 #include "bench/song_tree.h"
 #include "platform/dos/drives.h"
 #include "platform/mclb/mclb.h"
@@ -32,19 +33,6 @@
 namespace {
 
 constexpr int kRounds = 5;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-struct Spread {
-    double median{0}, low{0}, high{0};
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == IDM_FIND_LISTED) {

@@ -2,6 +2,7 @@
 // multi-column list, from the window's thread and from a worker thread as
 // the search does, against the same rows appended to a plain list box.
 // Prints the time and the heap the filled list holds, per row.
+#include "bench/bench_stats.h"
 #include "platform/mclb/mclb.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
@@ -24,10 +25,6 @@ constexpr char kSep = '\x02';
 // Heap bytes in use: what the lists hold while they live.
 double HeapBytes() {
     return static_cast<double>(mallinfo2().uordblks);
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 // Rows shaped like the search list's: song, location, size and tag texts.

@@ -5,6 +5,7 @@
 // briefly and then block on it. Prints the median and the spread over the
 // bursts and the CPU time of both threads; then the cost of filling shown
 // list boxes from a reader thread.
+#include "bench/bench_stats.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
 
@@ -26,10 +27,6 @@ MRESULT EXPENTRY EchoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_USER)
         return MRFROMLONG(LONGFROMMP(mp1) + 1);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 double ThreadCpuSeconds() {
@@ -110,15 +107,6 @@ Burst PingPongBurst(ULONG count) {
     burst.senderCpu = (ThreadCpuSeconds() - cpu) / count;
     server.join();
     return burst;
-}
-
-struct Spread {
-    double median{0}, low{0}, high{0};
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
 }
 
 void PrintBursts(const char* what, const std::vector<Burst>& bursts) {

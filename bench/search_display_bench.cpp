@@ -4,6 +4,7 @@
 // the "Listing Completed." box appearing; `find -iname '*.mp3'` on the same
 // tree is timed in the same run. Medians of several rounds, fastest and
 // slowest beside; one program serves every round, the box closed between.
+#include "bench/bench_stats.h"
 #include "bench/song_tree.h"
 #include "tests/desktop/tarvine_desk.h"
 
@@ -22,23 +23,6 @@ namespace {
 constexpr int kRounds = 5;
 constexpr int kMainRows = 4, kOptionRows = 9;
 constexpr int kOptionsRow = 0, kSearchEditRow = 1;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-struct Spread {
-    double median{0}, low{0}, high{0};
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
-    return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
-}
 
 // Options > Search/Edit from the bar's pop-up, by clicks.
 bool OpenSearchWindow(XDesk& x, const XWindowInfo& bar) {

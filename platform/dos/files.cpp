@@ -2,6 +2,7 @@
 // place), move, delete, directories, path and file-system information, and
 // the C library calls that take a path, with text-mode line ends.
 #include "platform/dos/files.h"
+#include "platform/dos/unique_fd.h"
 
 #include "platform/dos/drives.h"
 #include "platform/dos/internal.h"
@@ -26,17 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct UniqueFd {
-    int fd{-1};
-    explicit UniqueFd(int fd) : fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 
 bool ParentExists(const std::string& hostPath) {
     std::string parent = std::filesystem::path(hostPath).parent_path().string();

@@ -2,6 +2,7 @@
 // (DosCallNPipe) and a single-instance server. Every wait is cut into slices
 // of the layer's clock, so a test clock shortens the timeouts.
 #include "platform/dos/pipe.h"
+#include "platform/dos/unique_fd.h"
 
 #include "platform/dos/clock.h"
 
@@ -27,20 +28,6 @@ constexpr ULONG waitForever = 0xFFFFFFFFu;
 constexpr ULONG defaultTimeoutMs = 50;
 
 // A file descriptor closed with its owner.
-struct UniqueFd {
-    int fd{-1};
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-    void Reset(int value = -1) {
-        if (fd >= 0)
-            close(fd);
-        fd = value;
-    }
-};
-
 // Makes (or checks) one directory of the runtime path: a real directory,
 // owned by this user, reachable by nobody else. Returns "" when it is one,
 // else what is wrong with it, for a message.

@@ -2,6 +2,7 @@
 // writers swept, the bytes written to a locked temporary file beside the
 // file and renamed over it.
 #include "platform/dos/whole_write.h"
+#include "platform/dos/unique_fd.h"
 
 #include "platform/dos/files.h"
 #include "platform/dos/internal.h"
@@ -26,17 +27,6 @@ constexpr std::size_t kTempPrefixLength = sizeof kTempPrefix - 1;
 constexpr std::size_t kTempSuffixLength = 6; // mkostemp's XXXXXX
 constexpr int kMaxLinks = 40;                // the kernel's own limit per path
 constexpr ssize_t kMaxAttributeBytes = 65536;
-
-struct UniqueFd {
-    int fd{-1};
-    explicit UniqueFd(int fd) : fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -105,10 +105,6 @@ class Journey : public testing::TestWithParam<bool> {
         int top = options.y + options.height * 4 / kOptionRows + 3;
         return X().Grab(options.x + 2, top, 16, options.height / kOptionRows - 6).pixels;
     }
-    // The centre of row `index` of a menu of `count` rows of one height.
-    static std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
-        return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
-    }
 
     std::unique_ptr<TarvineDesk> desk_;
     Process program_;

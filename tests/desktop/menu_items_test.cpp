@@ -118,10 +118,6 @@ class MenuJourney : public testing::TestWithParam<bool> {
         return program_.WaitExit(30s).has_value();
     }
 
-    // The centre of row `index` of a menu of `count` rows of one height.
-    static std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
-        return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
-    }
     static constexpr int kMainRows = 4, kOptionRows = 9, kRecallRows = 9;
     enum MainRow { kOptions, kItemInfo, kProductInfo, kRecall };
     enum OptionRow {

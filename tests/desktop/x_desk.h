@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -26,6 +27,11 @@ struct XWindowInfo {
     int CenterX() const { return x + width / 2; }
     int CenterY() const { return y + height / 2; }
 };
+
+// The centre of row `index` of a menu of `count` rows of one height.
+inline std::pair<int, int> MenuRow(const XWindowInfo& menu, int index, int count) {
+    return {menu.CenterX(), menu.y + menu.height * (2 * index + 1) / (2 * count)};
+}
 
 // A picture of part of the screen, 0xRRGGBB per pixel.
 struct XPicture {
