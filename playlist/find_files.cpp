@@ -24,6 +24,7 @@
 #include "tags/song_texts.h"
 #include "tags/tag_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstddef>
@@ -33,9 +34,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,6 +89,7 @@ struct OpenDirectory {
     std::vector<std::string> subdirectories;
     std::size_t nextSubdirectory{0};
     std::vector<std::string> files;
+    std::vector<std::string> rows; // the files' rows, made ahead; fewer after a stop
 };
 
 // The title bar's progress, paced by the clock.
@@ -122,16 +126,18 @@ void ShowFile(TitleProgress& progress, const std::string& file) {
 
 // Reads the directory's entries: with recurse its plain subdirectories
 // (attribute exactly FILE_DIRECTORY), and its files that match the mask
-// (normal files: hidden and system ones are not listed). False when the
-// directory cannot be listed, and it is skipped whole.
+// (normal files: hidden and system ones are not listed), and the
+// directory's identity. False when the directory cannot be listed or holds
+// nothing listed, and it is skipped whole.
 bool ReadDirectory(const FindFilesRequest& request, OpenDirectory& directory,
-                   std::vector<BYTE>& buffer) {
+                   FILEIDENTITY& identity, std::vector<BYTE>& buffer) {
     HDIR handle = HDIR_CREATE;
     ULONG count = kListingBufferSize;
     APIRET rc = FindFirstForWalk(directory.path.c_str(), request.mask, &handle, FILE_DIRECTORY,
                                  buffer.data(), static_cast<ULONG>(buffer.size()), &count);
     if (rc != NO_ERROR)
         return false;
+    QueryFindIdentity(handle, identity);
     while (rc == NO_ERROR && !SearchStop.load()) {
         const BYTE* at = buffer.data();
         for (ULONG i = 0; i < count; ++i) {
@@ -170,6 +176,16 @@ std::string SearchRowOf(const FindFilesRequest& request, const std::string& file
     return row;
 }
 
+// The rows of the directory's files, made while the walk reads ahead.
+void BuildRows(const FindFilesRequest& request, OpenDirectory& directory) {
+    directory.rows.reserve(directory.files.size());
+    for (const std::string& name : directory.files) {
+        if (SearchStop.load())
+            return;
+        directory.rows.push_back(SearchRowOf(request, RootedChildPath(directory.path, name)));
+    }
+}
+
 // The files of one directory, each a row sent to the list as it is found.
 ULONG SearchFiles(const FindFilesRequest& request, const OpenDirectory& directory,
                   TitleProgress& progress) {
@@ -180,14 +196,12 @@ ULONG SearchFiles(const FindFilesRequest& request, const OpenDirectory& director
     MPARAM where = MPFROM2SHORT(
         static_cast<SHORT>(request.sortAscending ? LIT_SORTASCENDING : LIT_SORTDESCENDING),
         request.sortColumn);
-    for (const std::string& name : directory.files) {
+    for (std::size_t i = 0; i < directory.rows.size(); ++i) {
         if (SearchStop.load())
             break;
-        ShowFile(progress, ChildPath(directory.shown, name));
-        std::string file = RootedChildPath(directory.path, name);
-        std::string row = SearchRowOf(request, file);
+        ShowFile(progress, ChildPath(directory.shown, directory.files[i]));
         LONG index = LONGFROMMR(WinSendMsg(request.listWindow, LM_INSERTITEM, where,
-                                           MPFROMP(const_cast<char*>(row.c_str()))));
+                                           MPFROMP(const_cast<char*>(directory.rows[i].c_str()))));
         if (index >= 0)
             ++inserted;
     }
@@ -217,45 +231,278 @@ namespace {
 // the walk.
 using DirectorySink = bool (*)(void* context, OpenDirectory&& directory);
 
-// The walk from the directory `rooted` (shown as `shown`): each directory is
-// read whole when entered; its subdirectories are walked first, then it is
-// handed to the sink. Ends early when SearchStop is set or the sink refuses.
+// Listings read ahead by worker threads, in the order the walk enters the
+// directories: a directory's place is the list of its subdirectory numbers
+// from the start, so places compare as the walk's pre-order, and a worker
+// always lists the first place still waiting. A listed directory's
+// subdirectories wait in turn, unless it is a link back to a directory
+// listed already or lies on another file system (the walk then lists them
+// itself if it enters the directory). At most kListingsAhead directories
+// are listed and not yet entered; the one the walk waits for is always
+// taken.
+constexpr std::size_t kListingsAhead = 256;
+constexpr ULONG kListerStackSize = 65536;
+constexpr unsigned kMaxListers = 6;
+
+using Place = std::vector<std::uint32_t>;
+
+struct ListedDirectory {
+    std::string path; // from the drive's root
+    Place place;
+    enum class State { Waiting, Listing, Listed } state{State::Waiting};
+    bool ok{false};        // listed with entries
+    bool counted{false};   // one of the listings ahead of the walk
+    bool orphan{false};    // the walk passed it over while it was listed
+    bool scheduled{false}; // its subdirectories wait or were listed
+    FILEIDENTITY identity;
+    OpenDirectory entries;                                  // subdirectories and files
+    std::vector<std::shared_ptr<ListedDirectory>> children; // one per subdirectory
+};
+
+using ListedPtr = std::shared_ptr<ListedDirectory>;
+
+struct ByPlace {
+    bool operator()(const ListedPtr& a, const ListedPtr& b) const { return a->place < b->place; }
+};
+
+struct Listings {
+    const FindFilesRequest* request{nullptr};
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<ListedPtr, ByPlace> waiting;
+    std::set<FILEIDENTITY> listedIdentities;
+    std::optional<std::uint64_t> device; // the start's file system
+    ListedPtr wanted;                    // the walk waits for it
+    std::size_t ahead{0};                // listed or being listed, not yet entered
+    bool ended{false};
+};
+
+bool IsPrefix(const Place& prefix, const Place& place) {
+    return prefix.size() <= place.size() && std::equal(prefix.begin(), prefix.end(), place.begin());
+}
+
+// Queues the directory's subdirectories; under the lock.
+void ScheduleChildren(Listings& listings, ListedDirectory& directory) {
+    directory.scheduled = true;
+    const std::vector<std::string>& names = directory.entries.subdirectories;
+    directory.children.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto child = std::make_shared<ListedDirectory>();
+        child->path = RootedChildPath(directory.path, names[i]);
+        child->place = directory.place;
+        child->place.push_back(static_cast<std::uint32_t>(i));
+        directory.children.push_back(child);
+        listings.waiting.insert(std::move(child));
+    }
+    if (!names.empty())
+        listings.changed.notify_all();
+}
+
+void Take(Listings& listings, const ListedPtr& directory) {
+    listings.waiting.erase(directory);
+    directory->counted = true;
+    ++listings.ahead;
+}
+
+void Uncount(Listings& listings, ListedDirectory& directory) {
+    if (directory.counted)
+        --listings.ahead;
+    directory.counted = false;
+}
+
+// Lists one directory taken from the waiting ones; the lock is held on
+// entry and on return, not while listing.
+void ListTaken(Listings& listings, const ListedPtr& directory, std::unique_lock<std::mutex>& guard,
+               std::vector<BYTE>& buffer) {
+    directory->state = ListedDirectory::State::Listing;
+    guard.unlock();
+    OpenDirectory entries;
+    entries.path = directory->path;
+    FILEIDENTITY identity;
+    bool ok = ReadDirectory(*listings.request, entries, identity, buffer);
+    if (ok)
+        BuildRows(*listings.request, entries);
+    guard.lock();
+    directory->ok = ok;
+    directory->identity = identity;
+    directory->entries = std::move(entries);
+    directory->state = ListedDirectory::State::Listed;
+    if (directory->orphan) {
+        Uncount(listings, *directory);
+        directory->entries = OpenDirectory();
+    } else if (ok) {
+        if (!listings.device)
+            listings.device = identity.device;
+        if (identity.device == *listings.device &&
+            listings.listedIdentities.insert(identity).second)
+            ScheduleChildren(listings, *directory);
+    }
+    listings.changed.notify_all();
+}
+
+// The first waiting directory a lister may take now, or nullptr.
+ListedPtr NextToList(Listings& listings) {
+    if (listings.waiting.empty())
+        return nullptr;
+    const ListedPtr& first = *listings.waiting.begin();
+    if (listings.ahead >= kListingsAhead && first != listings.wanted)
+        return nullptr;
+    ListedPtr taken = first;
+    Take(listings, taken);
+    return taken;
+}
+
+void ListerThread(ULONG parameter) {
+    auto* listings = static_cast<Listings*>(TakeThreadBlock(parameter));
+    if (!listings)
+        return;
+    std::vector<BYTE> buffer(kListingBufferSize);
+    std::unique_lock guard(listings->lock);
+    for (;;) {
+        ListedPtr directory;
+        listings->changed.wait(guard, [&] {
+            return listings->ended || SearchStop.load() || (directory = NextToList(*listings));
+        });
+        if (!directory)
+            return;
+        ListTaken(*listings, directory, guard, buffer);
+    }
+}
+
+// The walk waits for the directory's listing, listing it itself when no
+// lister has taken it; then it is entered: false when it cannot be listed,
+// holds nothing, or the search stops.
+bool AwaitListing(Listings& listings, const ListedPtr& directory, std::vector<BYTE>& buffer) {
+    std::unique_lock guard(listings.lock);
+    listings.wanted = directory;
+    listings.changed.notify_all();
+    while (directory->state != ListedDirectory::State::Listed && !SearchStop.load()) {
+        if (directory->state == ListedDirectory::State::Waiting) {
+            Take(listings, directory);
+            ListTaken(listings, directory, guard, buffer);
+        } else {
+            listings.changed.wait(guard);
+        }
+    }
+    listings.wanted.reset();
+    if (directory->state != ListedDirectory::State::Listed)
+        return false;
+    Uncount(listings, *directory);
+    return directory->ok;
+}
+
+// Passes over a listed directory and what was read ahead below it.
+void ReleaseBelow(Listings& listings, ListedDirectory& directory) {
+    std::lock_guard guard(listings.lock);
+    auto key = std::make_shared<ListedDirectory>();
+    key->place = directory.place;
+    auto from = listings.waiting.lower_bound(key);
+    while (from != listings.waiting.end() && IsPrefix(directory.place, (*from)->place))
+        from = listings.waiting.erase(from);
+    std::vector<ListedPtr> below = std::move(directory.children);
+    directory.children.clear();
+    while (!below.empty()) {
+        ListedPtr next = std::move(below.back());
+        below.pop_back();
+        if (next->state == ListedDirectory::State::Listing)
+            next->orphan = true; // its lister lets it go
+        else
+            Uncount(listings, *next);
+        for (ListedPtr& child : next->children)
+            below.push_back(std::move(child));
+        next->children.clear();
+    }
+    listings.changed.notify_all();
+}
+
+// Hands a directory whose files are due, in the walk's order; false ends
+// the walk.
+using DirectorySink = bool (*)(void* context, OpenDirectory&& directory);
+
+// The walk from the directory `rooted` (shown as `shown`): its
+// subdirectories are walked first, then it is handed to the sink. Ends early
+// when SearchStop is set or the sink refuses.
 void WalkTree(const FindFilesRequest& request, const std::string& shown, const std::string& rooted,
               DirectorySink sink, void* context) {
+    Listings listings;
+    listings.request = &request;
+    auto root = std::make_shared<ListedDirectory>();
+    root->path = rooted;
+    listings.waiting.insert(root);
+    unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    std::vector<TID> listers;
+    for (unsigned k = 0; request.recurse && k < std::min(cores - 1, kMaxListers); ++k) {
+        TID lister = 0;
+        ULONG block = ParkThreadBlock(&listings);
+        if (DosCreateThread(&lister, ListerThread, block, CREATE_READY, kListerStackSize) !=
+            NO_ERROR) {
+            TakeThreadBlock(block);
+            break;
+        }
+        listers.push_back(lister);
+    }
     std::vector<BYTE> buffer(kListingBufferSize);
-    // The walk's own stack of directories: the top is searched, its parents
-    // wait with their remaining subdirectories and their files.
-    std::vector<OpenDirectory> walk;
+    // The walk's own stack: the top is searched, its parents wait with their
+    // remaining subdirectories and their files.
+    struct Level {
+        ListedPtr directory;
+        std::string shown;
+        std::size_t next{0};
+    };
+    std::vector<Level> walk;
     // Directories already entered: a link back to one of them (a directory
     // linked to "." or to a parent) is not searched again, so such a link
-    // neither repeats rows nor multiplies the walk.
+    // neither repeats rows nor multiplies the walk. A directory on another
+    // file system than the start's is not searched either.
     std::set<FILEIDENTITY> entered;
-    auto enter = [&](std::string shownPath, std::string rootedPath) {
-        OpenDirectory directory;
-        directory.shown = std::move(shownPath);
-        directory.path = std::move(rootedPath);
-        FILEIDENTITY identity;
-        if (request.recurse && QueryFileIdentity(directory.path.c_str(), identity) == NO_ERROR &&
-            !entered.insert(identity).second)
+    std::optional<std::uint64_t> device;
+    auto enter = [&](const ListedPtr& directory, std::string shownPath) {
+        if (!AwaitListing(listings, directory, buffer))
             return;
-        if (ReadDirectory(request, directory, buffer))
-            walk.push_back(std::move(directory));
+        const FILEIDENTITY& identity = directory->identity;
+        if (!device)
+            device = identity.device;
+        if (request.recurse && (identity.device != *device || !entered.insert(identity).second)) {
+            ReleaseBelow(listings, *directory);
+            return;
+        }
+        {
+            std::lock_guard guard(listings.lock);
+            if (!directory->scheduled)
+                ScheduleChildren(listings, *directory);
+        }
+        walk.push_back(Level{directory, std::move(shownPath)});
     };
-    enter(shown, rooted);
-    while (!walk.empty()) {
-        OpenDirectory& top = walk.back();
-        if (top.nextSubdirectory < top.subdirectories.size() && !SearchStop.load()) {
-            const std::string& name = top.subdirectories[top.nextSubdirectory++];
-            std::string childShown = ChildPath(top.shown, name);
-            std::string childRooted = RootedChildPath(top.path, name);
-            enter(std::move(childShown), std::move(childRooted)); // may move the walk's records
+    enter(root, shown);
+    root.reset();
+    bool going = true;
+    while (!walk.empty() && going) {
+        Level& top = walk.back();
+        ListedDirectory& directory = *top.directory;
+        if (top.next < directory.children.size() && !SearchStop.load()) {
+            std::size_t at = top.next++;
+            ListedPtr child = directory.children[at];
+            std::string childShown = ChildPath(top.shown, directory.entries.subdirectories[at]);
+            enter(child, std::move(childShown)); // may move the walk's records
             continue;
         }
-        OpenDirectory finished = std::move(top);
+        ReleaseBelow(listings, directory);
+        OpenDirectory finished = std::move(directory.entries);
+        finished.shown = std::move(top.shown);
+        finished.path = directory.path;
         walk.pop_back();
-        if (!sink(context, std::move(finished)))
-            return;
+        going = sink(context, std::move(finished));
     }
+    for (Level& level : walk)
+        ReleaseBelow(listings, *level.directory);
+    {
+        std::lock_guard guard(listings.lock);
+        listings.ended = true;
+        listings.waiting.clear();
+        listings.changed.notify_all();
+    }
+    for (TID& lister : listers)
+        DosWaitThread(&lister, DCWW_WAIT);
 }
 
 // Directories read ahead of the rows: the walk runs on a thread of its own

@@ -4,6 +4,7 @@
 #include "platform/dos/find.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/files.h"
 #include "platform/dos/internal.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ struct Listing {
     bool xattrs{true}; // the file system answers extended attribute reads
     ULONG attributes{0};
     dev_t device{0};
+    ino_t inode{0};
     int dotsLeft{0};                     // "." and ".." still to give
     std::optional<FILEFINDBUF3> pending; // an entry that did not fit last time
 };
@@ -118,6 +120,15 @@ void FillEntry(FILEFINDBUF3& entry, std::string_view name, const struct stat& in
     std::memcpy(entry.achName, name.data(), name.size());
 }
 
+// An entry known by name and attributes alone: no sizes, no dates.
+void FillNameEntry(FILEFINDBUF3& entry, std::string_view name, ULONG attributes) {
+    std::memset(&entry, 0, offsetof(FILEFINDBUF3, achName));
+    entry.attrFile = attributes;
+    entry.cchName = static_cast<UCHAR>(name.size());
+    std::memcpy(entry.achName, name.data(), name.size());
+    entry.achName[name.size()] = '\0';
+}
+
 ULONG EntrySize(const FILEFINDBUF3& entry) {
     return static_cast<ULONG>((offsetof(FILEFINDBUF3, achName) + entry.cchName + 1 + 3) / 4 * 4);
 }
@@ -150,7 +161,7 @@ struct XattrArgs {
 
 std::atomic<bool> g_xattrAtMissing{false};
 
-ssize_t GetDosAttrib(int dirFd, const char* name, const std::string& path, char* value,
+ssize_t GetDosAttrib(const Listing& listing, int dirFd, const char* name, char* value,
                      std::size_t size) {
     if (!g_xattrAtMissing.load(std::memory_order_relaxed)) {
         XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size),
@@ -160,17 +171,17 @@ ssize_t GetDosAttrib(int dirFd, const char* name, const std::string& path, char*
             return static_cast<ssize_t>(length);
         g_xattrAtMissing = true;
     }
+    std::string path = listing.hostDir + (listing.hostDir == "/" ? "" : "/") + name;
     return getxattr(path.c_str(), "user.DOSATTRIB", value, size);
 }
 
-// The user.DOSATTRIB bits of the entry `name` of the open directory dirFd
-// (host path `path`); a file system without extended attributes is asked
-// once per listing.
-ULONG StoredAttributes(Listing& listing, int dirFd, const char* name, const std::string& path) {
+// The user.DOSATTRIB bits of the entry `name` of the open directory dirFd;
+// a file system without extended attributes is asked once per listing.
+ULONG StoredAttributes(Listing& listing, int dirFd, const char* name) {
     if (!listing.xattrs)
         return 0;
     char value[256];
-    ssize_t length = GetDosAttrib(dirFd, name, path, value, sizeof value);
+    ssize_t length = GetDosAttrib(listing, dirFd, name, value, sizeof value);
     if (length < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
         listing.xattrs = false;
     ULONG stored = 0;
@@ -210,15 +221,18 @@ bool NextEntry(Listing& listing, FILEFINDBUF3& entry) {
         if (!TypeCanBeListed(listing, item->d_type))
             continue;
         struct stat info {};
-        if (fstatat(dirFd, item->d_name, &info, 0) != 0 || info.st_dev != listing.device)
+        // A walk takes a plain file or directory by its type alone.
+        bool typed = listing.walk && (item->d_type == DT_REG || item->d_type == DT_DIR);
+        if (!typed &&
+            (fstatat(dirFd, item->d_name, &info, 0) != 0 || info.st_dev != listing.device))
             continue; // broken links and entries on other file systems
-        bool directory = S_ISDIR(info.st_mode);
+        bool directory = typed ? item->d_type == DT_DIR : S_ISDIR(info.st_mode);
         if (!matches && !directory)
             continue;
         ULONG attributes = FILE_NORMAL;
         if (directory)
             attributes |= FILE_DIRECTORY;
-        else if ((info.st_mode & 0222) == 0)
+        else if (!typed && (info.st_mode & 0222) == 0)
             attributes |= FILE_READONLY;
         if (name[0] == '.')
             attributes |= FILE_HIDDEN;
@@ -228,11 +242,13 @@ bool NextEntry(Listing& listing, FILEFINDBUF3& entry) {
         bool storedCanAdmit = ((asked >> 8) & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED)) != 0;
         if (!storedCanAdmit && !IsListed(attributes, asked))
             continue;
-        std::string path = listing.hostDir + (listing.hostDir == "/" ? "" : "/") + item->d_name;
-        attributes |= StoredAttributes(listing, dirFd, item->d_name, path);
+        attributes |= StoredAttributes(listing, dirFd, item->d_name);
         if (!IsListed(attributes, asked))
             continue;
-        FillEntry(entry, name, info, attributes);
+        if (typed)
+            FillNameEntry(entry, name, attributes);
+        else
+            FillEntry(entry, name, info, attributes);
         return true;
     }
     return false;
@@ -403,6 +419,7 @@ APIRET StartListing(const std::string& directory, const std::string& pattern, bo
         return ERROR_PATH_NOT_FOUND;
     }
     listing->device = directoryInfo.st_dev;
+    listing->inode = directoryInfo.st_ino;
     listing->dir.reset(fdopendir(fd));
     if (!listing->dir) {
         close(fd);
@@ -466,6 +483,15 @@ APIRET DosFindNext(HDIR dirHandle, PVOID buffer, ULONG bufferSize, PULONG count)
         return ERROR_INVALID_HANDLE;
     std::lock_guard guard(listing->lock);
     return FillBuffer(*listing, buffer, bufferSize, count);
+}
+
+APIRET QueryFindIdentity(HDIR dirHandle, FILEIDENTITY& identity) {
+    std::shared_ptr<Listing> listing = FindListing(dirHandle);
+    if (!listing)
+        return ERROR_INVALID_HANDLE;
+    identity.device = static_cast<std::uint64_t>(listing->device);
+    identity.inode = static_cast<std::uint64_t>(listing->inode);
+    return NO_ERROR;
 }
 
 APIRET DosFindClose(HDIR dirHandle) {

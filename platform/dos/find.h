@@ -70,11 +70,20 @@ APIRET DosFindFirst(PCSZ fileSpec, PHDIR dirHandle, ULONG attributes, PVOID buff
 // `directory` ("C:", "C:music\rock"): its subdirectories whatever their
 // names, and the files whose names match filePattern ("*.mp3"); "." and ".."
 // are not listed. attributes as DosFindFirst's, FILE_DIRECTORY implied.
-// Entries come in directory order; an entry is asked for its status and
-// attributes only when its name and type let it be listed. Continued and
-// closed as a DosFindFirst listing; the same return codes.
+// Entries come in directory order; an entry is asked for its attributes
+// only when its name and type let it be listed. A plain file or directory
+// is known by the type the directory gives: its entry holds the name and
+// the directory, hidden, system and archived bits, and no read-only bit,
+// sizes or dates; a subdirectory on another file system is listed, and the
+// walk sees that by QueryFindIdentity once it lists it. Other entries
+// (links, unknown types) are asked for their status as DosFindFirst does.
+// Continued and closed as a DosFindFirst listing; the same return codes.
 APIRET FindFirstForWalk(PCSZ directory, PCSZ filePattern, PHDIR dirHandle, ULONG attributes,
                         PVOID buffer, ULONG bufferSize, PULONG count);
+// The device and inode of the directory an open listing reads;
+// ERROR_INVALID_HANDLE for a handle that is not open.
+struct FILEIDENTITY;
+APIRET QueryFindIdentity(HDIR dirHandle, FILEIDENTITY& identity);
 // Continues a listing; ERROR_NO_MORE_FILES at its end, ERROR_INVALID_HANDLE
 // for a handle that is not open.
 APIRET DosFindNext(HDIR dirHandle, PVOID buffer, ULONG bufferSize, PULONG count);

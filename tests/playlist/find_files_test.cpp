@@ -110,6 +110,42 @@ TEST_F(FindFilesTest, SubdirectoriesComeFirstDepthFirstAndTheTitleFollowsEachFil
                                                 "X:b\\b2.mp3", "X:top.mp3"}));
 }
 
+// More directories than are read ahead, several levels deep: the rows come
+// in the order of a plain depth-first walk, each directory's subdirectories
+// before its files, both as the file system lists them.
+TEST_F(FindFilesTest, AWideDeepTreeGivesItsRowsInTheWalksOrder) {
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& parent : level)
+            for (int i = 0; i < 7; ++i)
+                next.push_back(parent + "d" + std::to_string(i) + "\\");
+        for (const std::string& directory : next)
+            for (const char* song : {"one.mp3", "two.MP3"})
+                ASSERT_TRUE(Put(x, directory + song));
+        level = std::move(next);
+    }
+    ASSERT_TRUE(Put(x, "top.mp3"));
+    std::vector<std::string> expected;
+    auto walk = [&](auto& self, const std::filesystem::path& host,
+                    const std::string& shown) -> void {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(host)) {
+            std::string name = entry.path().filename().string();
+            if (entry.is_directory())
+                self(self, entry.path(), shown + name + "\\");
+            else
+                files.push_back(name);
+        }
+        for (const std::string& name : files)
+            expected.push_back(PlainRow(name, shown));
+    };
+    walk(walk, x, "X:\\");
+    Search("X:\\");
+    EXPECT_EQ(expected.size(), 7u * 2 + 49 * 2 + 343 * 2 + 1);
+    EXPECT_EQ(InsertedRows(), expected);
+}
+
 TEST_F(FindFilesTest, FilesFoundWithinOneFrameShareTheTitleOfTheFirst) {
     // The clock stands still: every file is found within the first frame.
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3", "d\\four.mp3", "d\\five.mp3"})

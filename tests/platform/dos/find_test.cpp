@@ -1,6 +1,7 @@
 // Directory listings on a temporary drive: attribute rules, case-blind
 // wildcards, "." and "..", packed entries and small buffers.
 #include "platform/dos/drives.h"
+#include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/internal.h"
 
@@ -161,13 +162,33 @@ TEST_F(FindTest, AWalkListsSubdirectoriesOfAnyNameAndTheFilesThatMatch) {
         EXPECT_EQ(listed.rc, NO_ERROR) << item.directory;
         EXPECT_EQ(NamesOf(listed), item.names) << item.directory << " " << item.attributes;
     }
+    // A walk takes plain files by their type alone: the read-only bit, which
+    // only a status read gives, is left to DosFindFirst.
     Listed root = ListAll("D:", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.mp3");
     EXPECT_EQ(root.entries["Albums"], FILE_DIRECTORY);
-    EXPECT_EQ(root.entries["readonly.mp3"], FILE_READONLY);
+    EXPECT_EQ(root.entries["readonly.mp3"], FILE_NORMAL);
+    EXPECT_EQ(ListAll("D:\\*.mp3", 0).entries["readonly.mp3"], FILE_READONLY);
     EXPECT_EQ(ListAll("D:Albums\\Inner", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.txt").rc,
               ERROR_NO_MORE_FILES);
     EXPECT_EQ(ListAll("D:missing", FILE_DIRECTORY, 50, 16384, HDIR_CREATE, "*.mp3").rc,
               ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FindTest, AListingTellsTheDeviceAndInodeOfItsDirectory) {
+    struct stat host {};
+    ASSERT_EQ(stat((d + "/Albums").c_str(), &host), 0);
+    std::vector<BYTE> buffer(4096);
+    HDIR handle = HDIR_CREATE;
+    ULONG count = 10;
+    ASSERT_EQ(FindFirstForWalk("D:Albums", "*.mp3", &handle, FILE_DIRECTORY, buffer.data(),
+                               static_cast<ULONG>(buffer.size()), &count),
+              NO_ERROR);
+    FILEIDENTITY identity;
+    ASSERT_EQ(QueryFindIdentity(handle, identity), NO_ERROR);
+    EXPECT_EQ(identity.device, static_cast<std::uint64_t>(host.st_dev));
+    EXPECT_EQ(identity.inode, static_cast<std::uint64_t>(host.st_ino));
+    ASSERT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_EQ(QueryFindIdentity(handle, identity), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(FindTest, ExtendedAttributeSetsHiddenSystemAndArchived) {
