@@ -319,8 +319,7 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
     } catch (const std::bad_alloc&) {
         return LIT_MEMERROR;
     }
-    for (const MclbColumn& c : m.columns)
-        ListBoxSharedRowInserted(c.list, index);
+    SharedRowInserted(*m.store, index);
     return index;
 }
 

@@ -49,6 +49,11 @@ struct ListBox : ControlData {
     // its thumb where it was does not redraw it.
     LONG barThumb{-1};
     LONG barOffset{-1};
+    // The window's size as last painted or sized (-1: not yet): an insertion
+    // reads it instead of asking the window, since any change of the size
+    // invalidates the whole list anyway.
+    LONG knownCx{-1};
+    LONG knownCy{-1};
     bool dragging{false}; // the scroll bar's thumb
     LONG dragOffset{0};
 
@@ -147,17 +152,36 @@ struct Geometry {
     LONG textWidth{0};
 };
 
-Geometry GeometryOf(const ListBox& lb) {
+Geometry GeometryOfSize(const ListBox& lb, LONG cx, LONG cy) {
     Geometry g;
-    SWP swp;
-    WinQueryWindowPos(lb.hwnd, &swp);
-    g.cx = swp.cx;
-    g.cy = swp.cy;
+    g.cx = cx;
+    g.cy = cy;
     g.rowHeight = std::max<LONG>(lb.itemHeight, 1);
     g.fullRows = std::max<LONG>(g.cy / g.rowHeight, 1);
     g.scrollBar = lb.Count() > g.fullRows;
     g.textWidth = g.cx - (g.scrollBar ? kScrollBarWidth : 0);
     return g;
+}
+
+Geometry GeometryOf(const ListBox& lb) {
+    SWP swp;
+    WinQueryWindowPos(lb.hwnd, &swp);
+    return GeometryOfSize(lb, swp.cx, swp.cy);
+}
+
+// The geometry by the size last known, which it notes.
+Geometry KnownGeometry(ListBox& lb) {
+    if (lb.knownCy < 0) {
+        SWP swp;
+        WinQueryWindowPos(lb.hwnd, &swp);
+        lb.knownCx = swp.cx;
+        lb.knownCy = swp.cy;
+    }
+    return GeometryOfSize(lb, lb.knownCx, lb.knownCy);
+}
+
+void ForgetSize(ListBox& lb) {
+    lb.knownCx = lb.knownCy = -1;
 }
 
 LONG MaxTop(const ListBox& lb, const Geometry& g) {
@@ -298,7 +322,7 @@ void ListBox_DeleteAll(ListBox& lb) {
 void ItemInserted(ListBox& lb, LONG index) {
     if (lb.selected >= index)
         ++lb.selected;
-    Geometry g = GeometryOf(lb);
+    Geometry g = KnownGeometry(lb);
     InvalidateFrom(lb, g, index);
     InvalidateScrollBar(lb, g);
 }
@@ -455,6 +479,8 @@ void ListBox_Paint(ListBox& lb) {
     ScopedDrawing drawing(lb.hwnd);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
     Geometry g = GeometryOf(lb);
+    lb.knownCx = g.cx;
+    lb.knownCy = g.cy;
     LONG fore = ColorOf(lb.hwnd, PP_FOREGROUNDCOLOR, 0x000000);
     LONG back = ColorOf(lb.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
     LONG hiFore = ColorOf(lb.hwnd, PP_HILITEFOREGROUNDCOLOR, 0xFFFFFF);
@@ -629,7 +655,10 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_DESTROY: SetControl(hwnd, nullptr); return nullptr;
     case WM_PAINT: ListBox_Paint(*lb); return nullptr;
-    case WM_SIZE: WinInvalidateRect(hwnd, nullptr, FALSE); return nullptr;
+    case WM_SIZE:
+        ForgetSize(*lb);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
     case WM_PRESPARAMCHANGED:
         if (LONGFROMMP(mp1) == PP_FONTNAMESIZE && !(lb->style & LS_OWNERDRAW))
             lb->itemHeight = FontRowHeight(hwnd);
@@ -795,10 +824,25 @@ BOOL ListBoxShareRows(HWND list, std::shared_ptr<SharedListRows> rows, std::size
     if (!lb || !rows || field >= 64)
         return FALSE;
     lb->items.clear();
+    std::vector<std::weak_ptr<ControlData>>& lists = rows->lists;
+    std::erase_if(lists, [&](const std::weak_ptr<ControlData>& list) {
+        std::shared_ptr<ControlData> held = list.lock();
+        return !held || held == lb;
+    });
+    lists.push_back(lb);
     lb->shared = std::move(rows);
     lb->field = field;
     ItemsCleared(*lb);
     return TRUE;
+}
+
+void SharedRowInserted(SharedListRows& rows, LONG index) {
+    for (const std::weak_ptr<ControlData>& list : rows.lists)
+        if (std::shared_ptr<ControlData> held = list.lock()) {
+            auto& lb = static_cast<ListBox&>(*held); // only list boxes are held here
+            if (lb.shared.get() == &rows)
+                ItemInserted(lb, index);
+        }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SharedListRow {
     std::string text;          // the fields joined with the separator
@@ -18,9 +19,14 @@ struct SharedListRow {
     std::uint64_t selected{0}; // bit k: selected in the list showing field k
 };
 
+struct ControlData;
+
 struct SharedListRows {
     ChunkedVector<SharedListRow> rows;
     char separator{'\t'};
+    // The list boxes made to show a field of these rows (ListBoxShareRows),
+    // reached without a window lookup when the rows change.
+    std::vector<std::weak_ptr<ControlData>> lists;
 };
 
 // Field `index` of a row's text; a missing field is empty.
@@ -37,6 +43,9 @@ void ListBoxSharedRowInserted(HWND list, LONG index);
 void ListBoxSharedRowDeleted(HWND list, LONG index);
 void ListBoxSharedRowChanged(HWND list, LONG index);
 void ListBoxSharedRowsCleared(HWND list);
+// The same for a row inserted at `index`, told at once to every list box
+// that still follows the rows.
+void SharedRowInserted(SharedListRows& rows, LONG index);
 
 // While it lives, the list box reads the index in mp1 of every message as a
 // whole LONG, never as a LIT_ value, so rows 65,532 to 65,535 can be named.
