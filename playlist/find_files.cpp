@@ -38,7 +38,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -238,11 +237,11 @@ using DirectorySink = bool (*)(void* context, OpenDirectory&& directory);
 // subdirectories wait in turn, unless it is a link back to a directory
 // listed already or lies on another file system (the walk then lists them
 // itself if it enters the directory). At most kListingsAhead directories
-// are listed and not yet entered; the one the walk waits for is always
-// taken.
+// are listed and not yet entered; the walk lists the one it waits for
+// itself when no lister has taken it.
 constexpr std::size_t kListingsAhead = 256;
 constexpr ULONG kListerStackSize = 65536;
-constexpr unsigned kMaxListers = 6;
+constexpr ULONG kMaxListers = 6;
 
 using Place = std::vector<std::uint32_t>;
 
@@ -268,11 +267,11 @@ struct ByPlace {
 struct Listings {
     const FindFilesRequest* request{nullptr};
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable work;   // the listers wait for a directory to list
+    std::condition_variable listed; // the walk waits for the one it enters next
     std::set<ListedPtr, ByPlace> waiting;
     std::set<FILEIDENTITY> listedIdentities;
     std::optional<std::uint64_t> device; // the start's file system
-    ListedPtr wanted;                    // the walk waits for it
     std::size_t ahead{0};                // listed or being listed, not yet entered
     bool ended{false};
 };
@@ -294,8 +293,10 @@ void ScheduleChildren(Listings& listings, ListedDirectory& directory) {
         directory.children.push_back(child);
         listings.waiting.insert(std::move(child));
     }
-    if (!names.empty())
-        listings.changed.notify_all();
+    if (names.size() == 1)
+        listings.work.notify_one();
+    else if (!names.empty())
+        listings.work.notify_all();
 }
 
 void Take(Listings& listings, const ListedPtr& directory) {
@@ -305,8 +306,8 @@ void Take(Listings& listings, const ListedPtr& directory) {
 }
 
 void Uncount(Listings& listings, ListedDirectory& directory) {
-    if (directory.counted)
-        --listings.ahead;
+    if (directory.counted && listings.ahead-- == kListingsAhead)
+        listings.work.notify_one();
     directory.counted = false;
 }
 
@@ -337,7 +338,7 @@ void ListTaken(Listings& listings, const ListedPtr& directory, std::unique_lock<
             listings.listedIdentities.insert(identity).second)
             ScheduleChildren(listings, *directory);
     }
-    listings.changed.notify_all();
+    listings.listed.notify_one();
 }
 
 // The first waiting directory a lister may take now, or nullptr.
@@ -345,7 +346,7 @@ ListedPtr NextToList(Listings& listings) {
     if (listings.waiting.empty())
         return nullptr;
     const ListedPtr& first = *listings.waiting.begin();
-    if (listings.ahead >= kListingsAhead && first != listings.wanted)
+    if (listings.ahead >= kListingsAhead)
         return nullptr;
     ListedPtr taken = first;
     Take(listings, taken);
@@ -360,7 +361,7 @@ void ListerThread(ULONG parameter) {
     std::unique_lock guard(listings->lock);
     for (;;) {
         ListedPtr directory;
-        listings->changed.wait(guard, [&] {
+        listings->work.wait(guard, [&] {
             return listings->ended || SearchStop.load() || (directory = NextToList(*listings));
         });
         if (!directory)
@@ -374,17 +375,14 @@ void ListerThread(ULONG parameter) {
 // holds nothing, or the search stops.
 bool AwaitListing(Listings& listings, const ListedPtr& directory, std::vector<BYTE>& buffer) {
     std::unique_lock guard(listings.lock);
-    listings.wanted = directory;
-    listings.changed.notify_all();
     while (directory->state != ListedDirectory::State::Listed && !SearchStop.load()) {
         if (directory->state == ListedDirectory::State::Waiting) {
             Take(listings, directory);
             ListTaken(listings, directory, guard, buffer);
         } else {
-            listings.changed.wait(guard);
+            listings.listed.wait(guard);
         }
     }
-    listings.wanted.reset();
     if (directory->state != ListedDirectory::State::Listed)
         return false;
     Uncount(listings, *directory);
@@ -412,7 +410,6 @@ void ReleaseBelow(Listings& listings, ListedDirectory& directory) {
             below.push_back(std::move(child));
         next->children.clear();
     }
-    listings.changed.notify_all();
 }
 
 // Hands a directory whose files are due, in the walk's order; false ends
@@ -429,9 +426,10 @@ void WalkTree(const FindFilesRequest& request, const std::string& shown, const s
     auto root = std::make_shared<ListedDirectory>();
     root->path = rooted;
     listings.waiting.insert(root);
-    unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    // One processor stays for the rows and the window.
+    ULONG listerCount = std::min(QueryUsableProcessors() - 1, kMaxListers);
     std::vector<TID> listers;
-    for (unsigned k = 0; request.recurse && k < std::min(cores - 1, kMaxListers); ++k) {
+    for (ULONG k = 0; request.recurse && k < listerCount; ++k) {
         TID lister = 0;
         ULONG block = ParkThreadBlock(&listings);
         if (DosCreateThread(&lister, ListerThread, block, CREATE_READY, kListerStackSize) !=
@@ -499,7 +497,7 @@ void WalkTree(const FindFilesRequest& request, const std::string& shown, const s
         std::lock_guard guard(listings.lock);
         listings.ended = true;
         listings.waiting.clear();
-        listings.changed.notify_all();
+        listings.work.notify_all();
     }
     for (TID& lister : listers)
         DosWaitThread(&lister, DCWW_WAIT);

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -175,4 +176,13 @@ void* TakeThreadBlock(ULONG number) {
     void* block = found->second;
     parked.blocks.erase(found);
     return block;
+}
+
+ULONG QueryUsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<ULONG>(std::max(CPU_COUNT(&set), 1));
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<ULONG>(online) : 1;
 }

@@ -20,6 +20,8 @@ APIRET DosCreateThread(PTID threadId, PFNTHREAD function, ULONG parameter, ULONG
 APIRET DosWaitThread(PTID threadId, ULONG option);
 // Id of the calling thread (1 for the first thread that asked).
 TID CurrentThreadId();
+// The processors the process may run on now (its affinity), at least 1.
+ULONG QueryUsableProcessors();
 
 // A thread's parameter is a 32-bit word, too small for a pointer here: a
 // starter parks the block it hands over under a number and passes that;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <pthread.h>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -77,4 +79,38 @@ TEST(Thread, ParkedBlocksReachTheirThreadOnce) {
     EXPECT_EQ(TakeThreadBlock(0xFFFFFFF0u), nullptr);
     EXPECT_EQ(ParkThreadBlock(nullptr), 0u);
     delete received.load();
+}
+
+namespace {
+
+// The processors a thread bound to the first `count` of its own sees.
+ULONG ProcessorsWhenBoundTo(int count) {
+    ULONG seen = 0;
+    std::thread probe([&] {
+        cpu_set_t allowed, bound;
+        CPU_ZERO(&bound);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return;
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &bound);
+                ++taken;
+            }
+        if (sched_setaffinity(0, sizeof bound, &bound) == 0)
+            seen = QueryUsableProcessors();
+    });
+    probe.join();
+    return seen;
+}
+
+} // namespace
+
+TEST(Thread, UsableProcessorsFollowTheAffinity) {
+    EXPECT_EQ(ProcessorsWhenBoundTo(1), 1u);
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) >= 2) {
+        EXPECT_EQ(ProcessorsWhenBoundTo(2), 2u);
+    }
+    EXPECT_GE(QueryUsableProcessors(), 1u);
 }
