@@ -242,6 +242,7 @@ using DirectorySink = bool (*)(void* context, OpenDirectory&& directory);
 constexpr std::size_t kListingsAhead = 256;
 constexpr ULONG kListerStackSize = 65536;
 constexpr ULONG kMaxListers = 6;
+constexpr ULONG kKeptProcessors = 3;
 
 using Place = std::vector<std::uint32_t>;
 
@@ -426,8 +427,11 @@ void WalkTree(const FindFilesRequest& request, const std::string& shown, const s
     auto root = std::make_shared<ListedDirectory>();
     root->path = rooted;
     listings.waiting.insert(root);
-    // One processor stays for the rows and the window.
-    ULONG listerCount = std::min(QueryUsableProcessors() - 1, kMaxListers);
+    // Processors stay for the walk, the rows and the window: with fewer the
+    // listers would only take turns with them.
+    ULONG processors = QueryUsableProcessors();
+    ULONG listerCount =
+        processors > kKeptProcessors ? std::min(processors - kKeptProcessors, kMaxListers) : 0;
     std::vector<TID> listers;
     for (ULONG k = 0; request.recurse && k < listerCount; ++k) {
         TID lister = 0;
