@@ -1,6 +1,6 @@
-// Decoding files (scanned first for their exact length) and streams (through
-// libmpg123's feed interface), with the software volume applied by the
-// decoder.
+// Decoding files (their exact length from the LAME tag, else from a scan of
+// every frame) and streams (through libmpg123's feed interface), with the
+// software volume applied by the decoder.
 #include "vorn/player.h"
 
 #include "platform/dos/drives.h"
@@ -13,6 +13,7 @@
 #include <mpg123.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <sys/stat.h>
 
@@ -84,6 +85,28 @@ void PublishStopped(Playback& play) {
         play.engine.playing = false;
 }
 
+// Whether the file's LAME tag gives its length: the tag is there (it records
+// the encoder's delay) and, at a constant bit rate, its frame count fits the
+// file's size, so that a file cut short or grown since is scanned instead.
+// A scan reads the whole file once more before it plays.
+bool TagGivesLength(mpg123_handle* decoder, long long fileBytes) {
+    long delay = -1;
+    double unused = 0;
+    if (mpg123_getstate(decoder, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK || delay < 0)
+        return false;
+    off_t frames = mpg123_framelength(decoder);
+    mpg123_frameinfo2 frame{};
+    if (frames <= 0 || mpg123_info2(decoder, &frame) != MPG123_OK || frame.framesize <= 0)
+        return false;
+    if (frame.vbr != MPG123_CBR)
+        return true;
+    // Padding makes frames differ by a byte; ID3 tags at either end add a
+    // little (a large picture in the tag makes it scan, which only costs time).
+    double expected = static_cast<double>(frames) * frame.framesize;
+    double slack = expected * 0.01 + 4.0 * frame.framesize + 128;
+    return std::abs(static_cast<double>(fileBytes) - expected) <= slack;
+}
+
 long AverageKbps(const std::string& hostPath, long seconds) {
     struct stat info {};
     if (seconds <= 0 || stat(hostPath.c_str(), &info) != 0)
@@ -105,8 +128,9 @@ void PlayFile(Engine& engine, Output& output, std::uint64_t serial, const std::s
     }
     Decoder decoder = NewDecoder(false);
     Playback play{engine, output, serial, decoder.get()};
-    if (!decoder || mpg123_open(play.decoder, hostPath.c_str()) != MPG123_OK ||
-        mpg123_scan(play.decoder) != MPG123_OK || !ReadFormat(play)) {
+    if (!decoder || mpg123_open(play.decoder, hostPath.c_str()) != MPG123_OK || !ReadFormat(play) ||
+        (!TagGivesLength(play.decoder, fileStatus.st_size) &&
+         mpg123_scan(play.decoder) != MPG123_OK)) {
         VORN_LOG(1, "cannot play %s", hostPath.c_str());
         return;
     }

@@ -60,15 +60,21 @@ TEST_F(Engine, PlayTimeIsExactToTheSecond) {
         const char* playTime;
     };
     // The VBR file has no Xing/LAME header (-t): only a scan of the whole file
-    // gives its length, its first frame's bit rate says nothing.
+    // gives its length, its first frame's bit rate says nothing. The tagged
+    // VBR file's LAME tag gives it. The last file's tag speaks of 65 s, but
+    // the file was cut after about 20 s of its frames.
     const Case cases[] = {
         {"short", 3, {"-b", "128"}, Sound::Sine, "00:03"},
         {"long", 65, {"-b", "128"}, Sound::Sine, "01:05"},
         {"vbr", 65, {"-V", "0", "-t"}, Sound::SineThenNoise, "01:05"},
+        {"vbr tagged", 65, {"-V", "0"}, Sound::SineThenNoise, "01:05"},
+        {"cut short", 65, {"-b", "128"}, Sound::Sine, "00:20"},
     };
     Start();
     for (const Case& c : cases) {
         std::string path = Mp3(c.name, c.seconds, c.lame, c.sound);
+        if (std::string(c.name) == "cut short")
+            std::filesystem::resize_file(path, 20 * 128000 / 8 + 417);
         // The program sends OS/2 paths.
         std::string os2Path = PathFromHost(path);
         ASSERT_FALSE(os2Path.empty());
@@ -79,6 +85,37 @@ TEST_F(Engine, PlayTimeIsExactToTheSecond) {
     }
     EXPECT_EQ(Send("*stop "), "ok");
     EXPECT_EQ(Send("*playtime"), "");
+}
+
+// Bytes the process has read so far, from /proc/PID/io; -1 when unknown.
+long long BytesRead(pid_t pid) {
+    std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+    if (!io)
+        return -1;
+    long long bytes = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, io))
+        if (std::sscanf(line, "rchar: %lld", &bytes) == 1)
+            break;
+    std::fclose(io);
+    return bytes;
+}
+
+// A file whose LAME tag gives its length is not read through to learn it:
+// when its play time is known, the engine has read little of it.
+TEST_F(Engine, ATaggedFileStartsWithoutBeingReadThrough) {
+    Start();
+    std::string path = Mp3("tagged", 60, {"-b", "320"});
+    long long size = static_cast<long long>(std::filesystem::file_size(path));
+    long long before = BytesRead(engine.pid);
+    ASSERT_GE(before, 0);
+    ASSERT_EQ(Send("*shout " + PathFromHost(path)), "ok");
+    ASSERT_TRUE(WaitForReply(
+        "*playtime", [](const std::string& r) { return !r.empty(); }, 5000));
+    long long read = BytesRead(engine.pid) - before;
+    EXPECT_EQ(Send("*stop "), "ok");
+    EXPECT_EQ(Send("*playtime"), "");
+    EXPECT_LT(read, size / 4) << "read " << read << " of " << size << " bytes";
 }
 
 TEST_F(Engine, RawRecordComesFromId3v2ThenId3v1) {
