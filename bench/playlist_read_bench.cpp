@@ -36,6 +36,14 @@ constexpr int kEntries = 100000;
 constexpr int kRounds = 7;
 
 PFNWP g_mainClientProc = nullptr;
+PFNWP g_playlistProc = nullptr;
+int g_playlistPaints = 0;
+
+MRESULT EXPENTRY CountingPlaylistProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT)
+        ++g_playlistPaints;
+    return g_playlistProc(hwnd, msg, mp1, mp2);
+}
 
 // The list-loaded command ends a round here instead of starting playback.
 MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -75,6 +83,11 @@ void PlainReadAndSplit(const std::string& hostPath, std::vector<std::string>& pa
         names.emplace_back(slash ? slash + 1 : line);
     }
     std::fclose(file);
+}
+
+void InsertAtEnd(HWND list, const char* text) {
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(LIT_END)),
+               MPFROMP(const_cast<char*>(text)));
 }
 
 LONG ItemCount(HWND list) {
@@ -120,6 +133,7 @@ int main() {
                                     ID_MAIN_FRAME, &client);
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 960, 560, SWP_MOVE | SWP_SIZE | SWP_SHOW);
     g_mainClientProc = WinSubclassWindow(client, BenchClientProc);
+    g_playlistProc = WinSubclassWindow(appState.playlistBox.load(), CountingPlaylistProc);
     TestPump();
     bool shown = true;
     for (HWND list : {appState.playlistBox.load(), appState.pathStore.load(),
@@ -128,6 +142,7 @@ int main() {
                                                       list != appState.titleStore.load());
 
     ClockUseStepped();
+    g_playlistPaints = 0;
     std::vector<double> readTimes;
     long readKb = 0;
     LONG counts[3] = {0, 0, 0};
@@ -150,6 +165,8 @@ int main() {
         }
     }
 
+    int readPaints = g_playlistPaints;
+
     // The reference, while the lists still hold their items: memory of its
     // first round, time of every round.
     std::vector<double> plainTimes;
@@ -167,6 +184,26 @@ int main() {
     names.clear();
     names.shrink_to_fit();
 
+    // The same insertions made on the window's own thread (direct calls, no
+    // thread in between), from texts made beforehand.
+    std::vector<double> directTimes;
+    {
+        std::vector<std::string> paths, names;
+        PlainReadAndSplit(hostList, paths, names);
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            for (HWND list : {appState.playlistBox.load(), appState.pathStore.load(),
+                              appState.titleStore.load()})
+                WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                InsertAtEnd(appState.pathStore.load(), paths[i].c_str());
+                InsertAtEnd(appState.titleStore.load(), names[i].c_str());
+                InsertAtEnd(appState.playlistBox.load(), "");
+            }
+            directTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        }
+    }
+
     std::printf("%d entries, %.0f bytes of text per entry; %d rounds; playlist %s\n", kEntries,
                 fileBytes / kEntries, kRounds, shown ? "shown, stores hidden" : "NOT SHOWN");
     std::printf("entries read into the three lists: %ld %ld %ld (plain read: %zu)\n",
@@ -177,6 +214,9 @@ int main() {
     for (double seconds : readTimes)
         std::printf(" %.3f", seconds);
     std::printf("\n");
+    std::printf("  playlist painted %.1f times a round\n",
+                static_cast<double>(readPaints) / kRounds);
+    PrintSpread("the insertions on the window's thread:", directTimes);
     PrintSpread("plain read-and-split:", plainTimes);
     std::printf("resident memory, three lists:   %6ld kB, %4.0f B per entry, %4.0f B above the "
                 "text\n",
