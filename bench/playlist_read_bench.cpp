@@ -188,16 +188,16 @@ int main() {
     // thread in between), from texts made beforehand.
     std::vector<double> directTimes;
     {
-        std::vector<std::string> paths, names;
-        PlainReadAndSplit(hostList, paths, names);
+        std::vector<std::string> texts, titles;
+        PlainReadAndSplit(hostList, texts, titles);
         for (int round = 0; round < kRounds; ++round) {
             auto start = std::chrono::steady_clock::now();
             for (HWND list : {appState.playlistBox.load(), appState.pathStore.load(),
                               appState.titleStore.load()})
                 WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
-            for (std::size_t i = 0; i < paths.size(); ++i) {
-                InsertAtEnd(appState.pathStore.load(), paths[i].c_str());
-                InsertAtEnd(appState.titleStore.load(), names[i].c_str());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                InsertAtEnd(appState.pathStore.load(), texts[i].c_str());
+                InsertAtEnd(appState.titleStore.load(), titles[i].c_str());
                 InsertAtEnd(appState.playlistBox.load(), "");
             }
             directTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
