@@ -162,8 +162,9 @@ int main() {
         // Interleaved rounds, so that a busy spell of the machine falls on both.
         Figures ours, bare;
         for (int round = 0; round < kRounds; ++round) {
-            MeasureRound([&] { return SendPlayerCommand(CMD_STATUS_VOLUME, reply, sizeof reply) != 0; },
-                         ours);
+            MeasureRound(
+                [&] { return SendPlayerCommand(CMD_STATUS_VOLUME, reply, sizeof reply) != 0; },
+                ours);
             MeasureRound([&] { return BareRoundTrip(address); }, bare);
         }
         std::printf("%d rounds of %d transactions each (\"%s\")\n", kRounds, kPerRound,
