@@ -1,11 +1,12 @@
 // FindFilesThread and its starter: a drive walked from its root, each
 // directory read once, in one pass that gives its subdirectories and its MP3
 // files, many entries per call; subdirectories are searched first, then the
-// directory's files. The walk reads ahead on a thread of its own while the
-// rows of the directories read go to the window. The title bar follows the walk in drive-relative
-// paths
-// ("C:", "C:music\rock"); the listings use the same directories from the
-// drive's root, so other threads may change the current directories.
+// directory's files. Listers read the next directories of the walk and make
+// their rows on threads of their own, the walk runs on another, and the rows
+// of the directories done go to the window from this one. The title bar
+// follows the walk in drive-relative paths ("C:", "C:music\rock"); the
+// listings use the same directories from the drive's root, so other threads
+// may change the current directories.
 #include "playlist/find_files.h"
 
 #include "core/message_box.h"

@@ -304,9 +304,10 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
         std::size_t column = (high == 0 || high == 0xFFFF) ? 1 : high;
         if (column > m.columns.size())
             return LIT_ERROR;
-        index = static_cast<LONG>(MclbSortedPosition(
-            m.store->rows, m.separator, column - 1, MclbField(row, m.separator, column - 1),
-            low == static_cast<USHORT>(LIT_SORTASCENDING)));
+        MclbKeyRows(*m.store, column - 1);
+        index = static_cast<LONG>(
+            MclbSortedKeyPosition(*m.store, column - 1, MclbField(row, m.separator, column - 1),
+                                  low == static_cast<USHORT>(LIT_SORTASCENDING)));
     } else if (low == 0xFFFF) {
         index = count;
     } else {
@@ -314,8 +315,10 @@ LONG InsertRow(Mclb& m, MPARAM mp1, PCSZ text) {
         if (index < 0 || index > count)
             return LIT_ERROR;
     }
+    SharedListRow shared{std::move(row)};
+    MclbKeyRow(*m.store, shared);
     try {
-        m.store->rows.insert(static_cast<std::size_t>(index), SharedListRow{std::move(row)});
+        m.store->rows.insert(static_cast<std::size_t>(index), std::move(shared));
     } catch (const std::bad_alloc&) {
         return LIT_MEMERROR;
     }
@@ -344,8 +347,9 @@ void DeleteAll(Mclb& m) {
 bool SetRowText(Mclb& m, LONG index, PCSZ text) {
     if (index < 0 || index >= static_cast<LONG>(m.RowCount()))
         return false;
-    m.store->rows[static_cast<std::size_t>(index)].text =
-        MclbNormalRow(text ? text : "", m.separator, m.columns.size());
+    SharedListRow& row = m.store->rows[static_cast<std::size_t>(index)];
+    row.text = MclbNormalRow(text ? text : "", m.separator, m.columns.size());
+    MclbKeyRow(*m.store, row);
     for (const MclbColumn& c : m.columns)
         ListBoxSharedRowChanged(c.list, index);
     return true;

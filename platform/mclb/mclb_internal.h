@@ -6,6 +6,7 @@
 #include "platform/pm/chunked_vector.h"
 #include "platform/pm/shared_rows.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,19 @@ inline std::string_view MclbRowText(const std::string& row) {
 inline std::string_view MclbRowText(const SharedListRow& row) {
     return row.text;
 }
+
+// The first eight bytes of a field, folded as MclbCompare does, in the
+// order of the text (0 past its end): keys that differ order their fields,
+// equal keys whose last byte is 0 are equal fields.
+std::uint64_t MclbSortKey(std::string_view field);
+// Every row's sortKey made for `column`, unless it is that column's already.
+void MclbKeyRows(SharedListRows& store, std::size_t column);
+// A row's sortKey for the column the store keeps, where it keeps one.
+void MclbKeyRow(const SharedListRows& store, SharedListRow& row);
+// MclbSortedPosition over rows keyed for `column` (MclbKeyRows): the keys
+// decide where they can, the texts where they cannot.
+std::size_t MclbSortedKeyPosition(const SharedListRows& store, std::size_t column,
+                                  std::string_view field, bool ascending);
 
 template <typename Row>
 std::size_t MclbSortedPosition(const ChunkedVector<Row>& rows, char sep, std::size_t column,

@@ -66,3 +66,41 @@ int MclbCompareField(std::string_view key, std::string_view row, char sep, std::
             return ca < cb ? -1 : 1;
     }
 }
+
+std::uint64_t MclbSortKey(std::string_view field) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < field.size() ? Folded(field[i]) : 0u);
+    return key;
+}
+
+void MclbKeyRow(const SharedListRows& store, SharedListRow& row) {
+    if (store.keyField != std::string_view::npos)
+        row.sortKey = MclbSortKey(MclbField(row.text, store.separator, store.keyField));
+}
+
+void MclbKeyRows(SharedListRows& store, std::size_t column) {
+    if (store.keyField == column)
+        return;
+    store.keyField = column;
+    for (std::size_t i = 0; i < store.rows.size(); ++i)
+        MclbKeyRow(store, store.rows[i]);
+}
+
+std::size_t MclbSortedKeyPosition(const SharedListRows& store, std::size_t column,
+                                  std::string_view field, bool ascending) {
+    std::uint64_t key = MclbSortKey(field);
+    std::size_t low = 0, high = store.rows.size();
+    while (low < high) {
+        std::size_t mid = low + (high - low) / 2;
+        const SharedListRow& row = store.rows[mid];
+        int c = key < row.sortKey ? -1 : (key > row.sortKey ? 1 : 0);
+        if (c == 0 && (key & 0xFF) != 0) // both fields go on past the key
+            c = MclbCompareField(field, row.text, store.separator, column);
+        if (ascending ? c < 0 : c > 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}

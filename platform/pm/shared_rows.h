@@ -17,6 +17,7 @@ struct SharedListRow {
     std::string text;          // the fields joined with the separator
     ULONG handle{0};           // the item handle of the list showing field 0
     std::uint64_t selected{0}; // bit k: selected in the list showing field k
+    std::uint64_t sortKey{0};  // kept by the rows' holder: see keyField
 };
 
 struct ControlData;
@@ -24,6 +25,9 @@ struct ControlData;
 struct SharedListRows {
     ChunkedVector<SharedListRow> rows;
     char separator{'\t'};
+    // The field whose leading bytes every row's sortKey holds, or npos; the
+    // holder of the rows keeps them, the list boxes never read them.
+    std::size_t keyField{std::string_view::npos};
     // The list boxes made to show a field of these rows (ListBoxShareRows),
     // reached without a window lookup when the rows change.
     std::vector<std::weak_ptr<ControlData>> lists;
