@@ -238,9 +238,10 @@ using DirectorySink = bool (*)(void* context, OpenDirectory&& directory);
 // subdirectories wait in turn, unless it is a link back to a directory
 // listed already or lies on another file system (the walk then lists them
 // itself if it enters the directory). At most kListingsAhead directories
-// are listed and not yet entered; the walk lists the one it waits for
-// itself when no lister has taken it.
+// (one more for each kRowsPerListing rows) are listed and not yet entered;
+// the walk lists the one it waits for itself when no lister has taken it.
 constexpr std::size_t kListingsAhead = 256;
+constexpr std::size_t kRowsPerListing = 64;
 constexpr ULONG kListerStackSize = 65536;
 constexpr ULONG kMaxListers = 6;
 constexpr ULONG kKeptProcessors = 3;
@@ -252,7 +253,7 @@ struct ListedDirectory {
     Place place;
     enum class State { Waiting, Listing, Listed } state{State::Waiting};
     bool ok{false};        // listed with entries
-    bool counted{false};   // one of the listings ahead of the walk
+    std::size_t weight{0}; // its share of the listings ahead of the walk, 0 once entered
     bool orphan{false};    // the walk passed it over while it was listed
     bool scheduled{false}; // its subdirectories wait or were listed
     FILEIDENTITY identity;
@@ -303,14 +304,24 @@ void ScheduleChildren(Listings& listings, ListedDirectory& directory) {
 
 void Take(Listings& listings, const ListedPtr& directory) {
     listings.waiting.erase(directory);
-    directory->counted = true;
+    directory->weight = 1;
     ++listings.ahead;
 }
 
+// A listed directory weighs more by its rows, so a few large ones read ahead
+// hold no more rows than many small ones.
+void Weigh(Listings& listings, ListedDirectory& directory) {
+    std::size_t more = directory.entries.rows.size() / kRowsPerListing;
+    directory.weight += more;
+    listings.ahead += more;
+}
+
 void Uncount(Listings& listings, ListedDirectory& directory) {
-    if (directory.counted && listings.ahead-- == kListingsAhead)
+    bool full = listings.ahead >= kListingsAhead;
+    listings.ahead -= directory.weight;
+    directory.weight = 0;
+    if (full && listings.ahead < kListingsAhead)
         listings.work.notify_one();
-    directory.counted = false;
 }
 
 // Lists one directory taken from the waiting ones; the lock is held on
@@ -330,6 +341,7 @@ void ListTaken(Listings& listings, const ListedPtr& directory, std::unique_lock<
     directory->identity = identity;
     directory->entries = std::move(entries);
     directory->state = ListedDirectory::State::Listed;
+    Weigh(listings, *directory);
     if (directory->orphan) {
         Uncount(listings, *directory);
         directory->entries = OpenDirectory();
