@@ -6,6 +6,7 @@
 #include "platform/pm/chunked_vector.h"
 #include "platform/pm/shared_rows.h"
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,10 +86,14 @@ inline std::string_view MclbRowText(const SharedListRow& row) {
     return row.text;
 }
 
-// The first eight bytes of a field, folded as MclbCompare does, in the
-// order of the text (0 past its end): keys that differ order their fields,
-// equal keys whose last byte is 0 are equal fields.
-std::uint64_t MclbSortKey(std::string_view field);
+// The first sixteen bytes of a field, folded as MclbCompare does, in the
+// order of the text (0 past its end), in two words: keys that differ order
+// their fields, equal keys whose last byte is 0 are equal fields.
+struct MclbKey {
+    std::uint64_t high{0}, low{0};
+    auto operator<=>(const MclbKey&) const = default;
+};
+MclbKey MclbSortKey(std::string_view field);
 // Every row's sortKey made for `column`, unless it is that column's already.
 void MclbKeyRows(SharedListRows& store, std::size_t column);
 // A row's sortKey for the column the store keeps, where it keeps one.

@@ -67,16 +67,22 @@ int MclbCompareField(std::string_view key, std::string_view row, char sep, std::
     }
 }
 
-std::uint64_t MclbSortKey(std::string_view field) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < field.size() ? Folded(field[i]) : 0u);
-    return key;
+MclbKey MclbSortKey(std::string_view field) {
+    auto word = [&](std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i)
+            value = value << 8 | (i < field.size() ? Folded(field[i]) : 0u);
+        return value;
+    };
+    return MclbKey{word(0), word(8)};
 }
 
 void MclbKeyRow(const SharedListRows& store, SharedListRow& row) {
-    if (store.keyField != std::string_view::npos)
-        row.sortKey = MclbSortKey(MclbField(row.text, store.separator, store.keyField));
+    if (store.keyField == std::string_view::npos)
+        return;
+    MclbKey key = MclbSortKey(MclbField(row.text, store.separator, store.keyField));
+    row.sortKey[0] = key.high;
+    row.sortKey[1] = key.low;
 }
 
 void MclbKeyRows(SharedListRows& store, std::size_t column) {
@@ -89,13 +95,14 @@ void MclbKeyRows(SharedListRows& store, std::size_t column) {
 
 std::size_t MclbSortedKeyPosition(const SharedListRows& store, std::size_t column,
                                   std::string_view field, bool ascending) {
-    std::uint64_t key = MclbSortKey(field);
+    MclbKey key = MclbSortKey(field);
     std::size_t low = 0, high = store.rows.size();
     while (low < high) {
         std::size_t mid = low + (high - low) / 2;
         const SharedListRow& row = store.rows[mid];
-        int c = key < row.sortKey ? -1 : (key > row.sortKey ? 1 : 0);
-        if (c == 0 && (key & 0xFF) != 0) // both fields go on past the key
+        MclbKey other{row.sortKey[0], row.sortKey[1]};
+        int c = key < other ? -1 : (key > other ? 1 : 0);
+        if (c == 0 && (key.low & 0xFF) != 0) // both fields go on past the key
             c = MclbCompareField(field, row.text, store.separator, column);
         if (ascending ? c < 0 : c > 0)
             high = mid;

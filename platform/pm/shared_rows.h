@@ -14,10 +14,10 @@
 #include <vector>
 
 struct SharedListRow {
-    std::string text;          // the fields joined with the separator
-    ULONG handle{0};           // the item handle of the list showing field 0
-    std::uint64_t selected{0}; // bit k: selected in the list showing field k
-    std::uint64_t sortKey{0};  // kept by the rows' holder: see keyField
+    std::string text;           // the fields joined with the separator
+    ULONG handle{0};            // the item handle of the list showing field 0
+    std::uint64_t selected{0};  // bit k: selected in the list showing field k
+    std::uint64_t sortKey[2]{}; // kept by the rows' holder: see keyField
 };
 
 struct ControlData;

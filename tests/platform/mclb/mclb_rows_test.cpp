@@ -39,12 +39,18 @@ TEST(MclbRows, SortedPositionIsBehindEqualKeysInBothDirections) {
     EXPECT_EQ(MclbSortedPosition(down, ',', 0, "", false), 4u); // empty keys last
 }
 
-// Rows keyed by their first eight bytes find their place as by their whole
+// Rows keyed by their first sixteen bytes find their place as by their whole
 // texts: fields shorter and longer than the key, equal up to the key's end,
 // in another letter case, in both directions.
 TEST(MclbRows, KeyedRowsFindThePlaceTheirTextsGive) {
-    const char* ascending[] = {"1,",          "2,a",         "3,Ab",       "4,abcdefgh",
-                               "5,abcdefghA", "6,abcdefghb", "7,abcdefgi", "8,b\xE9"};
+    const char* ascending[] = {"1,",
+                               "2,a",
+                               "3,Ab",
+                               "4,abcdefghijklmnop",
+                               "5,abcdefghijklmnopA",
+                               "6,abcdefghijklmnopb",
+                               "7,abcdefghijklmnq",
+                               "8,b\xE9"};
     SharedListRows store;
     store.separator = ',';
     for (const char* row : ascending)
@@ -52,27 +58,33 @@ TEST(MclbRows, KeyedRowsFindThePlaceTheirTextsGive) {
     MclbKeyRows(store, 1);
     struct Case {
         const char* field;
-        std::size_t up; // the place among the rows above
+        std::size_t place; // among the rows above, behind the equal ones
     } cases[] = {
-        {"", 1},         {"a", 2},         {"AB", 3},        {"abcdefg", 3},
-        {"ABCDEFGH", 4}, {"abcdefgha", 5}, {"abcdefghc", 6}, {"abcdefgh\xE9", 6},
-        {"abcdefgi", 7}, {"abcdefgj", 7},  {"b", 7},         {"zz", 8},
+        {"", 1},
+        {"a", 2},
+        {"AB", 3},
+        {"abcdefghijklmno", 3},
+        {"ABCDEFGHIJKLMNOP", 4},
+        {"abcdefghijklmnopa", 5},
+        {"abcdefghijklmnopc", 6},
+        {"abcdefghijklmnop\xE9", 6},
+        {"abcdefghijklmnq", 7},
+        {"abcdefghijklmnr", 7},
+        {"b", 7},
+        {"zz", 8},
     };
     for (const Case& item : cases)
-        EXPECT_EQ(MclbSortedKeyPosition(store, 1, item.field, true), item.up) << item.field;
+        EXPECT_EQ(MclbSortedKeyPosition(store, 1, item.field, true), item.place) << item.field;
 
     SharedListRows down;
     down.separator = ',';
     for (std::size_t i = std::size(ascending); i-- > 0;)
         down.rows.insert(down.rows.size(), SharedListRow{ascending[i]});
     MclbKeyRows(down, 1);
-    // Descending, behind the equal ones: the place counted from the other end.
-    struct DownCase {
-        const char* field;
-        std::size_t down;
-    } downCases[] = {{"", 8}, {"AB", 6}, {"abcdefghA", 4}, {"abcdefgj", 1}, {"zz", 0}};
-    for (const DownCase& item : downCases)
-        EXPECT_EQ(MclbSortedKeyPosition(down, 1, item.field, false), item.down) << item.field;
+    Case downCases[] = {
+        {"", 8}, {"AB", 6}, {"abcdefghijklmnopa", 4}, {"abcdefghijklmnr", 1}, {"zz", 0}};
+    for (const Case& item : downCases)
+        EXPECT_EQ(MclbSortedKeyPosition(down, 1, item.field, false), item.place) << item.field;
 }
 
 } // namespace
