@@ -258,8 +258,12 @@ TEST_F(FindFilesTest, AStopEndsTheSearchAndTheTitleCountsTheRowsInserted) {
 // every song once.
 TEST_F(FindFilesTest, AStopEndsAWalkFarAheadOfTheRowsAndTheNextSearchFindsAll) {
     constexpr int kDirectories = 200;
-    for (int i = 0; i < kDirectories; ++i)
-        ASSERT_TRUE(Put(x, "d" + std::to_string(i) + "\\s" + std::to_string(i) + ".mp3"));
+    for (int i = 0; i < kDirectories; ++i) {
+        std::string number = std::to_string(i);
+        std::string name = "d" + number;
+        name += "\\s" + number + ".mp3";
+        ASSERT_TRUE(Put(x, name));
+    }
     stopAfter = 3;
     Search("X:\\");
     EXPECT_EQ(insertions.size(), 3u);
