@@ -131,9 +131,10 @@ void PumpQtNowAndThen(ThreadState& self) {
     PumpQt();
 }
 
-// A message waits in the thread's slot.
+// A message waits in the thread's slot. Sequentially consistent: a thread
+// going to sleep (or ending) stores its state first, a sender its message.
 bool SlotWaiting(const ThreadState& self) {
-    return self.slot.request.load(std::memory_order_acquire) != self.slotServed;
+    return self.slot.request.load() != self.slotServed;
 }
 
 // A message waits in the thread's slot or inbox.
@@ -509,35 +510,40 @@ void Signal(ThreadState& thread) {
     WakeIfAsleep(thread);
 }
 
+// Serves the slot and the inbox in turn, so a sender that keeps the slot
+// busy does not hold back the senders waiting in the inbox.
 int ServeInbox(ThreadState& self) {
     int served = 0;
     for (;;) {
+        bool any = false;
         if (SlotWaiting(self)) {
             t_servedSinceQt = true;
             ServeSlot(self);
             ++served;
-            continue;
+            any = true;
         }
-        if (self.inboxSize.load(std::memory_order_acquire) <= 0)
-            break;
         SentMessage* m = nullptr;
-        {
+        if (self.inboxSize.load(std::memory_order_acquire) > 0) {
             std::lock_guard guard(self.lock);
-            if (self.inbox.empty())
-                break;
-            m = self.inbox.front();
-            self.inbox.pop_front();
-            self.inboxSize.fetch_sub(1);
+            if (!self.inbox.empty()) {
+                m = self.inbox.front();
+                self.inbox.pop_front();
+                self.inboxSize.fetch_sub(1);
+            }
         }
-        t_servedSinceQt = true;
-        ++self.inSentMessage;
-        MRESULT result =
-            m->task ? m->task(m->context) : Deliver(self, m->hwnd, m->msg, m->mp1, m->mp2);
-        --self.inSentMessage;
-        AnswerSent(m, result);
-        ++served;
+        if (m) {
+            t_servedSinceQt = true;
+            ++self.inSentMessage;
+            MRESULT result =
+                m->task ? m->task(m->context) : Deliver(self, m->hwnd, m->msg, m->mp1, m->mp2);
+            --self.inSentMessage;
+            AnswerSent(m, result);
+            ++served;
+            any = true;
+        }
+        if (!any)
+            return served;
     }
-    return served;
 }
 
 void AnswerSent(SentMessage* m, MRESULT result) {
