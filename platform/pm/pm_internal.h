@@ -1,6 +1,6 @@
 // Shared state of the window manager: the window, class and queue tables
-// under one lock, and each thread's record (sent-message inbox, posted
-// queue, timers, wake-up). Only platform/pm includes this.
+// under one lock, and each thread's record (send slot, sent-message inbox,
+// posted queue, timers, wake-up). Only platform/pm includes this.
 #pragma once
 
 #include "platform/pm/handles.h"
@@ -82,8 +82,8 @@ struct Timer {
 enum class SleepMode : int { Awake = 0, CondVar = 1, Qt = 2 };
 
 // A mutex that spins a little before it sleeps: the window table's lock is
-// taken for moments by both sides of a burst of sent messages, and sleeping
-// on it would cost each message a wake-up.
+// taken for moments by many threads (controls finding their state, windows
+// being made), and sleeping on it would cost each taker a wake-up.
 class SpinningMutex {
   public:
     void lock() {
