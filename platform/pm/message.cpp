@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 #include <sched.h>
 
@@ -77,7 +78,15 @@ MRESULT Deliver(ThreadState& self, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
 }
 
-thread_local std::chrono::steady_clock::time_point t_lastQtPump;
+// The clock of the Qt frame: coarse (a few milliseconds) and cheap to read,
+// since the loop looks at it after every sent message it serves.
+std::chrono::nanoseconds FrameClockNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+thread_local std::chrono::nanoseconds t_lastQtPump{0};
 // Sent messages were served since Qt last ran: a burst is on.
 thread_local bool t_servedSinceQt = false;
 // A sleep shorter than this was a wake-up the spin could have saved.
@@ -123,7 +132,7 @@ POINTL PointerNow() {
 void PumpQtNowAndThen(ThreadState& self) {
     if (!self.qtThread || !QtAvailable())
         return;
-    auto now = std::chrono::steady_clock::now();
+    auto now = FrameClockNow();
     if (now - t_lastQtPump < kQtPumpInterval)
         return;
     t_lastQtPump = now;
@@ -197,7 +206,7 @@ void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadline
     // Within a frame of the last time Qt ran, the thread waits for the layer's
     // own events only, at most until the frame is over: a burst of sent
     // messages with short gaps is not spent painting at every gap.
-    auto sinceQt = std::chrono::steady_clock::now() - t_lastQtPump;
+    auto sinceQt = FrameClockNow() - t_lastQtPump;
     if (allowQt && self.qtThread && QtAvailable() && t_servedSinceQt && sinceQt < kQtPumpInterval) {
         int frameMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            kQtPumpInterval - sinceQt)
@@ -207,7 +216,7 @@ void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadline
         allowQt = false;
     }
     if (allowQt && self.qtThread && QtAvailable()) {
-        t_lastQtPump = std::chrono::steady_clock::now();
+        t_lastQtPump = FrameClockNow();
         t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
         if (!changed())
