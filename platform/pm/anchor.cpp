@@ -21,6 +21,7 @@ void EndThread(ThreadState& state) {
         state.inboxSize.store(0);
     }
     state.queueChanges.fetch_add(1);
+    EndSlot(state);
     for (SentMessage* m : orphans)
         AnswerSent(m, nullptr);
     std::lock_guard guard(Pm().lock);

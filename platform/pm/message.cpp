@@ -1,19 +1,23 @@
 // Sending and posting messages within and across threads, the message loop,
-// and timers. A message sent to another thread's window waits in that
-// thread's inbox; the thread serves its inbox in WinGetMsg/WinPeekMsg, in
-// modal loops (which are WinGetMsg loops) and while it waits in a send of its
-// own. Both sides spin briefly before sleeping, so a burst of sends costs no
-// system calls; the spin adapts to how long the sleeps after it last: it
-// grows while the awaited event comes soon after the thread fell asleep (a
-// longer spin would have caught it) and shrinks while it comes late, so a
-// thread that is idle sleeps at once instead of spinning.
-// While sent messages flow, Qt (input, painting) runs once a frame.
+// and timers. A message sent to another thread's window goes into that
+// thread's send slot, or its inbox while another sender holds the slot; the
+// thread serves both in WinGetMsg/WinPeekMsg, in modal loops (which are
+// WinGetMsg loops) and while it waits in a send of its own. Both sides spin
+// briefly before sleeping, so a burst of sends costs no system calls; the
+// spin adapts to how long the sleeps after it last: it grows while the
+// awaited event comes soon after the thread fell asleep (a longer spin would
+// have caught it) and shrinks while it comes late, so a thread that is idle
+// sleeps at once instead of spinning. A spinning thread yields its core when
+// the other side was last seen on the same core. While sent messages flow,
+// Qt (input, painting) runs once a frame.
 #include "platform/dos/clock.h"
 #include "platform/pm/pm_internal.h"
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
+#include <sched.h>
 
 namespace {
 
@@ -31,25 +35,58 @@ inline void CpuRelax() {
 #endif
 }
 
+// What a thread remembers of a window: its thread and procedure as they were
+// when Pm().windowsChanged read `changes`.
+struct WindowRoute {
+    HWND hwnd{0};
+    std::uint64_t changes{0};
+    std::shared_ptr<ThreadState> thread;
+    PFNWP proc{nullptr};
+};
+constexpr std::size_t kRoutes = 8;
+thread_local WindowRoute t_routes[kRoutes];
+
+// The route to `hwnd`, from memory while no window went and no procedure
+// changed, else looked up under the lock; nullptr when there is no such
+// window. Valid until the calling thread's next lookup.
+const WindowRoute* RouteOf(HWND hwnd) {
+    if (!hwnd)
+        return nullptr;
+    WindowRoute& route = t_routes[hwnd % kRoutes];
+    if (route.hwnd == hwnd && route.changes == Pm().windowsChanged.load(std::memory_order_acquire))
+        return &route;
+    std::lock_guard guard(Pm().lock);
+    Window* w = FindWindow(hwnd);
+    if (!w)
+        return nullptr;
+    route.hwnd = hwnd;
+    route.changes = Pm().windowsChanged.load(std::memory_order_relaxed);
+    route.thread = w->thread;
+    route.proc = w->proc;
+    return &route;
+}
+
 // Calls the window's current procedure on the calling thread; a window that
 // has moved to another thread's care is sent on.
 MRESULT Deliver(ThreadState& self, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    PFNWP proc = nullptr;
-    bool own = false;
-    {
-        std::lock_guard guard(Pm().lock);
-        Window* w = FindWindow(hwnd);
-        if (!w)
-            return nullptr;
-        own = w->thread.get() == &self;
-        proc = w->proc;
-    }
-    if (!own)
+    const WindowRoute* route = RouteOf(hwnd);
+    if (!route)
+        return nullptr;
+    if (route->thread.get() != &self)
         return WinSendMsg(hwnd, msg, mp1, mp2);
+    PFNWP proc = route->proc;
     return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
 }
 
-thread_local std::chrono::steady_clock::time_point t_lastQtPump;
+// The clock of the Qt frame: coarse (a few milliseconds) and cheap to read,
+// since the loop looks at it after every sent message it serves.
+std::chrono::nanoseconds FrameClockNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+thread_local std::chrono::nanoseconds t_lastQtPump{0};
 // Sent messages were served since Qt last ran: a burst is on.
 thread_local bool t_servedSinceQt = false;
 // A sleep shorter than this was a wake-up the spin could have saved.
@@ -95,7 +132,7 @@ POINTL PointerNow() {
 void PumpQtNowAndThen(ThreadState& self) {
     if (!self.qtThread || !QtAvailable())
         return;
-    auto now = std::chrono::steady_clock::now();
+    auto now = FrameClockNow();
     if (now - t_lastQtPump < kQtPumpInterval)
         return;
     t_lastQtPump = now;
@@ -103,23 +140,61 @@ void PumpQtNowAndThen(ThreadState& self) {
     PumpQt();
 }
 
-// Sleeps until the thread's event counter moves past `seen`, `done` becomes
-// true, or the clock reaches the deadline. Spins first.
-void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineMs, bool allowQt,
-                  const std::atomic<int>* done, bool spin = true) {
-    auto changed = [&] {
-        return self.events.load() != seen || (done && done->load(std::memory_order_acquire) != 0);
-    };
-    auto spinEnd = std::chrono::steady_clock::now() + SpinLength();
-    for (unsigned i = 1; spin; ++i) {
-        if (changed()) {
+// A message waits in the thread's slot. Sequentially consistent: a thread
+// going to sleep (or ending) stores its state first, a sender its message.
+bool SlotWaiting(const ThreadState& self) {
+    return self.slot.request.load() != self.slotServed;
+}
+
+// A message waits in the thread's slot or inbox.
+bool SentWaiting(const ThreadState& self) {
+    return SlotWaiting(self) || self.inboxSize.load(std::memory_order_acquire) > 0;
+}
+
+// Spins until `ready()` holds (true) or the spin is over (false). Yields the
+// core while `peerCpu`, where the thread it waits for last ran, is this one.
+template <typename Ready> bool SpinUntil(Ready ready, const std::atomic<int>& peerCpu) {
+    std::chrono::steady_clock::time_point end{};
+    for (unsigned i = 1;; ++i) {
+        if (ready()) {
             GrowSpin();
-            return;
+            return true;
         }
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
-            break;
+        if ((i & 63) == 0) {
+            // The clock is first read here, so an event that comes at once
+            // costs no clock reading.
+            auto now = std::chrono::steady_clock::now();
+            if (end == std::chrono::steady_clock::time_point{})
+                end = now + SpinLength();
+            else if (now >= end)
+                return false;
+            int peer = peerCpu.load(std::memory_order_relaxed);
+            if (peer >= 0 && peer == sched_getcpu())
+                sched_yield();
+        }
         CpuRelax();
     }
+}
+
+// Wakes the thread if it sleeps in the layer. Called after the caller's
+// event became visible (sequentially consistent), as the sleeper stores its
+// mode before it looks for events.
+void WakeIfAsleep(ThreadState& thread) {
+    int mode = thread.sleepMode.load();
+    if (mode == static_cast<int>(SleepMode::CondVar)) {
+        std::lock_guard guard(thread.lock);
+        thread.wake.notify_all();
+    } else if (mode == static_cast<int>(SleepMode::Qt)) {
+        WakeQt();
+    }
+}
+
+// Sleeps until the thread's event counter moves past `seen`, a message
+// waits in its slot, `done()` holds, or the clock reaches the deadline.
+template <typename Done>
+void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineMs, bool allowQt,
+                   Done done) {
+    auto changed = [&] { return self.events.load() != seen || SlotWaiting(self) || done(); };
     int realMs = -1;
     if (deadlineMs != kNoDeadline) {
         std::uint64_t now = ClockNowMs();
@@ -131,7 +206,7 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
     // Within a frame of the last time Qt ran, the thread waits for the layer's
     // own events only, at most until the frame is over: a burst of sent
     // messages with short gaps is not spent painting at every gap.
-    auto sinceQt = std::chrono::steady_clock::now() - t_lastQtPump;
+    auto sinceQt = FrameClockNow() - t_lastQtPump;
     if (allowQt && self.qtThread && QtAvailable() && t_servedSinceQt && sinceQt < kQtPumpInterval) {
         int frameMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            kQtPumpInterval - sinceQt)
@@ -141,7 +216,7 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
         allowQt = false;
     }
     if (allowQt && self.qtThread && QtAvailable()) {
-        t_lastQtPump = std::chrono::steady_clock::now();
+        t_lastQtPump = FrameClockNow();
         t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
         if (!changed())
@@ -162,31 +237,170 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
 // burst, without sleeping between them, and returns when the queue changes,
 // the deadline passes, or (after sleeping) anything happened.
 void WaitForMessage(ThreadState& self, std::uint32_t seenQueue, std::uint64_t deadlineMs) {
-    auto spinEnd = std::chrono::steady_clock::now() + SpinLength();
-    for (unsigned i = 1;; ++i) {
-        if (self.inboxSize.load(std::memory_order_acquire) > 0) {
-            GrowSpin();
-            ServeInbox(self);
-            PumpQtNowAndThen(self);
-            spinEnd = std::chrono::steady_clock::now() + SpinLength();
-            continue;
-        }
-        if (self.queueChanges.load() != seenQueue)
-            return;
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= spinEnd)
+    auto ready = [&] { return SentWaiting(self) || self.queueChanges.load() != seenQueue; };
+    for (;;) {
+        bool came = SpinUntil(ready, self.slot.senderCpu);
+        if (!SentWaiting(self)) {
+            if (came)
+                return;
             break;
-        CpuRelax();
+        }
+        ServeInbox(self);
+        PumpQtNowAndThen(self);
     }
     std::uint32_t seen = self.events.load();
-    if (self.inboxSize.load() > 0 || self.queueChanges.load() != seenQueue)
+    if (ready())
         return;
-    WaitForEvent(self, seen, deadlineMs, true, nullptr, false);
+    SleepForEvent(self, seen, deadlineMs, true, [] { return false; });
+}
+
+// Waits for the answer to a message of the calling thread, serving the
+// thread's own slot and inbox meanwhile. `came()` holds once the answer is
+// given or being given, `answered()` once it is given; `tellAsleep()` marks
+// the sender asleep and is false when the answer came first.
+template <typename Came, typename Answered, typename TellAsleep>
+void AwaitAnswer(ThreadState& self, Came came, Answered answered, TellAsleep tellAsleep,
+                 const std::atomic<int>& peerCpu) {
+    for (;;) {
+        std::uint32_t seen = self.events.load();
+        bool ready = SpinUntil(
+            [&] { return came() || SentWaiting(self) || self.events.load() != seen; }, peerCpu);
+        if (came()) {
+            // The answering thread is waking this one: a few instructions.
+            while (!answered())
+                CpuRelax();
+            return;
+        }
+        if (SentWaiting(self)) {
+            ServeInbox(self);
+            continue;
+        }
+        if (ready || !tellAsleep())
+            continue;
+        SleepForEvent(self, seen, kNoDeadline, false, came);
+    }
+}
+
+// Wakes a sender that sleeps awaiting its answer.
+void WakeSender(ThreadState& sender) {
+    std::lock_guard guard(sender.lock);
+    sender.wake.notify_all();
+}
+
+// The states of message n in SendSlot::answer.
+constexpr std::uint64_t SlotState(std::uint64_t n, int state) {
+    return 4 * n + static_cast<std::uint64_t>(state);
+}
+
+// Answers message n of the calling thread's slot; wakes its sender when it
+// sleeps, and only then lets it go.
+void AnswerSlot(ThreadState& self, std::uint64_t n, MRESULT result) {
+    SendSlot& slot = self.slot;
+    slot.result = result;
+    slot.ownerCpu.store(sched_getcpu(), std::memory_order_relaxed);
+    std::uint64_t now = slot.answer.load(std::memory_order_relaxed);
+    for (;;) {
+        if (now == SlotState(n, kAnswered)) // withdrawn: this thread was seen ending
+            return;
+        if (now == SlotState(n, kSenderAsleep))
+            break;
+        if (slot.answer.compare_exchange_weak(now, SlotState(n, kAnswered),
+                                              std::memory_order_acq_rel))
+            return;
+    }
+    ThreadState* sender = slot.sender;
+    slot.answer.store(SlotState(n, kAnswering), std::memory_order_release);
+    WakeSender(*sender);
+    slot.answer.store(SlotState(n, kAnswered), std::memory_order_release);
+}
+
+// Runs the message waiting in the calling thread's slot and answers it.
+void ServeSlot(ThreadState& self) {
+    SendSlot& slot = self.slot;
+    std::uint64_t n = slot.request.load(std::memory_order_acquire);
+    self.slotServed = n;
+    // The holder leaves the fields alone until it has its answer.
+    HWND hwnd = slot.hwnd;
+    ULONG msg = slot.msg;
+    MPARAM mp1 = slot.mp1, mp2 = slot.mp2;
+    MRESULT (*task)(void*) = slot.task;
+    void* context = slot.context;
+    ++self.inSentMessage;
+    MRESULT result = task ? task(context) : Deliver(self, hwnd, msg, mp1, mp2);
+    --self.inSentMessage;
+    AnswerSlot(self, n, result);
+}
+
+// Takes the target's slot; false while another sender holds it.
+bool ClaimSlot(SendSlot& slot, std::uint64_t& n) {
+    std::uint64_t claim = slot.claim.load(std::memory_order_relaxed);
+    if ((claim & 1) != 0 ||
+        !slot.claim.compare_exchange_strong(claim, claim + 1, std::memory_order_acquire))
+        return false;
+    n = claim / 2 + 1;
+    return true;
+}
+
+// Hands message n to the target through its slot (claimed) and waits for the
+// answer.
+MRESULT SendThroughSlot(ThreadState& self, ThreadState& target, const SentMessage& m,
+                        std::uint64_t n) {
+    SendSlot& slot = target.slot;
+    slot.hwnd = m.hwnd;
+    slot.msg = m.msg;
+    slot.mp1 = m.mp1;
+    slot.mp2 = m.mp2;
+    slot.task = m.task;
+    slot.context = m.context;
+    slot.sender = &self;
+    slot.senderCpu.store(sched_getcpu(), std::memory_order_relaxed);
+    slot.request.store(n);
+    WakeIfAsleep(target);
+    MRESULT result = nullptr;
+    if (!target.alive.load()) {
+        // The thread is ending: its end answers the message if it saw it;
+        // otherwise nothing will, and the sender withdraws it.
+        std::uint64_t now = slot.answer.load();
+        while (now < SlotState(n, kAnswering) &&
+               !slot.answer.compare_exchange_weak(now, SlotState(n, kAnswered))) {
+        }
+        while (slot.answer.load(std::memory_order_acquire) != SlotState(n, kAnswered))
+            CpuRelax();
+    } else {
+        auto came = [&] {
+            std::uint64_t state = slot.answer.load(std::memory_order_acquire);
+            return state == SlotState(n, kAnswering) || state == SlotState(n, kAnswered);
+        };
+        auto answered = [&] {
+            return slot.answer.load(std::memory_order_acquire) == SlotState(n, kAnswered);
+        };
+        auto tellAsleep = [&] {
+            std::uint64_t now = slot.answer.load();
+            for (;;) {
+                if (now == SlotState(n, kSenderAsleep))
+                    return true;
+                if (now >= SlotState(n, kAnswering))
+                    return false;
+                if (slot.answer.compare_exchange_weak(now, SlotState(n, kSenderAsleep)))
+                    return true;
+            }
+        };
+        AwaitAnswer(self, came, answered, tellAsleep, slot.ownerCpu);
+        result = slot.result;
+    }
+    slot.claim.store(2 * n, std::memory_order_release);
+    return result;
 }
 
 // Hands the message to the target thread and waits for its answer, serving
-// the calling thread's own inbox meanwhile.
+// the calling thread's own slot and inbox meanwhile.
 MRESULT SendToThread(const std::shared_ptr<ThreadState>& self,
                      const std::shared_ptr<ThreadState>& target, SentMessage& m) {
+    if (!target->alive.load())
+        return nullptr;
+    std::uint64_t n = 0;
+    if (ClaimSlot(target->slot, n))
+        return SendThroughSlot(*self, *target, m, n);
     m.sender = self.get();
     {
         std::lock_guard guard(target->lock);
@@ -196,23 +410,17 @@ MRESULT SendToThread(const std::shared_ptr<ThreadState>& self,
         target->inboxSize.fetch_add(1);
     }
     Signal(*target);
-    for (;;) {
-        std::uint32_t seen = self->events.load();
+    auto came = [&] {
         int state = m.state.load(std::memory_order_acquire);
-        if (state == kAnswering) {
-            // The answering thread is waking this one: a few instructions.
-            while (m.state.load(std::memory_order_acquire) != kAnswered)
-                CpuRelax();
-            state = kAnswered;
-        }
-        if (state == kAnswered)
-            return m.result;
-        if (self->inboxSize.load() > 0) {
-            ServeInbox(*self);
-            continue;
-        }
-        WaitForEvent(*self, seen, kNoDeadline, false, &m.state);
-    }
+        return state == kAnswering || state == kAnswered;
+    };
+    auto answered = [&] { return m.state.load(std::memory_order_acquire) == kAnswered; };
+    auto tellAsleep = [&] {
+        int waiting = 0;
+        return m.state.compare_exchange_strong(waiting, kSenderAsleep) || waiting == kSenderAsleep;
+    };
+    AwaitAnswer(*self, came, answered, tellAsleep, target->slot.ownerCpu);
+    return m.result;
 }
 
 // Which messages a WinGetMsg/WinPeekMsg call takes.
@@ -288,9 +496,8 @@ bool TakeMessage(ThreadState& self, QMSG& out, const MessageFilter& filter, bool
 }
 
 std::shared_ptr<ThreadState> OwnerThreadOf(HWND hwnd) {
-    std::lock_guard guard(Pm().lock);
-    Window* w = FindWindow(hwnd);
-    return w ? w->thread : nullptr;
+    const WindowRoute* route = RouteOf(hwnd);
+    return route ? route->thread : nullptr;
 }
 
 BOOL PostTo(ThreadState& target, const QMSG& message) {
@@ -309,45 +516,63 @@ BOOL PostTo(ThreadState& target, const QMSG& message) {
 
 void Signal(ThreadState& thread) {
     thread.events.fetch_add(1);
-    int mode = thread.sleepMode.load();
-    if (mode == static_cast<int>(SleepMode::CondVar)) {
-        std::lock_guard guard(thread.lock);
-        thread.wake.notify_all();
-    } else if (mode == static_cast<int>(SleepMode::Qt)) {
-        WakeQt();
-    }
+    WakeIfAsleep(thread);
 }
 
+// Serves the slot and the inbox in turn, so a sender that keeps the slot
+// busy does not hold back the senders waiting in the inbox.
 int ServeInbox(ThreadState& self) {
     int served = 0;
-    if (self.inboxSize.load(std::memory_order_acquire) > 0)
-        t_servedSinceQt = true;
-    while (self.inboxSize.load(std::memory_order_acquire) > 0) {
-        SentMessage* m = nullptr;
-        {
-            std::lock_guard guard(self.lock);
-            if (self.inbox.empty())
-                break;
-            m = self.inbox.front();
-            self.inbox.pop_front();
-            self.inboxSize.fetch_sub(1);
+    for (;;) {
+        bool any = false;
+        if (SlotWaiting(self)) {
+            t_servedSinceQt = true;
+            ServeSlot(self);
+            ++served;
+            any = true;
         }
-        ++self.inSentMessage;
-        MRESULT result =
-            m->task ? m->task(m->context) : Deliver(self, m->hwnd, m->msg, m->mp1, m->mp2);
-        --self.inSentMessage;
-        AnswerSent(m, result);
-        ++served;
+        SentMessage* m = nullptr;
+        if (self.inboxSize.load(std::memory_order_acquire) > 0) {
+            std::lock_guard guard(self.lock);
+            if (!self.inbox.empty()) {
+                m = self.inbox.front();
+                self.inbox.pop_front();
+                self.inboxSize.fetch_sub(1);
+            }
+        }
+        if (m) {
+            t_servedSinceQt = true;
+            ++self.inSentMessage;
+            MRESULT result =
+                m->task ? m->task(m->context) : Deliver(self, m->hwnd, m->msg, m->mp1, m->mp2);
+            --self.inSentMessage;
+            AnswerSent(m, result);
+            ++served;
+            any = true;
+        }
+        if (!any)
+            return served;
     }
-    return served;
 }
 
 void AnswerSent(SentMessage* m, MRESULT result) {
-    ThreadState* sender = m->sender;
     m->result = result;
+    int waiting = 0;
+    if (m->state.compare_exchange_strong(waiting, kAnswered, std::memory_order_acq_rel))
+        return;
+    // The sender sleeps: it is woken before it may go.
+    ThreadState* sender = m->sender;
     m->state.store(kAnswering, std::memory_order_release);
-    Signal(*sender);
+    WakeSender(*sender);
     m->state.store(kAnswered, std::memory_order_release);
+}
+
+void EndSlot(ThreadState& self) {
+    if (SlotWaiting(self)) {
+        std::uint64_t n = self.slot.request.load(std::memory_order_acquire);
+        self.slotServed = n;
+        AnswerSlot(self, n, nullptr);
+    }
 }
 
 MRESULT RunOnThread(const std::shared_ptr<ThreadState>& target, MRESULT (*task)(void*),
@@ -379,20 +604,14 @@ MRESULT RunOnWindowThread(HWND hwnd, MRESULT (*task)(void*), void* context) {
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const auto& self = Self();
-    PFNWP proc = nullptr;
-    std::shared_ptr<ThreadState> target;
-    {
-        std::lock_guard guard(Pm().lock);
-        Window* w = FindWindow(hwnd);
-        if (!w)
-            return nullptr;
-        if (w->thread == self)
-            proc = w->proc;
-        else
-            target = w->thread;
-    }
-    if (!target)
+    const WindowRoute* route = RouteOf(hwnd);
+    if (!route)
+        return nullptr;
+    if (route->thread == self) {
+        PFNWP proc = route->proc;
         return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+    }
+    std::shared_ptr<ThreadState> target = route->thread;
     SentMessage m;
     m.hwnd = hwnd;
     m.msg = msg;

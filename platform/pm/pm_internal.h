@@ -1,6 +1,6 @@
 // Shared state of the window manager: the window, class and queue tables
-// under one lock, and each thread's record (sent-message inbox, posted
-// queue, timers, wake-up). Only platform/pm includes this.
+// under one lock, and each thread's record (send slot, sent-message inbox,
+// posted queue, timers, wake-up). Only platform/pm includes this.
 #pragma once
 
 #include "platform/pm/handles.h"
@@ -19,8 +19,9 @@
 class QWidget;
 struct ThreadState;
 
-// A message handed to another thread by WinSendMsg, or a task of the layer
-// that must run on a window's thread. Lives on the sender's stack until done.
+// A message handed to another thread's inbox by WinSendMsg, or a task of
+// the layer that must run on a window's thread. Lives on the sender's stack
+// until answered.
 struct SentMessage {
     HWND hwnd{0};
     ULONG msg{0};
@@ -29,15 +30,47 @@ struct SentMessage {
     MRESULT (*task)(void* context){nullptr}; // runs instead of the procedure when set
     void* context{nullptr};
     MRESULT result{nullptr};
-    // The sender waits in SendToThread until `state` is kAnswered, so its
-    // record stays valid while the answering thread wakes it.
+    // Set before the sender sleeps: the answering thread then wakes it and
+    // only after that lets it go (kAnswering, then kAnswered), so the
+    // sender's record stays valid while it is woken.
     ThreadState* sender{nullptr};
-    std::atomic<int> state{0}; // 0 waiting, kAnswering, kAnswered
+    std::atomic<int> state{0}; // 0 waiting, kSenderAsleep, kAnswering, kAnswered
 };
 inline constexpr int kAnswering = 1;
 inline constexpr int kAnswered = 2;
-// Gives the sender its answer and wakes it; the record is not touched after.
+inline constexpr int kSenderAsleep = 3;
+// Gives the sender its answer, waking it if it sleeps; the record is not
+// touched after.
 void AnswerSent(SentMessage* m, MRESULT result);
+
+// The send slot of a thread: one sender at a time hands its message over in
+// it without a lock or a wake-up call. Each group of fields has a cache line
+// of its own and one writer, so a round trip moves the request line to the
+// owner and the answer line back, as a plain ping-pong does.
+struct SendSlot {
+    // Senders only: even while free, odd while held. Holding 2k+1, the
+    // holder's message has the number k+1.
+    alignas(64) std::atomic<std::uint64_t> claim{0};
+
+    // Written by the holder: the number of the message in the fields below,
+    // published last.
+    alignas(64) std::atomic<std::uint64_t> request{0};
+    HWND hwnd{0};
+    ULONG msg{0};
+    MPARAM mp1{nullptr};
+    MPARAM mp2{nullptr};
+    MRESULT (*task)(void* context){nullptr};
+    void* context{nullptr};
+    ThreadState* sender{nullptr};
+    std::atomic<int> senderCpu{-1}; // where the holder ran when it sent
+
+    // Written by the owner (and by a holder about to sleep): 4n + a state
+    // of message n (kAnswering, kAnswered, kSenderAsleep); `result` is
+    // published with kAnswered.
+    alignas(64) std::atomic<std::uint64_t> answer{0};
+    MRESULT result{nullptr};
+    std::atomic<int> ownerCpu{-1}; // where the owner ran when it answered
+};
 
 struct Timer {
     HWND hwnd{0};
@@ -49,8 +82,8 @@ struct Timer {
 enum class SleepMode : int { Awake = 0, CondVar = 1, Qt = 2 };
 
 // A mutex that spins a little before it sleeps: the window table's lock is
-// taken for moments by both sides of a burst of sent messages, and sleeping
-// on it would cost each message a wake-up.
+// taken for moments by many threads (controls finding their state, windows
+// being made), and sleeping on it would cost each taker a wake-up.
 class SpinningMutex {
   public:
     void lock() {
@@ -80,23 +113,28 @@ struct ThreadState {
     TID tid{0};
     bool qtThread{false}; // runs the Qt event loop (the process's first thread)
 
-    // Guarded by `lock`: the inbox, posted queue, timers and liveness.
+    // Guarded by `lock`: the inbox, posted queue, timers and liveness
+    // (`alive` is also read without the lock by senders using the slot).
     std::mutex lock;
     std::condition_variable wake;
     std::deque<SentMessage*> inbox;
     std::deque<QMSG> posted;
     std::vector<Timer> timers;
     std::size_t postedLimit{0};
-    bool alive{true};
+    std::atomic<bool> alive{true};
 
-    // Lock-free: a change counter bumped by every event for the thread and
-    // the way the thread sleeps, so signalling an awake thread costs no call.
-    std::atomic<std::uint32_t> events{0};
+    // Lock-free: a change counter bumped by every event for the thread but
+    // a message in the slot, and the way the thread sleeps, so signalling an
+    // awake thread costs no call.
+    alignas(64) std::atomic<std::uint32_t> events{0};
     std::atomic<std::uint32_t> queueChanges{0}; // posts, timer starts, a queue's end
     std::atomic<int> sleepMode{0};
     std::atomic<int> inboxSize{0};
 
+    SendSlot slot;
+
     // Owner thread only.
+    alignas(64) std::uint64_t slotServed{0}; // number of the last message taken from the slot
     HAB hab{0};
     HMQ hmq{0};
     int inSentMessage{0}; // depth of procedures run for other threads
@@ -141,7 +179,11 @@ struct Window {
 };
 
 struct PmState {
-    SpinningMutex lock; // guards everything below
+    // Bumped under `lock` when a window goes or its procedure changes: what a
+    // thread remembers of a window (its thread, its procedure) holds while
+    // this stays the same.
+    alignas(64) std::atomic<std::uint64_t> windowsChanged{0};
+    alignas(64) SpinningMutex lock; // guards everything below
     HandleTable<Window> windows{HANDLE_TAG_HWND};
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::vector<HWND> desktopChildren; // topmost first
@@ -156,8 +198,16 @@ PmState& Pm();
 const std::shared_ptr<ThreadState>& Self();
 // Wakes the thread if it sleeps in the layer; cheap when it is awake.
 void Signal(ThreadState& thread);
-// Runs every message waiting in the calling thread's inbox; returns how many.
+// Runs every message waiting in the calling thread's slot and inbox;
+// returns how many.
 int ServeInbox(ThreadState& self);
+// Answers with 0 a message left in the slot of a thread that ends (called on
+// that thread, after `alive` went false).
+void EndSlot(ThreadState& self);
+// Notes that a window went or its procedure changed; called under Pm().lock.
+inline void NoteWindowsChanged() {
+    Pm().windowsChanged.fetch_add(1, std::memory_order_release);
+}
 // Runs task(context) on the thread of `hwnd` and returns its result; 0 when
 // the window or its thread is gone.
 MRESULT RunOnWindowThread(HWND hwnd, MRESULT (*task)(void*), void* context);

@@ -85,6 +85,7 @@ BOOL DestroyOwnWindow(HWND hwnd) {
         if (std::vector<HWND>* siblings = ChildListOf(w->parent))
             std::erase(*siblings, hwnd);
         gone = Pm().windows.Remove(hwnd);
+        NoteWindowsChanged();
     }
     ForgetWindowMessages(*gone->thread, hwnd);
     // The widget and control state go outside the lock: their destructors
@@ -236,6 +237,7 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
     Window* w = FindWindow(hwnd);
     if (!w)
         return nullptr;
+    NoteWindowsChanged();
     return std::exchange(w->proc, proc);
 }
 
@@ -423,6 +425,7 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID value) {
         if (!value)
             return FALSE;
         w->proc = reinterpret_cast<PFNWP>(value);
+        NoteWindowsChanged();
         return TRUE;
     }
     BYTE* word = WordAt(*w, index, sizeof(ULONG));
