@@ -2,8 +2,11 @@
 // drive search in the search window, on a private X server with and without
 // openbox; what each item did is read from window names, transient marks,
 // the files written and the screen's pixels.
+#include "platform/dos/pipe.h"
 #include "tests/desktop/tarvine_desk.h"
 #include "tests/support/mp3_fixtures.h"
+#include "tests/vorn/fixtures.h"
+#include "tests/vorn/stream_server.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,41 @@ class MenuJourney : public testing::TestWithParam<bool> {
         return X().WaitNoPopUp();
     }
     bool ChooseOption(OptionRow row) { return ChooseSub(kOptions, row, kOptionRows); }
+    // The mark column of a row of the Options submenu, read with the menu
+    // open and closed again by Escape.
+    std::optional<std::vector<std::uint32_t>> OptionMark(OptionRow row) {
+        auto main = OpenMain();
+        if (!main)
+            return std::nullopt;
+        auto [x, y] = MenuRow(*main, kOptions, kMainRows);
+        X().MoveTo(x, y);
+        X().Click(x, y);
+        auto sub = X().WaitPopUp({main->id});
+        std::optional<std::vector<std::uint32_t>> mark;
+        if (sub) {
+            int top = sub->y + sub->height * row / kOptionRows + 3;
+            mark = X().Grab(sub->x + 2, top, 16, sub->height / kOptionRows - 6).pixels;
+        }
+        X().Key("Escape");
+        X().Key("Escape");
+        if (!X().WaitNoPopUp())
+            return std::nullopt;
+        return mark;
+    }
+
+    // The engine's reply to a command, asked over its pipe as the program
+    // asks it; empty when it does not answer.
+    static std::string EngineReply(const std::string& command) {
+        char reply[2048] = {};
+        ULONG got = 0;
+        std::string text = command;
+        APIRET rc = DosCallNPipe("\\PIPE\\VORNMP3", text.data(), static_cast<ULONG>(text.size()),
+                                 reply, sizeof reply, &got, 2000);
+        if (rc != NO_ERROR && rc != ERROR_MORE_DATA)
+            return {};
+        std::string answer(reply, std::min<ULONG>(got, sizeof reply));
+        return answer.substr(0, answer.find('\0'));
+    }
 
     // The stop button, the first of the five.
     void ClickStop() {
@@ -553,4 +591,155 @@ TEST_P(MenuJourney, SortedDriveSearchIsListedAndSaved) {
         expected.push_back(song.second + ".mp3");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+namespace {
+
+// The 128-byte ID3v1 tag at a file's end, field by field.
+struct TagRecord {
+    std::string marker, title, artist, album, year, comment;
+    int genre{-1};
+};
+TagRecord TagOf(const std::string& bytes) {
+    TagRecord tag;
+    if (bytes.size() < 128)
+        return tag;
+    std::string t = bytes.substr(bytes.size() - 128);
+    tag.marker = t.substr(0, 3);
+    tag.title = t.substr(3, 30);
+    tag.artist = t.substr(33, 30);
+    tag.album = t.substr(63, 30);
+    tag.year = t.substr(93, 4);
+    tag.comment = t.substr(97, 30);
+    tag.genre = static_cast<unsigned char>(t[127]);
+    return tag;
+}
+std::string Padded(const std::string& text, std::size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
+
+// The files below a folder with their sizes, for failure messages.
+std::string Listing(const std::string& folder) {
+    std::string text;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        text += entry.path().string() + " " +
+                (entry.is_regular_file() ? std::to_string(entry.file_size()) : "") + "\n";
+    return text;
+}
+
+std::uintmax_t SizeOf(const std::string& path) {
+    std::error_code error;
+    auto size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+} // namespace
+
+// A radio stream from the list plays; "Rip Stream" then cuts it into one
+// file per track in the station's folder below Rip, each named after its
+// track, tagged with artist and title from that name and holding the
+// stream's audio; the first piece is thrown away. "Stop Ripping" ends the
+// recording: later tracks make no files.
+TEST_P(MenuJourney, RipStreamWritesOneTaggedFilePerTrackUntilStopped) {
+    IcySource source;
+    source.mp3 = ReadText(MakeMp3(desk_->Root(), "radio", 10, {"-b", "128"}));
+    ASSERT_FALSE(source.mp3.empty());
+    auto titled = [&](const std::string& title) { return NextBlock(source, IcyTitle(title)); };
+    // Each gate lets one step through: a new title, or audio for the track.
+    StreamServer server;
+    ASSERT_TRUE(StartServer(
+        server,
+        {{SendStep(IcyHead(source.metaint)),
+          SendStep(titled("Band One - First Song") + NextBlocks(source, 15)), GateStep(1),
+          SendStep(titled("Band Two - Second Song")), GateStep(2), SendStep(NextBlocks(source, 6)),
+          GateStep(3), SendStep(titled("Band Three - Third Song")), GateStep(4),
+          SendStep(NextBlocks(source, 6)), GateStep(5), SendStep(titled("Band Four - Fourth Song")),
+          GateStep(6),
+          SendStep(NextBlocks(source, 4) + titled("Band Five - Fifth Song") +
+                   NextBlocks(source, 4)),
+          GateStep(7)}}));
+    std::string list = desk_->WritePlaylist("radio.lst", {ServerUrl(server)});
+    ASSERT_TRUE(Start(list));
+    // Connected, the bar takes the station's name.
+    ASSERT_TRUE(WaitUntil([&] { return Bar() && Bar()->name == "Test Radio"; }, 20s))
+        << (Bar() ? Bar()->name : "");
+
+    auto unchecked = OptionMark(kRipStream);
+    ASSERT_TRUE(unchecked);
+    ASSERT_TRUE(ChooseOption(kRipStream)) << "Rip Stream could not be chosen";
+    const std::string rip = desk_->ProgramDir() + "/Rip", tmp = rip + "/tmp/";
+    const std::string station = rip + "/Test Radio/";
+    EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(station); }, 10s)) << "no station folder";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(tmp + "dud.mp3"); }, 10s)) << "not ripping";
+    auto checked = OptionMark(kRipStream);
+    ASSERT_TRUE(checked);
+    EXPECT_NE(*checked, *unchecked) << "Rip Stream shows no mark while ripping";
+
+    const std::vector<std::tuple<std::string, std::string, std::string>> tracks{
+        {"Band Two - Second Song", "Band Two", "Second Song"},
+        {"Band Three - Third Song", "Band Three", "Third Song"}};
+    // Each title starts its piece once the cut before it is done: the first
+    // piece deleted, every later one moved into the station's folder. Its
+    // audio follows.
+    int gate = 1;
+    std::string finishedBefore;
+    auto cutDone = [&](const std::string& name) {
+        return fs::exists(tmp + name + ".mp3") &&
+               (finishedBefore.empty() ? !fs::exists(tmp + "dud.mp3")
+                                       : fs::exists(station + finishedBefore + ".mp3"));
+    };
+    for (const auto& [name, artist, title] : tracks) {
+        OpenGate(server, gate++);
+        ASSERT_TRUE(WaitUntil([&] { return cutDone(name); }, 15s)) << "no cut for " << name << "\n"
+                                                                   << Listing(rip);
+        OpenGate(server, gate++);
+        ASSERT_TRUE(WaitUntil([&] { return SizeOf(tmp + name + ".mp3") >= 5 * 8192; }, 15s))
+            << name << " got " << SizeOf(tmp + name + ".mp3") << " bytes";
+        finishedBefore = name;
+    }
+    // The next title finishes the last track.
+    OpenGate(server, gate++);
+    const std::string open = tmp + "Band Four - Fourth Song.mp3";
+    ASSERT_TRUE(WaitUntil([&] { return cutDone("Band Four - Fourth Song"); }, 15s))
+        << "the last track was not finished\n"
+        << Listing(rip);
+
+    // Stop Ripping is the same row; the engine then records no more.
+    ASSERT_TRUE(ChooseOption(kRipStream)) << "Stop Ripping could not be chosen";
+    EXPECT_TRUE(WaitUntil([&] { return EngineReply("*status recording").empty(); }, 10s))
+        << EngineReply("*status recording");
+    auto after = OptionMark(kRipStream);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *unchecked) << "the mark stayed after Stop Ripping";
+    std::uintmax_t stoppedAt = SizeOf(open);
+    OpenGate(server, gate++);
+    ASSERT_TRUE(
+        WaitUntil([&] { return EngineReply("*id3track") == "Band Five - Fifth Song"; }, 20s));
+    EXPECT_EQ(SizeOf(open), stoppedAt) << "the piece grew after Stop Ripping";
+    EXPECT_EQ(SizeOf(open + ".txt"), 0u) << ReadText(open + ".txt");
+    EXPECT_FALSE(fs::exists(tmp + "Band Five - Fifth Song.mp3"));
+    EXPECT_FALSE(fs::exists(tmp + "dud.mp3"));
+
+    std::vector<std::string> finished;
+    for (const auto& entry : fs::directory_iterator(station))
+        finished.push_back(entry.path().filename().string());
+    std::sort(finished.begin(), finished.end());
+    EXPECT_EQ(finished, (std::vector<std::string>{"Band Three - Third Song.mp3",
+                                                  "Band Two - Second Song.mp3"}));
+    for (const auto& [name, artist, title] : tracks) {
+        std::string bytes = ReadText(station + name + ".mp3");
+        TagRecord tag = TagOf(bytes);
+        EXPECT_EQ(tag.marker, "TAG") << name;
+        EXPECT_EQ(tag.title, Padded(title, 30)) << name;
+        EXPECT_EQ(tag.artist, Padded(artist, 30)) << name;
+        EXPECT_EQ(tag.album, Padded("", 30)) << name;
+        EXPECT_EQ(tag.year, Padded("", 4)) << name;
+        EXPECT_EQ(tag.comment, Padded("Tarvine Ver 0.8R", 30)) << name;
+        EXPECT_EQ(tag.genre, 12) << name;
+        // About three seconds of the stream's audio: 6 blocks of 8192 bytes
+        // at 128 kbit/s.
+        EXPECT_GT(DecodedSamples(bytes.substr(0, bytes.size() - 128)), 44100 * 2) << name;
+        EXPECT_FALSE(fs::exists(tmp + name + ".mp3.txt")) << name;
+    }
 }
