@@ -5,6 +5,7 @@
 #include "platform/dos/pipe.h"
 #include "tests/desktop/tarvine_desk.h"
 #include "tests/support/mp3_fixtures.h"
+#include "tests/support/temp_dir.h"
 #include "tests/vorn/fixtures.h"
 #include "tests/vorn/stream_server.h"
 
@@ -280,19 +281,20 @@ class MenuJourney : public testing::TestWithParam<bool> {
             20s);
     }
 
-    // The save-as dialog's name field holds a mask or a name: cleared and
-    // given an OS/2 path, then Return.
-    bool SaveAs(const std::string& os2Path) {
-        auto dialog = X().WaitMapped("Save As");
+    // A file dialog's name field holds a mask or a name: cleared and given
+    // an OS/2 path, then Return.
+    bool AnswerFileDialog(const std::string& title, const std::string& os2Path) {
+        auto dialog = X().WaitMapped(title);
         if (!dialog || !X().WaitKeyboard(*dialog))
             return false;
         X().Key("End");
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 24; ++i)
             X().Key("BackSpace");
         X().Type(os2Path);
         X().Key("Return");
-        return X().WaitGone("Save As");
+        return X().WaitGone(title);
     }
+    bool SaveAs(const std::string& os2Path) { return AnswerFileDialog("Save As", os2Path); }
 
     // Drags the window's right sizing border until the window is `width`
     // wide: out a few pixels and back to the width, so that a window
@@ -742,4 +744,192 @@ TEST_P(MenuJourney, RipStreamWritesOneTaggedFilePerTrackUntilStopped) {
         EXPECT_GT(DecodedSamples(bytes.substr(0, bytes.size() - 128)), 44100 * 2) << name;
         EXPECT_FALSE(fs::exists(tmp + name + ".mp3.txt")) << name;
     }
+}
+
+namespace {
+
+class SearchJourney : public MenuJourney {
+  protected:
+    enum PopUpRow { kSettings, kPlaySong, kStop, kLoadList, kSaveList, kRemove, kDrive };
+    static constexpr int kPopUpRows = 7;
+
+    // Search/Edit from the bar; the list is drawn once its column titles
+    // show yellow.
+    bool OpenSearch() {
+        if (!ChooseOption(kSearchEdit))
+            return false;
+        auto search = X().WaitMapped("Tarvine - Search/Edit");
+        if (!search)
+            return false;
+        searchId_ = search->id;
+        return WaitUntil(
+            [&] {
+                XPicture p = X().Grab(*search);
+                for (int row = 0; row < p.height && titlesTop_ < 0; ++row)
+                    if (p.At(p.width / 2 - 20, row) == 0xFFFF00)
+                        titlesTop_ = row;
+                return titlesTop_ > 0;
+            },
+            10s);
+    }
+    std::optional<XWindowInfo> Search() { return X().Info(searchId_); }
+    std::string SearchTitle() {
+        auto search = Search();
+        return search ? search->name : "";
+    }
+    // The list's rows as the screen shows them: the middle of each line of
+    // text in the Song column (green, or white on a selected row), in
+    // screen coordinates.
+    std::vector<int> RowsShown() {
+        std::vector<int> rows;
+        auto search = Search();
+        if (!search)
+            return rows;
+        int top = search->y + titlesTop_ + 20;
+        XPicture p = X().Grab(search->x + 4, top, search->width / 2 - 12,
+                              search->y + search->height - 4 - top);
+        auto isInk = [](std::uint32_t rgb) {
+            int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            bool green = g > 0x80 && r < 0x80 && b < 0x80;
+            bool white = r > 0xC0 && g > 0xC0 && b > 0xC0;
+            return green || white;
+        };
+        for (int row = 0, start = -1; row <= p.height; ++row) {
+            bool ink = false;
+            for (int col = 0; row < p.height && col < p.width && !ink; ++col)
+                ink = isInk(p.At(col, row));
+            if (ink && start < 0)
+                start = row;
+            if (!ink && start >= 0) {
+                rows.push_back(top + (start + row) / 2);
+                start = -1;
+            }
+        }
+        return rows;
+    }
+    bool WaitRowsShown(std::size_t count) {
+        return WaitUntil([&] { return RowsShown().size() == count; }, 10s);
+    }
+    // The pop-up over the list opened by button 2 at a height of the Song
+    // column (below the last row when none is given), and a row of it
+    // chosen by a click.
+    std::optional<XWindowInfo> SearchPopUp(std::optional<int> y = std::nullopt) {
+        auto search = Search();
+        if (!search)
+            return std::nullopt;
+        X().Click(search->x + search->width / 4, y ? *y : search->y + search->height - 30, 3);
+        return X().WaitPopUp();
+    }
+    bool ChooseSearchItem(PopUpRow row, std::optional<int> y = std::nullopt) {
+        auto popUp = SearchPopUp(y);
+        if (!popUp)
+            return false;
+        auto [x, rowY] = MenuRow(*popUp, row, kPopUpRows);
+        X().Click(x, rowY);
+        return X().WaitNoPopUp();
+    }
+    // "~Drive" opens its submenu of one row per drive, as high as the
+    // pop-up's rows; a click chooses drive `index` (C: is 0).
+    bool ChooseDrive(int index) {
+        auto popUp = SearchPopUp();
+        if (!popUp)
+            return false;
+        auto [x, y] = MenuRow(*popUp, kDrive, kPopUpRows);
+        X().MoveTo(x, y);
+        X().Click(x, y);
+        auto drives = X().WaitPopUp({popUp->id});
+        if (!drives)
+            return false;
+        int rows = std::max(1, drives->height * kPopUpRows / popUp->height);
+        auto [driveX, driveY] = MenuRow(*drives, index, rows);
+        X().MoveTo(driveX, driveY);
+        X().Click(driveX, driveY);
+        return X().WaitNoPopUp();
+    }
+    // "Listing Completed." closed by its OK button.
+    bool AnswerListed() {
+        auto done = X().WaitMapped("Tarvine - Information", 60s);
+        if (!done)
+            return false;
+        X().Click(done->CenterX(), done->y + done->height - 28);
+        return X().WaitGone("Tarvine - Information");
+    }
+
+    XWindowId searchId_{0};
+    int titlesTop_{-1};
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SearchJourney, testing::Bool(), Named);
+
+// The search window's pop-up: a drive from "Drive" lists its songs; "Play
+// Song" plays the row under the pointer; "Remove Item(s)" takes the row off
+// the screen and "Save List" then writes the rows left; "Load List" reads a
+// list file into the window, one row for each of its songs.
+TEST_P(SearchJourney, PopUpItemsPlayRemoveSaveAndLoad) {
+    for (const char* name : {"alpha", "bravo", "charlie"})
+        ASSERT_FALSE(MakeMp3(desk_->DriveD(), name, 30, {"--resample", "8", "-b", "8"}).empty());
+    std::string other =
+        desk_->WritePlaylist("other.lst", {"D:\\charlie.mp3", "D:\\bravo.mp3", "C:\\music\\x.mp3",
+                                           "D:\\alpha.mp3", "http://127.0.0.1:9/radio"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenSearch()) << "no search window";
+
+    ASSERT_TRUE(ChooseDrive(1)) << "no D: in the Drive submenu";
+    ASSERT_TRUE(AnswerListed()) << "no Listing Completed.";
+    ASSERT_TRUE(WaitRowsShown(3)) << RowsShown().size() << " rows shown";
+
+    // Rows are sorted by song: bravo is the second.
+    ASSERT_TRUE(ChooseSearchItem(kPlaySong, RowsShown()[1]));
+    ASSERT_TRUE(DismissSoundNotice());
+    EXPECT_TRUE(WaitUntil([&] { return Bar() && Bar()->name == "bravo"; }, 20s))
+        << (Bar() ? Bar()->name : "");
+    EXPECT_TRUE(WaitUntil([&] { return EngineReply("*status info") == "playing"; }, 10s));
+
+    ASSERT_TRUE(ChooseSearchItem(kRemove, RowsShown()[1]));
+    ASSERT_TRUE(WaitRowsShown(2)) << RowsShown().size() << " rows shown";
+    ASSERT_TRUE(ChooseSearchItem(kSaveList));
+    ASSERT_TRUE(SaveAs("D:\\found.lst"));
+    std::string saved = desk_->DriveD() + "/found.lst";
+    ASSERT_TRUE(WaitUntil([&] { return Lines(ReadText(saved)).size() == 2; }, 10s))
+        << ReadText(saved);
+    EXPECT_EQ(Lines(ReadText(saved)),
+              (std::vector<std::string>{"D:\\alpha.mp3", "D:\\charlie.mp3"}));
+
+    ASSERT_TRUE(ChooseSearchItem(kLoadList));
+    ASSERT_TRUE(AnswerFileDialog("Open MP3 SongList", other));
+    ASSERT_TRUE(AnswerListed());
+    EXPECT_TRUE(
+        WaitUntil([&] { return SearchTitle() == "C:\\music\\other.lst - 4 Entries Listed"; }, 10s))
+        << SearchTitle();
+    EXPECT_TRUE(WaitRowsShown(4)) << RowsShown().size() << " rows shown";
+}
+
+// "Stop" while a long list is read ends the reading early: fewer rows are
+// listed, and saved, than the file has.
+TEST_P(SearchJourney, StopEndsAReadingEarly) {
+    constexpr int kEntries = 200000;
+    std::string text;
+    for (int i = 0; i < kEntries; ++i)
+        text += "C:\\music\\song" + std::to_string(i) + ".mp3\r\n";
+    ASSERT_TRUE(WriteHostFile(desk_->MusicDir() + "/long.lst", text));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenSearch()) << "no search window";
+    ASSERT_TRUE(ChooseSearchItem(kLoadList));
+    ASSERT_TRUE(AnswerFileDialog("Open MP3 SongList", "C:\\music\\long.lst"));
+    // While it reads, the title shows each song's name.
+    ASSERT_TRUE(WaitUntil([&] { return SearchTitle().rfind("song", 0) == 0; }, 20s))
+        << SearchTitle();
+    ASSERT_TRUE(ChooseSearchItem(kStop));
+    ASSERT_TRUE(AnswerListed()) << "no Listing Completed.";
+    // Save List writes the rows that were read.
+    ASSERT_TRUE(ChooseSearchItem(kSaveList));
+    ASSERT_TRUE(SaveAs("C:\\music\\partial.lst"));
+    std::string saved = desk_->MusicDir() + "/partial.lst";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(saved); }, 10s));
+    auto lines = Lines(ReadText(saved));
+    EXPECT_LT(lines.size(), static_cast<std::size_t>(kEntries));
+    for (const std::string& line : lines)
+        ASSERT_EQ(line.rfind("C:\\music\\song", 0), 0u) << line;
 }
