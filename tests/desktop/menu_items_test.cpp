@@ -648,19 +648,18 @@ TEST_P(MenuJourney, RipStreamWritesOneTaggedFilePerTrackUntilStopped) {
     source.mp3 = ReadText(MakeMp3(desk_->Root(), "radio", 10, {"-b", "128"}));
     ASSERT_FALSE(source.mp3.empty());
     auto titled = [&](const std::string& title) { return NextBlock(source, IcyTitle(title)); };
-    // Each gate lets one step through: a new title, or audio for the track.
+    // Each gate lets one step through: the first new title, then a track's
+    // audio followed at once by the next title.
     StreamServer server;
     ASSERT_TRUE(StartServer(
-        server,
-        {{SendStep(IcyHead(source.metaint)),
-          SendStep(titled("Band One - First Song") + NextBlocks(source, 15)), GateStep(1),
-          SendStep(titled("Band Two - Second Song")), GateStep(2), SendStep(NextBlocks(source, 6)),
-          GateStep(3), SendStep(titled("Band Three - Third Song")), GateStep(4),
-          SendStep(NextBlocks(source, 6)), GateStep(5), SendStep(titled("Band Four - Fourth Song")),
-          GateStep(6),
-          SendStep(NextBlocks(source, 4) + titled("Band Five - Fifth Song") +
-                   NextBlocks(source, 4)),
-          GateStep(7)}}));
+        server, {{SendStep(IcyHead(source.metaint)),
+                  SendStep(titled("Band One - First Song") + NextBlocks(source, 15)), GateStep(1),
+                  SendStep(titled("Band Two - Second Song")), GateStep(2),
+                  SendStep(NextBlocks(source, 6) + titled("Band Three - Third Song")), GateStep(3),
+                  SendStep(NextBlocks(source, 6) + titled("Band Four - Fourth Song")), GateStep(4),
+                  SendStep(NextBlocks(source, 4) + titled("Band Five - Fifth Song") +
+                           NextBlocks(source, 4)),
+                  GateStep(5)}}));
     std::string list = desk_->WritePlaylist("radio.lst", {ServerUrl(server)});
     ASSERT_TRUE(Start(list));
     // Connected, the bar takes the station's name.
@@ -681,31 +680,24 @@ TEST_P(MenuJourney, RipStreamWritesOneTaggedFilePerTrackUntilStopped) {
     const std::vector<std::tuple<std::string, std::string, std::string>> tracks{
         {"Band Two - Second Song", "Band Two", "Second Song"},
         {"Band Three - Third Song", "Band Three", "Third Song"}};
-    // Each title starts its piece once the cut before it is done: the first
-    // piece deleted, every later one moved into the station's folder. Its
-    // audio follows.
+    // A title starts its piece, whose audio comes as soon as the engine
+    // writes it, with the next title close behind: that title finishes the
+    // piece, which is moved into the station's folder.
     int gate = 1;
-    std::string finishedBefore;
-    auto cutDone = [&](const std::string& name) {
-        return fs::exists(tmp + name + ".mp3") &&
-               (finishedBefore.empty() ? !fs::exists(tmp + "dud.mp3")
-                                       : fs::exists(station + finishedBefore + ".mp3"));
-    };
-    for (const auto& [name, artist, title] : tracks) {
-        OpenGate(server, gate++);
-        ASSERT_TRUE(WaitUntil([&] { return cutDone(name); }, 15s)) << "no cut for " << name << "\n"
-                                                                   << Listing(rip);
-        OpenGate(server, gate++);
-        ASSERT_TRUE(WaitUntil([&] { return SizeOf(tmp + name + ".mp3") >= 5 * 8192; }, 15s))
-            << name << " got " << SizeOf(tmp + name + ".mp3") << " bytes";
-        finishedBefore = name;
-    }
-    // The next title finishes the last track.
     OpenGate(server, gate++);
-    const std::string open = tmp + "Band Four - Fourth Song.mp3";
-    ASSERT_TRUE(WaitUntil([&] { return cutDone("Band Four - Fourth Song"); }, 15s))
-        << "the last track was not finished\n"
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(tmp + std::get<0>(tracks[0]) + ".mp3"); }, 15s))
         << Listing(rip);
+    const std::vector<std::string> next{std::get<0>(tracks[1]), "Band Four - Fourth Song"};
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        OpenGate(server, gate++);
+        const std::string finished = station + std::get<0>(tracks[i]) + ".mp3";
+        ASSERT_TRUE(WaitUntil(
+            [&] { return fs::exists(finished) && fs::exists(tmp + next[i] + ".mp3"); }, 15s))
+            << std::get<0>(tracks[i]) << " was not finished\n"
+            << Listing(rip);
+    }
+    EXPECT_FALSE(fs::exists(tmp + "dud.mp3"));
+    const std::string open = tmp + next.back() + ".mp3";
 
     // Stop Ripping is the same row; the engine then records no more.
     ASSERT_TRUE(ChooseOption(kRipStream)) << "Stop Ripping could not be chosen";
@@ -721,7 +713,6 @@ TEST_P(MenuJourney, RipStreamWritesOneTaggedFilePerTrackUntilStopped) {
     EXPECT_EQ(SizeOf(open), stoppedAt) << "the piece grew after Stop Ripping";
     EXPECT_EQ(SizeOf(open + ".txt"), 0u) << ReadText(open + ".txt");
     EXPECT_FALSE(fs::exists(tmp + "Band Five - Fifth Song.mp3"));
-    EXPECT_FALSE(fs::exists(tmp + "dud.mp3"));
 
     std::vector<std::string> finished;
     for (const auto& entry : fs::directory_iterator(station))
