@@ -854,19 +854,23 @@ class SearchJourney : public MenuJourney {
 
 INSTANTIATE_TEST_SUITE_P(Desktop, SearchJourney, testing::Bool(), Named);
 
-// The search window's pop-up: a drive from "Drive" lists its songs; "Play
+// The search window's pop-up: each drive of "Drive" lists its songs; "Play
 // Song" plays the row under the pointer; "Remove Item(s)" takes the row off
 // the screen and "Save List" then writes the rows left; "Load List" reads a
 // list file into the window, one row for each of its songs.
 TEST_P(SearchJourney, PopUpItemsPlayRemoveSaveAndLoad) {
     for (const char* name : {"alpha", "bravo", "charlie"})
         ASSERT_FALSE(MakeMp3(desk_->DriveD(), name, 30, {"--resample", "8", "-b", "8"}).empty());
+    ASSERT_FALSE(desk_->MakeSong("x", "Band", "Ex").empty());
     std::string other =
         desk_->WritePlaylist("other.lst", {"D:\\charlie.mp3", "D:\\bravo.mp3", "C:\\music\\x.mp3",
                                            "D:\\alpha.mp3", "http://127.0.0.1:9/radio"});
     ASSERT_TRUE(Start());
     ASSERT_TRUE(OpenSearch()) << "no search window";
 
+    ASSERT_TRUE(ChooseDrive(0)) << "no C: in the Drive submenu";
+    ASSERT_TRUE(AnswerListed()) << "no Listing Completed.";
+    ASSERT_TRUE(WaitRowsShown(1)) << RowsShown().size() << " rows shown";
     ASSERT_TRUE(ChooseDrive(1)) << "no D: in the Drive submenu";
     ASSERT_TRUE(AnswerListed()) << "no Listing Completed.";
     ASSERT_TRUE(WaitRowsShown(3)) << RowsShown().size() << " rows shown";
