@@ -1,7 +1,8 @@
-// Every item of the player bar's pop-up menu chosen by clicks, and a sorted
-// drive search in the search window, on a private X server with and without
-// openbox; what each item did is read from window names, transient marks,
-// the files written and the screen's pixels.
+// Every item of the player bar's pop-up menu chosen by clicks (ripping a
+// radio stream served on 127.0.0.1 among them), a sorted drive search and
+// the items of the search window's pop-up, on a private X server with and
+// without openbox; what each item did is read from window names, transient
+// marks, the files written, the screen's pixels and the engine's answers.
 #include "platform/dos/pipe.h"
 #include "tests/desktop/tarvine_desk.h"
 #include "tests/support/mp3_fixtures.h"
@@ -297,21 +298,36 @@ class MenuJourney : public testing::TestWithParam<bool> {
     bool SaveAs(const std::string& os2Path) { return AnswerFileDialog("Save As", os2Path); }
 
     // Drags the window's right sizing border until the window is `width`
-    // wide: out a few pixels and back to the width, so that a window
-    // manager sees the motion. One drag does it.
+    // wide: out pixel by pixel until the window follows the pointer (a busy
+    // machine delays the program's first answer to the press), then to the
+    // width, held there until the window has it, and released.
     bool ResizeRightEdge(XWindowId id, int width, int y) {
         auto now = X().Info(id);
         if (!now)
             return false;
-        int edge = now->x + now->width - 2, to = now->x + width - 2;
+        int start = now->width, edge = now->x + start - 2, to = now->x + width - 2;
+        auto widthIs = [&](auto wanted) {
+            auto info = X().Info(id);
+            return info && wanted(info->width);
+        };
         X().MoveTo(edge, y);
         X().Press(1);
-        for (int step = 1; step <= 6; ++step)
+        bool following = false;
+        for (int step = 1; step <= 20 && !following; ++step) {
             X().MoveTo(edge + step, y);
-        X().MoveTo(to, y);
-        X().MoveTo(to, y);
+            following =
+                WaitUntil([&] { return widthIs([&](int w) { return w != start; }); }, 250ms);
+        }
+        bool reached = following && WaitUntil(
+                                        [&] {
+                                            X().MoveTo(to + 1, y);
+                                            X().MoveTo(to, y);
+                                            return widthIs([&](int w) { return w == width; });
+                                        },
+                                        10s);
         X().Release(1);
-        return WaitUntil([&] { return X().Info(id) && X().Info(id)->width == width; }, 10s);
+        return reached &&
+               WaitUntil([&] { return widthIs([&](int w) { return w == width; }); }, 10s);
     }
 
     std::unique_ptr<TarvineDesk> desk_;
@@ -567,7 +583,8 @@ TEST_P(MenuJourney, SortedDriveSearchIsListedAndSaved) {
     XPicture shown = X().Grab(left, top, width, height);
     int edgeY = search->CenterY();
     ASSERT_TRUE(ResizeRightEdge(search->id, search->width + 1, edgeY));
-    ASSERT_TRUE(ResizeRightEdge(search->id, search->width, edgeY));
+    // Lower down: a second press so soon at the same spot is a double-click.
+    ASSERT_TRUE(ResizeRightEdge(search->id, search->width, edgeY + 20));
     EXPECT_TRUE(
         WaitUntil([&] { return X().Grab(left, top, width, height).pixels == shown.pixels; }, 10s))
         << "the list drawn afresh differs from what was shown";
@@ -677,27 +694,30 @@ TEST_P(MenuJourney, RipStreamWritesOneTaggedFilePerTrackUntilStopped) {
     ASSERT_TRUE(checked);
     EXPECT_NE(*checked, *unchecked) << "Rip Stream shows no mark while ripping";
 
-    const std::vector<std::tuple<std::string, std::string, std::string>> tracks{
-        {"Band Two - Second Song", "Band Two", "Second Song"},
-        {"Band Three - Third Song", "Band Three", "Third Song"}};
+    // The tracks ripped whole, with the tags their names give.
+    struct Track {
+        std::string name, artist, title;
+    };
+    const std::vector<Track> tracks{{"Band Two - Second Song", "Band Two", "Second Song"},
+                                    {"Band Three - Third Song", "Band Three", "Third Song"}};
+    const std::string open = tmp + "Band Four - Fourth Song.mp3";
     // A title starts its piece, whose audio comes as soon as the engine
     // writes it, with the next title close behind: that title finishes the
     // piece, which is moved into the station's folder.
     int gate = 1;
     OpenGate(server, gate++);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(tmp + std::get<0>(tracks[0]) + ".mp3"); }, 15s))
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(tmp + tracks[0].name + ".mp3"); }, 15s))
         << Listing(rip);
-    const std::vector<std::string> next{std::get<0>(tracks[1]), "Band Four - Fourth Song"};
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         OpenGate(server, gate++);
-        const std::string finished = station + std::get<0>(tracks[i]) + ".mp3";
-        ASSERT_TRUE(WaitUntil(
-            [&] { return fs::exists(finished) && fs::exists(tmp + next[i] + ".mp3"); }, 15s))
-            << std::get<0>(tracks[i]) << " was not finished\n"
+        const std::string finished = station + tracks[i].name + ".mp3";
+        const std::string started =
+            i + 1 < tracks.size() ? tmp + tracks[i + 1].name + ".mp3" : open;
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(finished) && fs::exists(started); }, 15s))
+            << tracks[i].name << " was not finished\n"
             << Listing(rip);
     }
     EXPECT_FALSE(fs::exists(tmp + "dud.mp3"));
-    const std::string open = tmp + next.back() + ".mp3";
 
     // Stop Ripping is the same row; the engine then records no more.
     ASSERT_TRUE(ChooseOption(kRipStream)) << "Stop Ripping could not be chosen";
