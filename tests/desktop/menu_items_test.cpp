@@ -879,8 +879,11 @@ INSTANTIATE_TEST_SUITE_P(Desktop, SearchJourney, testing::Bool(), Named);
 // the screen and "Save List" then writes the rows left; "Load List" reads a
 // list file into the window, one row for each of its songs.
 TEST_P(SearchJourney, PopUpItemsPlayRemoveSaveAndLoad) {
-    for (const char* name : {"alpha", "bravo", "charlie"})
-        ASSERT_FALSE(MakeMp3(desk_->DriveD(), name, 30, {"--resample", "8", "-b", "8"}).empty());
+    // Each song as long as the engine is to tell it apart by.
+    for (const auto& [name, seconds] :
+         std::vector<std::pair<std::string, double>>{{"alpha", 20}, {"bravo", 30}, {"charlie", 40}})
+        ASSERT_FALSE(
+            MakeMp3(desk_->DriveD(), name, seconds, {"--resample", "8", "-b", "8"}).empty());
     ASSERT_FALSE(desk_->MakeSong("x", "Band", "Ex").empty());
     std::string other =
         desk_->WritePlaylist("other.lst", {"D:\\charlie.mp3", "D:\\bravo.mp3", "C:\\music\\x.mp3",
@@ -901,6 +904,7 @@ TEST_P(SearchJourney, PopUpItemsPlayRemoveSaveAndLoad) {
     EXPECT_TRUE(WaitUntil([&] { return Bar() && Bar()->name == "bravo"; }, 20s))
         << (Bar() ? Bar()->name : "");
     EXPECT_TRUE(WaitUntil([&] { return EngineReply("*status info") == "playing"; }, 10s));
+    EXPECT_EQ(EngineReply("*playtime"), "00:30");
 
     ASSERT_TRUE(ChooseSearchItem(kRemove, RowsShown()[1]));
     ASSERT_TRUE(WaitRowsShown(2)) << RowsShown().size() << " rows shown";
@@ -947,4 +951,9 @@ TEST_P(SearchJourney, StopEndsAReadingEarly) {
     EXPECT_LT(lines.size(), static_cast<std::size_t>(kEntries));
     for (const std::string& line : lines)
         ASSERT_EQ(line.rfind("C:\\music\\song", 0), 0u) << line;
+    // The title counts the entries read: the rows saved.
+    std::string count = std::to_string(lines.size());
+    for (int digits = static_cast<int>(count.size()) - 3; digits > 0; digits -= 3)
+        count.insert(static_cast<std::size_t>(digits), ",");
+    EXPECT_EQ(SearchTitle(), "C:\\music\\long.lst - " + count + " Entries Listed");
 }
