@@ -262,12 +262,17 @@ void RipStream(HWND owner) {
     CopyText(ripState.ripTitleFilePrev, ripState.ripTitleFile);
     CopyText(ripState.ripTitleFile, (piece + TITLE_EXTENSION).c_str());
 
-    SendIgnoringReply(CMD_WRITE_TO_DISK + piece);
+    char reply[ENGINE_REPLY_MAX + 1] = {};
+    SendPlayerCommand((CMD_WRITE_TO_DISK + piece).c_str(), reply, sizeof reply);
     DosSleep(125);
     WinSetWindowText(appState.songInfoWindow.load(),
                      ("Ripping -> " + track + PIECE_EXTENSION).c_str());
+    // The engine has made the title file empty when it says "ok": a line in
+    // it now is a title that came during the wait, which the poll must see.
     std::string size;
-    if (FileSizeText(ripState.ripTitleFile, size))
+    if (std::strcmp(reply, "ok") == 0)
+        CopyText(ripState.ripTitleSize, "0");
+    else if (FileSizeText(ripState.ripTitleFile, size))
         CopyText(ripState.ripTitleSize, size.c_str());
 
     if (cuts > 0)
