@@ -145,7 +145,7 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
         t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
         if (!changed())
-            SleepInQt(self, realMs);
+            SleepInQt(self, realMs, seen);
         self.sleepMode.store(static_cast<int>(SleepMode::Awake));
         return;
     }

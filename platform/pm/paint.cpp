@@ -489,6 +489,14 @@ bool DrawOnSpace(HPS hps, const std::function<void(QPainter&, int)>& draw) {
     return ps && Draw(*ps, draw);
 }
 
+bool CopyOntoSpace(HPS hps, const QImage& source, const QRect& from, const POINTL& at) {
+    PresentationSpace* ps = Space(hps);
+    if (!ps)
+        return false;
+    QPoint topLeft(at.x, ps->widget->SurfaceHeight() - (at.y + from.height()));
+    return ps->widget->CopyIn(source, from, topLeft, ps->clip);
+}
+
 QImage SpaceSurface(HPS hps) {
     PresentationSpace* ps = Space(hps);
     if (!ps)

@@ -167,6 +167,26 @@ void PmWidget::EndDraw() {
     }
 }
 
+bool PmWidget::CopyIn(const QImage& source, const QRect& from, const QPoint& at,
+                      const QRect& clip) {
+    if (drawers_ > 0 || surface_.isNull() || source.format() != surface_.format() ||
+        !source.rect().contains(from))
+        return false;
+    QRect target = QRect(at, from.size()).intersected(surface_.rect());
+    if (clip.isValid())
+        target = target.intersected(clip);
+    if (target.isEmpty())
+        return true;
+    const auto rowBytes = static_cast<std::size_t>(target.width()) * 4;
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const uchar* in = source.constScanLine(from.y() + (y - at.y())) +
+                          static_cast<std::size_t>(from.x() + (target.x() - at.x())) * 4;
+        std::memcpy(surface_.scanLine(y) + static_cast<std::size_t>(target.x()) * 4, in, rowBytes);
+    }
+    update(target);
+    return true;
+}
+
 void PmWidget::paintEvent(QPaintEvent* event) {
     PaintNow();
     QPainter painter(this);
