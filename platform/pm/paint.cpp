@@ -128,8 +128,7 @@ BOOL CloseSpace(HPS hps, bool fromBeginPaint) {
             return FALSE;
         ps = g_spaces.Remove(hps);
     }
-    if (!fromBeginPaint)
-        ps->widget->update();
+    // Whatever was drawn has already been handed to Qt to show.
     return TRUE;
 }
 
