@@ -144,8 +144,11 @@ void WaitForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadlineM
         t_lastQtPump = std::chrono::steady_clock::now();
         t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
-        if (!changed())
+        if (!changed()) {
             SleepInQt(self, realMs, seen);
+            // Qt has just run: the loop need not pump it again at once.
+            t_lastQtPump = std::chrono::steady_clock::now();
+        }
         self.sleepMode.store(static_cast<int>(SleepMode::Awake));
         return;
     }

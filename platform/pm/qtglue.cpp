@@ -51,6 +51,13 @@ void StartQtIfMainThread(ThreadState& self) {
     if (!QCoreApplication::instance()) {
         if (gettid() != getpid())
             return;
+        // Without shared memory a flush is a copy over the X connection,
+        // which for the small parts this program redraws costs less than
+        // the round trip Qt makes before drawing again where it flushed
+        // through shared memory (a turning 20 x 20 picture 20 times a
+        // second). A user's own setting stands.
+        if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+            qputenv("QT_XCB_NO_MITSHM", "1");
         static int argc = 1;
         static char name[] = "tarvine";
         static char* argv[] = {name, nullptr};
