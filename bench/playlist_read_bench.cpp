@@ -1,17 +1,25 @@
 // Reading a 100,000-entry list file into the main playlist through the
-// reading thread (the fixed waits skipped on the stepped clock), against
-// reading and splitting the same file in a tight loop. Prints both times and
-// the resident memory the three lists grew by, per entry.
+// reading thread, into the lists of the program's own main window, shown on
+// the offscreen desktop; the fixed waits pass on the stepped clock. Beside
+// it, a plain read-and-split of the same file into two string vectors.
+// Prints the median and spread of the rounds, and the resident memory the
+// three lists take per entry above the file's own text.
+#include "bench/bench_stats.h"
 #include "core/app_state.h"
-#include "core/path_helpers.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/pm/controls.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/testdesk.h"
 #include "playlist/list_read.h"
 #include "resources/mp3dlg.h"
-#include "tags/song_texts.h"
+#include "resources/program_resources.h"
+#include "tests/support/sleep_stepper.h"
+#include "ui/controls/spiral.h"
+#include "ui/controls/three_d.h"
+#include "ui/main/main_window.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,13 +33,25 @@
 namespace {
 
 constexpr int kEntries = 100000;
+constexpr int kRounds = 7;
 
-MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+PFNWP g_mainClientProc = nullptr;
+PFNWP g_playlistProc = nullptr;
+int g_playlistPaints = 0;
+
+MRESULT EXPENTRY CountingPlaylistProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT)
+        ++g_playlistPaints;
+    return g_playlistProc(hwnd, msg, mp1, mp2);
+}
+
+// The list-loaded command ends a round here instead of starting playback.
+MRESULT EXPENTRY BenchClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == IDM_LIST_LOADED) {
         WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
         return nullptr;
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return g_mainClientProc(hwnd, msg, mp1, mp2);
 }
 
 long ResidentKb() {
@@ -43,79 +63,168 @@ long ResidentKb() {
     return 0;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// Read every line, cut its line end, keep it and the name behind its last
+// backslash.
+void PlainReadAndSplit(const std::string& hostPath, std::vector<std::string>& paths,
+                       std::vector<std::string>& names) {
+    paths.clear();
+    names.clear();
+    std::FILE* file = std::fopen(hostPath.c_str(), "r");
+    if (!file)
+        return;
+    char line[262];
+    while (std::fgets(line, sizeof line, file)) {
+        std::size_t length = std::strcspn(line, "\r\n");
+        line[length] = '\0';
+        if (length == 0)
+            continue;
+        const char* slash = std::strrchr(line, '\\');
+        paths.emplace_back(line, length);
+        names.emplace_back(slash ? slash + 1 : line);
+    }
+    std::fclose(file);
+}
+
+void InsertAtEnd(HWND list, const char* text) {
+    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(LIT_END)),
+               MPFROMP(const_cast<char*>(text)));
+}
+
+LONG ItemCount(HWND list) {
+    return LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
+}
+
+void PrintSpread(const char* name, const std::vector<double>& seconds) {
+    Spread s = SpreadOf(seconds);
+    std::printf("%-38s %.3f s (%.3f-%.3f), %.2f us per entry\n", name, s.median, s.low, s.high,
+                s.median * 1e6 / kEntries);
 }
 
 } // namespace
 
 int main() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string root = (std::filesystem::temp_directory_path() / "tarvine_list_bench").string();
-    std::filesystem::create_directories(root);
+    char base[] = "/tmp/tarvine-list-bench-XXXXXX";
+    if (!mkdtemp(base))
+        return 1;
+    const std::string root = base;
+    std::filesystem::create_directories(root + "/runtime");
+    std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    const std::string hostList = root + "/big.lst";
     {
-        std::ofstream out(root + "/big.lst", std::ios::binary);
+        std::ofstream out(hostList, std::ios::binary);
         for (int i = 0; i < kEntries; ++i)
             out << "D:\\music\\artist " << i % 97 << "\\album\\track   " << i << ".mp3\r\n";
     }
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(hostList));
     SetDriveMap({DriveMapping{'D', root, "", ""}});
 
-    // Baseline: read, split and title every line, nothing else.
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> titles;
-    if (std::FILE* file = FileOpen("D:\\big.lst", "r")) {
-        char line[261];
-        while (std::fgets(line, sizeof line, file)) {
-            std::size_t length = std::strlen(line);
-            if (length && line[length - 1] == '\n')
-                line[length - 1] = '\0';
-            if (IsPlayableEntry(line))
-                titles.push_back(AppendedEntryTitle(line));
-        }
-        std::fclose(file);
-    }
-    double loop = Seconds(std::chrono::steady_clock::now() - start);
-
+    // The main window as the program makes it, shown.
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    WinRegisterClass(hab, "BenchClient", ClientProc, 0, 0);
-    HWND client = WinCreateWindow(HWND_DESKTOP, "BenchClient", "", 0, 0, 0, 300, 200, NULLHANDLE,
-                                  HWND_TOP, 1, nullptr, nullptr);
-    auto list = [&](ULONG id) {
-        return WinCreateWindow(client, WC_LISTBOX, "", 0, 0, 0, 100, 100, client, HWND_TOP, id,
-                               nullptr, nullptr);
-    };
-    appState.mainClient = client;
-    appState.playlistBox = list(ID_PLAYLIST);
-    appState.pathStore = list(ID_PATH_STORE);
-    appState.titleStore = list(ID_TITLE_STORE);
+    RegisterProgramResources();
+    Register3DControls(hab);
+    RegisterSpiralClass(hab);
+    WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0);
+    ULONG flags = FCF_SIZEBORDER;
+    HWND client = NULLHANDLE;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
+                                    ID_MAIN_FRAME, &client);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 960, 560, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    g_mainClientProc = WinSubclassWindow(client, BenchClientProc);
+    g_playlistProc = WinSubclassWindow(appState.playlistBox.load(), CountingPlaylistProc);
+    TestPump();
+    bool shown = true;
+    for (HWND list : {appState.playlistBox.load(), appState.pathStore.load(),
+                      appState.titleStore.load(), frame})
+        shown = shown && WinIsWindowVisible(list) == (list != appState.pathStore.load() &&
+                                                      list != appState.titleStore.load());
+
     ClockUseStepped();
-    long before = ResidentKb();
-    start = std::chrono::steady_clock::now();
-    StartListRead("D:\\big.lst");
-    QMSG qmsg;
-    for (;;) {
-        if (ClockSleeperCount() > 0)
-            ClockAdvance(500);
-        if (WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_REMOVE)) {
-            if (qmsg.msg == WM_QUIT)
-                break;
-            WinDispatchMsg(hab, &qmsg);
+    g_playlistPaints = 0;
+    std::vector<double> readTimes;
+    long readKb = 0;
+    LONG counts[3] = {0, 0, 0};
+    {
+        SleepStepper stepper(500);
+        for (int round = 0; round < kRounds; ++round) {
+            appState.firstListLoaded = 0;
+            long before = ResidentKb();
+            auto start = std::chrono::steady_clock::now();
+            StartListRead("D:\\big.lst");
+            QMSG qmsg;
+            while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+                WinDispatchMsg(hab, &qmsg);
+            readTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+            if (round == 0)
+                readKb = ResidentKb() - before;
+            counts[0] = ItemCount(appState.playlistBox.load());
+            counts[1] = ItemCount(appState.pathStore.load());
+            counts[2] = ItemCount(appState.titleStore.load());
         }
     }
-    double read = Seconds(std::chrono::steady_clock::now() - start);
-    long after = ResidentKb();
-    LONG count =
-        LONGFROMMR(WinSendMsg(appState.pathStore.load(), LM_QUERYITEMCOUNT, nullptr, nullptr));
-    std::printf("entries read into the playlist: %ld (tight loop: %zu)\n", static_cast<long>(count),
-                titles.size());
-    std::printf("reading thread into three lists: %.3f s (%.2f us per entry)\n", read,
-                read * 1e6 / kEntries);
-    std::printf("tight read-and-split loop:       %.3f s (%.2f us per entry)\n", loop,
-                loop * 1e6 / kEntries);
-    std::printf("resident memory of the lists:    %ld kB (%.0f bytes per entry)\n", after - before,
-                (after - before) * 1024.0 / kEntries);
-    WinDestroyWindow(client);
+
+    int readPaints = g_playlistPaints;
+
+    // The reference, while the lists still hold their items: memory of its
+    // first round, time of every round.
+    std::vector<double> plainTimes;
+    std::vector<std::string> paths, names;
+    long plainBefore = ResidentKb();
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        PlainReadAndSplit(hostList, paths, names);
+        plainTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    }
+    long plainKb = ResidentKb() - plainBefore;
+    std::size_t plainCount = paths.size();
+    paths.clear();
+    paths.shrink_to_fit();
+    names.clear();
+    names.shrink_to_fit();
+
+    // The same insertions made on the window's own thread (direct calls, no
+    // thread in between), from texts made beforehand.
+    std::vector<double> directTimes;
+    {
+        std::vector<std::string> texts, titles;
+        PlainReadAndSplit(hostList, texts, titles);
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            for (HWND list : {appState.playlistBox.load(), appState.pathStore.load(),
+                              appState.titleStore.load()})
+                WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                InsertAtEnd(appState.pathStore.load(), texts[i].c_str());
+                InsertAtEnd(appState.titleStore.load(), titles[i].c_str());
+                InsertAtEnd(appState.playlistBox.load(), "");
+            }
+            directTimes.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        }
+    }
+
+    std::printf("%d entries, %.0f bytes of text per entry; %d rounds; playlist %s\n", kEntries,
+                fileBytes / kEntries, kRounds, shown ? "shown, stores hidden" : "NOT SHOWN");
+    std::printf("entries read into the three lists: %ld %ld %ld (plain read: %zu)\n",
+                static_cast<long>(counts[0]), static_cast<long>(counts[1]),
+                static_cast<long>(counts[2]), plainCount);
+    PrintSpread("reading thread into the main window:", readTimes);
+    std::printf("  rounds:");
+    for (double seconds : readTimes)
+        std::printf(" %.3f", seconds);
+    std::printf("\n");
+    std::printf("  playlist painted %.1f times a round\n",
+                static_cast<double>(readPaints) / kRounds);
+    PrintSpread("the insertions on the window's thread:", directTimes);
+    PrintSpread("plain read-and-split:", plainTimes);
+    std::printf("resident memory, three lists:   %6ld kB, %4.0f B per entry, %4.0f B above the "
+                "text\n",
+                readKb, readKb * 1024.0 / kEntries, (readKb * 1024.0 - fileBytes) / kEntries);
+    std::printf("resident memory, plain vectors: %6ld kB, %4.0f B per entry, %4.0f B above the "
+                "text\n",
+                plainKb, plainKb * 1024.0 / kEntries, (plainKb * 1024.0 - fileBytes) / kEntries);
+    WinDestroyWindow(frame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     std::filesystem::remove_all(root);

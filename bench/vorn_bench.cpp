@@ -1,9 +1,12 @@
-// CPU time of vorn.exe playing a 5-minute 320 kbit/s file into its unpaced
-// null output, against mpg123 playing the same file into its dummy output,
-// in one run. Prints both (median of three) and their ratio.
+// CPU time of vorn.exe playing a 5-minute 320 kbit/s pink-noise file into its
+// unpaced null output, against mpg123 playing the same file into its dummy
+// output, in one run, rounds interleaved. Prints the median and spread of
+// each and the ratio of the medians.
+#include "bench/bench_stats.h"
 #include "platform/dos/pipe.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +28,7 @@ extern char** environ;
 namespace {
 
 constexpr int kSeconds = 300;
+constexpr int kRounds = 7;
 
 std::string Send(const std::string& command) {
     char reply[2048];
@@ -97,15 +101,25 @@ bool MakeFile(const std::string& directory, std::string& mp3) {
     put(16, 4), put(1, 2), put(2, 2), put(44100, 4), put(44100 * 4, 4), put(4, 2), put(16, 2);
     out.write("data", 4);
     put(frames * 4, 4);
-    // Music-like enough for the encoder: two tones and some noise.
+    // Pink noise (equal power per octave), as hard for the encoder as dense
+    // music: each channel sums white sources, source k drawn anew every 2^k
+    // samples.
     std::mt19937 random(1);
-    std::uniform_int_distribution<int> noise(-2000, 2000);
+    std::uniform_int_distribution<int> white(-2000, 2000);
+    constexpr int kSources = 12;
+    std::array<std::array<int, kSources>, 2> sources{};
+    std::array<int, 2> sums{};
     for (std::uint32_t i = 0; i < frames; ++i) {
-        double t = i / 44100.0;
-        int left = static_cast<int>(9000 * std::sin(2 * M_PI * 220 * t) + noise(random));
-        int right = static_cast<int>(9000 * std::sin(2 * M_PI * 330 * t) + noise(random));
-        put(static_cast<std::uint16_t>(left), 2);
-        put(static_cast<std::uint16_t>(right), 2);
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int k = 0; k < kSources; ++k) {
+                if (i % (1u << k) != 0)
+                    break;
+                int fresh = white(random);
+                sums[channel] += fresh - sources[channel][k];
+                sources[channel][k] = fresh;
+            }
+            put(static_cast<std::uint16_t>(sums[channel] + white(random)), 2);
+        }
     }
     out.close();
     pid_t lame = Spawn({"lame", "--quiet", "-b", "320", "-q", "7", wav, mp3}, true);
@@ -138,11 +152,6 @@ double Mpg123Cpu(const std::string& mp3) {
     return player > 0 ? WaitCpu(player) : -1;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -160,19 +169,23 @@ int main() {
         return 1;
     }
     std::vector<double> engine, reference;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kRounds; ++run) {
         engine.push_back(EngineCpu(mp3));
         reference.push_back(Mpg123Cpu(mp3));
     }
     std::filesystem::remove_all(directory);
-    double ours = Median(engine), theirs = Median(reference);
-    if (ours <= 0 || theirs <= 0) {
-        std::fprintf(stderr, "vorn_bench: a player failed (%.3f, %.3f)\n", ours, theirs);
+    if (*std::min_element(engine.begin(), engine.end()) <= 0 ||
+        *std::min_element(reference.begin(), reference.end()) <= 0) {
+        std::fprintf(stderr, "vorn_bench: a player failed\n");
         return 1;
     }
-    std::printf("5 min, 320 kbit/s, CPU seconds (median of 3)\n");
-    std::printf("  vorn.exe -o null       %.3f\n", ours);
-    std::printf("  mpg123 -o dummy        %.3f\n", theirs);
-    std::printf("  ratio vorn / mpg123    %.2f\n", ours / theirs);
+    Spread ours = SpreadOf(engine), theirs = SpreadOf(reference);
+    std::printf("5 min of pink noise, 320 kbit/s, CPU seconds per process, median (min-max) of "
+                "%d rounds\n",
+                kRounds);
+    std::printf("  vorn.exe -o null       %.3f (%.3f-%.3f)\n", ours.median, ours.low, ours.high);
+    std::printf("  mpg123 -o dummy        %.3f (%.3f-%.3f)\n", theirs.median, theirs.low,
+                theirs.high);
+    std::printf("  ratio vorn / mpg123    %.2f\n", ours.median / theirs.median);
     return 0;
 }

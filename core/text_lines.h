@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class LineRead {
     End,     // nothing more in the stream
@@ -20,3 +21,22 @@ enum class LineRead {
 // counted down), so a file that grows while it is read still comes to an end.
 LineRead ReadTextLine(std::FILE* file, std::string& line, std::size_t limit,
                       std::uint64_t* budget = nullptr);
+
+// Lines of a stream taken a block at a time: the same lines as ReadTextLine
+// above, in a fraction of its calls. The stream is read ahead by up to a
+// block, so nothing else may read it meanwhile. With a budget, at most that
+// many characters are taken from the stream (counted down as blocks are read).
+struct TextLineReader {
+    explicit TextLineReader(std::FILE* stream, std::uint64_t* streamBudget = nullptr,
+                            std::size_t blockSize = 16384)
+        : file(stream), budget(streamBudget), block(blockSize) {}
+
+    std::FILE* file{nullptr};
+    std::uint64_t* budget{nullptr};
+    std::vector<char> block;
+    std::size_t at{0};  // next character in block
+    std::size_t end{0}; // characters in block
+};
+
+// Reads the next line as ReadTextLine(FILE*) does.
+LineRead ReadTextLine(TextLineReader& reader, std::string& line, std::size_t limit);

@@ -63,7 +63,8 @@ void EmptyLists() {
 // the file was read to that end.
 bool ReadLines(std::FILE* file, std::uint64_t length, ListFileForm form) {
     std::string line;
-    for (LineRead read; (read = ReadTextLine(file, line, kLineMax, &length)) != LineRead::End;) {
+    TextLineReader reader(file, &length);
+    for (LineRead read; (read = ReadTextLine(reader, line, kLineMax)) != LineRead::End;) {
         // A longer line or one with a zero byte names no entry; no piece of
         // it is taken.
         std::string entry = ListLineEntry(form, read, line);

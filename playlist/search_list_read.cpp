@@ -60,8 +60,9 @@ bool InsertSorted(HWND list, const std::string& row) {
 ULONG ReadRows(std::FILE* file, std::uint64_t length, ListFileForm form, HWND frame, HWND list) {
     ULONG count = 0;
     std::string line;
+    TextLineReader reader(file, &length);
     while (!SearchStop.load()) {
-        LineRead read = ReadTextLine(file, line, kLineMax, &length);
+        LineRead read = ReadTextLine(reader, line, kLineMax);
         if (read == LineRead::End)
             break;
         std::string entry = ListLineEntry(form, read, line);

@@ -1,6 +1,6 @@
-// Decoding files (scanned first for their exact length) and streams (through
-// libmpg123's feed interface), with the software volume applied by the
-// decoder.
+// Decoding files (their exact length from the Xing/Info header where it fits
+// the file, else from a scan of every frame) and streams (through libmpg123's feed interface), with
+// the software volume applied by the decoder.
 #include "vorn/player.h"
 
 #include "platform/dos/drives.h"
@@ -13,6 +13,10 @@
 #include <mpg123.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -84,6 +88,58 @@ void PublishStopped(Playback& play) {
         play.engine.playing = false;
 }
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+
+// Whether the Xing/Info header in the file's first frame gives its length:
+// it counts both frames and bytes, and the bytes it counts are those of the
+// file between its ID3v2 and ID3v1 tags, so a file cut short, grown or
+// otherwise changed since it was written is scanned instead. A scan reads the
+// whole file once more before it plays.
+bool TagGivesLength(const std::string& hostPath, long long fileBytes) {
+    constexpr long kSlackBytes = 256;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(hostPath.c_str(), "rbe"));
+    std::array<unsigned char, 512> head{};
+    if (!file || std::fread(head.data(), 1, 10, file.get()) != 10)
+        return false;
+    long long start = 0;
+    if (head[0] == 'I' && head[1] == 'D' && head[2] == '3') {
+        if ((head[6] | head[7] | head[8] | head[9]) & 0x80)
+            return false;
+        start = 10 + (head[6] << 21 | head[7] << 14 | head[8] << 7 | head[9]) +
+                ((head[5] & 0x10) ? 10 : 0); // a footer
+    }
+    std::array<unsigned char, 3> tail{};
+    long long end = fileBytes;
+    if (fileBytes >= start + 128 && std::fseek(file.get(), -128, SEEK_END) == 0 &&
+        std::fread(tail.data(), 1, tail.size(), file.get()) == tail.size() && tail[0] == 'T' &&
+        tail[1] == 'A' && tail[2] == 'G')
+        end -= 128;
+    if (start >= end || std::fseek(file.get(), start, SEEK_SET) != 0)
+        return false;
+    std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
+    // Behind the frame header, its checksum and the side information.
+    constexpr std::size_t kLatestHeader = 4 + 2 + 32;
+    for (std::size_t at = 4; at <= kLatestHeader && at + 16 <= got; ++at) {
+        bool xing =
+            std::memcmp(&head[at], "Xing", 4) == 0 || std::memcmp(&head[at], "Info", 4) == 0;
+        if (!xing)
+            continue;
+        constexpr std::uint32_t kFramesAndBytes = 0x3;
+        if ((BigEndian32(&head[at + 4]) & kFramesAndBytes) != kFramesAndBytes)
+            return false;
+        long long counted = BigEndian32(&head[at + 12]);
+        return std::llabs(end - start - counted) <= kSlackBytes;
+    }
+    return false;
+}
+
 long AverageKbps(const std::string& hostPath, long seconds) {
     struct stat info {};
     if (seconds <= 0 || stat(hostPath.c_str(), &info) != 0)
@@ -105,8 +161,8 @@ void PlayFile(Engine& engine, Output& output, std::uint64_t serial, const std::s
     }
     Decoder decoder = NewDecoder(false);
     Playback play{engine, output, serial, decoder.get()};
-    if (!decoder || mpg123_open(play.decoder, hostPath.c_str()) != MPG123_OK ||
-        mpg123_scan(play.decoder) != MPG123_OK || !ReadFormat(play)) {
+    if (!decoder || mpg123_open(play.decoder, hostPath.c_str()) != MPG123_OK || !ReadFormat(play) ||
+        (!TagGivesLength(hostPath, fileStatus.st_size) && mpg123_scan(play.decoder) != MPG123_OK)) {
         VORN_LOG(1, "cannot play %s", hostPath.c_str());
         return;
     }

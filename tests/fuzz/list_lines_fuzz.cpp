@@ -37,6 +37,23 @@ Lines Split(std::string_view bytes, std::size_t limit) {
     return lines;
 }
 
+// The same through a block reader whose small blocks cut lines and CR LF
+// pairs anywhere.
+Lines ReadInBlocks(std::string_view bytes, std::size_t limit, std::uint64_t* budget,
+                   std::size_t blockSize) {
+    Lines lines;
+    std::string line;
+    std::string copy(bytes);
+    std::unique_ptr<std::FILE, FileCloser> file(
+        copy.empty() ? nullptr : fmemopen(copy.data(), copy.size(), "rb"));
+    TextLineReader reader(file.get(), budget, blockSize);
+    for (LineRead read; (read = ReadTextLine(reader, line, limit)) != LineRead::End;) {
+        FUZZ_CHECK(lines.size() <= bytes.size());
+        lines.emplace_back(read, line);
+    }
+    return lines;
+}
+
 Lines Read(std::string_view bytes, std::size_t limit, std::uint64_t* budget) {
     Lines lines;
     std::string line;
@@ -67,5 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Lines budgeted = Read(bytes, limit, &left);
     FUZZ_CHECK(budgeted == Split(bytes.substr(0, budget), limit));
     FUZZ_CHECK(left <= budget);
+
+    std::size_t blockSize = 1 + bytes.size() % 8;
+    for (std::size_t size : {blockSize, std::size_t{16384}}) {
+        FUZZ_CHECK(ReadInBlocks(bytes, limit, nullptr, size) == Split(bytes, limit));
+        left = budget;
+        FUZZ_CHECK(ReadInBlocks(bytes, limit, &left, size) ==
+                   Split(bytes.substr(0, budget), limit));
+        FUZZ_CHECK(left <= budget);
+    }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,34 +52,92 @@ struct Engine : testing::Test {
     }
 };
 
+// "mm:ss" as seconds; -1 for anything else.
+long SecondsOf(const std::string& playTime) {
+    unsigned minutes = 0, seconds = 0;
+    char extra = 0;
+    if (std::sscanf(playTime.c_str(), "%u:%u%c", &minutes, &seconds, &extra) != 2)
+        return -1;
+    return static_cast<long>(minutes * 60 + seconds);
+}
+
 TEST_F(Engine, PlayTimeIsExactToTheSecond) {
     struct Case {
         const char* name;
         double seconds;
         std::vector<std::string> lame;
         Sound sound;
-        const char* playTime;
+        double kept;          // the share of the file's bytes left in it
+        const char* playTime; // null: what its frames hold, as decoded here
     };
     // The VBR file has no Xing/LAME header (-t): only a scan of the whole file
-    // gives its length, its first frame's bit rate says nothing.
+    // gives its length, its first frame's bit rate says nothing. The tagged
+    // VBR file's header gives it. The files cut short keep their header, which
+    // still speaks of 65 s.
     const Case cases[] = {
-        {"short", 3, {"-b", "128"}, Sound::Sine, "00:03"},
-        {"long", 65, {"-b", "128"}, Sound::Sine, "01:05"},
-        {"vbr", 65, {"-V", "0", "-t"}, Sound::SineThenNoise, "01:05"},
+        {"short", 3, {"-b", "128"}, Sound::Sine, 1, "00:03"},
+        {"long", 65, {"-b", "128"}, Sound::Sine, 1, "01:05"},
+        {"vbr", 65, {"-V", "0", "-t"}, Sound::SineThenNoise, 1, "01:05"},
+        {"vbr tagged", 65, {"-V", "0"}, Sound::SineThenNoise, 1, "01:05"},
+        {"cut short", 65, {"-b", "128"}, Sound::Sine, 0.4, nullptr},
+        {"vbr cut short", 65, {"-V", "0"}, Sound::SineThenNoise, 0.4, nullptr},
     };
     Start();
     for (const Case& c : cases) {
         std::string path = Mp3(c.name, c.seconds, c.lame, c.sound);
+        auto size = static_cast<double>(std::filesystem::file_size(path));
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size * c.kept));
         // The program sends OS/2 paths.
         std::string os2Path = PathFromHost(path);
         ASSERT_FALSE(os2Path.empty());
         EXPECT_EQ(Send("*shout " + os2Path), "ok");
         EXPECT_TRUE(WaitForReply(
             "*playtime", [](const std::string& r) { return !r.empty(); }, 5000));
-        EXPECT_EQ(Send("*playtime"), c.playTime) << c.name;
+        std::string playTime = Send("*playtime");
+        if (c.playTime) {
+            EXPECT_EQ(playTime, c.playTime) << c.name;
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        double decoded = static_cast<double>(DecodedSamples(bytes)) / 44100;
+        EXPECT_LT(decoded, 0.5 * c.seconds) << c.name;
+        EXPECT_NEAR(static_cast<double>(SecondsOf(playTime)), decoded, 1.0)
+            << c.name << ": " << playTime;
     }
     EXPECT_EQ(Send("*stop "), "ok");
     EXPECT_EQ(Send("*playtime"), "");
+}
+
+// Bytes the process has read so far, from /proc/PID/io; -1 when unknown.
+long long BytesRead(pid_t pid) {
+    std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+    if (!io)
+        return -1;
+    long long bytes = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, io))
+        if (std::sscanf(line, "rchar: %lld", &bytes) == 1)
+            break;
+    std::fclose(io);
+    return bytes;
+}
+
+// A file whose LAME tag gives its length is not read through to learn it:
+// when its play time is known, the engine has read little of it.
+TEST_F(Engine, ATaggedFileStartsWithoutBeingReadThrough) {
+    Start();
+    std::string path = Mp3("tagged", 60, {"-b", "320"});
+    long long size = static_cast<long long>(std::filesystem::file_size(path));
+    long long before = BytesRead(engine.pid);
+    ASSERT_GE(before, 0);
+    ASSERT_EQ(Send("*shout " + PathFromHost(path)), "ok");
+    ASSERT_TRUE(WaitForReply(
+        "*playtime", [](const std::string& r) { return !r.empty(); }, 5000));
+    long long read = BytesRead(engine.pid) - before;
+    EXPECT_EQ(Send("*stop "), "ok");
+    EXPECT_EQ(Send("*playtime"), "");
+    EXPECT_LT(read, size / 4) << "read " << read << " of " << size << " bytes";
 }
 
 TEST_F(Engine, RawRecordComesFromId3v2ThenId3v1) {
