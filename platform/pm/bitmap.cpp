@@ -19,6 +19,7 @@ namespace {
 struct Bitmap {
     QImage image;
     USHORT bitCount{24};
+    bool opaque{false}; // every pixel has full alpha
 };
 
 std::mutex g_lock;
@@ -32,6 +33,16 @@ USHORT BitCountOf(const QImage& image) {
             colours.insert(line[x]);
     }
     return colours.size() <= 16 ? 4 : colours.size() <= 256 ? 8 : 24;
+}
+
+bool Opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
 }
 
 bool SizeOf(HBITMAP hbm, LONG& cx, LONG& cy, USHORT& bits) {
@@ -73,14 +84,24 @@ bool Blit(HPS hps, const QImage& source, const QRect& from, const RECTL& to, LON
     if (!CompositionOf(rop, mode, invert) || to.xRight <= to.xLeft || to.yTop <= to.yBottom ||
         from.isEmpty())
         return false;
-    QImage part = source.copy(from).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (invert)
-        part.invertPixels();
+    // A part inside an image of the surface's format is drawn from where it
+    // lies (a timer that blits a frame each tick); anything else from a copy.
+    bool direct = !invert && source.format() == QImage::Format_ARGB32_Premultiplied &&
+                  source.rect().contains(from);
+    QImage part;
+    if (!direct) {
+        part = source.copy(from).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (invert)
+            part.invertPixels();
+    }
     return DrawOnSpace(hps, [&](QPainter& p, int height) {
         p.setCompositionMode(mode);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(to.xLeft, height - to.yTop, to.xRight - to.xLeft, to.yTop - to.yBottom),
-                    part);
+        QRect target(to.xLeft, height - to.yTop, to.xRight - to.xLeft, to.yTop - to.yBottom);
+        if (direct)
+            p.drawImage(target, source, from);
+        else
+            p.drawImage(target, part);
     });
 }
 
@@ -109,6 +130,9 @@ HBITMAP GpiLoadBitmap(HPS, HMODULE, ULONG id, LONG cx, LONG cy) {
     b->bitCount = BitCountOf(b->image);
     if (cx > 0 && cy > 0)
         b->image = BitmapResourceImage(id, cx, cy);
+    // Kept as the surfaces are, so a blit draws it without converting.
+    b->image = b->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    b->opaque = Opaque(b->image);
     std::lock_guard guard(g_lock);
     return g_bitmaps.Add(std::move(b));
 }
@@ -182,11 +206,24 @@ BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* source, const POINTL* dest
 }
 
 LONG GpiWCBitBlt(HPS target, HBITMAP source, LONG count, const POINTL* points, LONG rop, ULONG) {
-    QImage image = BitmapImage(source);
+    QImage image;
+    bool opaque = false;
+    {
+        std::lock_guard guard(g_lock);
+        if (Bitmap* b = g_bitmaps.Find(source)) {
+            image = b->image;
+            opaque = b->opaque;
+        }
+    }
     if (image.isNull() || !points || count < 3)
         return GPI_ERROR;
     RECTL to{points[0].x, points[0].y, points[1].x, points[1].y};
     QRect from = SourceRect(count, points, image.height()).intersected(image.rect());
+    // An opaque part copied at its own size needs no painter.
+    if (rop == ROP_SRCCOPY && opaque && !from.isEmpty() && to.xRight - to.xLeft == from.width() &&
+        to.yTop - to.yBottom == from.height() &&
+        CopyOntoSpace(target, image, from, POINTL{to.xLeft, to.yBottom}))
+        return GPI_OK;
     return Blit(target, image, from, to, rop) ? GPI_OK : GPI_ERROR;
 }
 

@@ -15,6 +15,10 @@ class QPainter;
 // paint.cpp: runs draw(painter, surfaceHeight) on a space of the calling
 // thread, clipped as the space is; false for another thread's or no space.
 bool DrawOnSpace(HPS hps, const std::function<void(QPainter&, int)>& draw);
+// Copies the part `from` (Qt coordinates) of an opaque image to the PM
+// point `at` of a space of the calling thread, clipped as the space is,
+// without a painter; false when it cannot (the caller then draws it).
+bool CopyOntoSpace(HPS hps, const QImage& source, const QRect& from, const POINTL& at);
 // A copy of the picture under a space of the calling thread (null if none).
 QImage SpaceSurface(HPS hps);
 // The RGB value of a colour in the space (CLR_ indices, RGB mode).

@@ -219,8 +219,11 @@ void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadline
         t_lastQtPump = FrameClockNow();
         t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
-        if (!changed())
-            SleepInQt(self, realMs);
+        if (!changed()) {
+            SleepInQt(self, realMs, seen);
+            // Qt has just run: the loop need not pump it again at once.
+            t_lastQtPump = std::chrono::steady_clock::now();
+        }
         self.sleepMode.store(static_cast<int>(SleepMode::Awake));
         return;
     }

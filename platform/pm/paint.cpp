@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,9 +29,11 @@ struct PresentationSpace {
     LONG color{CLR_DEFAULT};
     LONG backColor{CLR_DEFAULT};
     POINTL position;
-    QFont font;
-    LONG foregroundRgb{0x000000}; // the window's colours for CLR_DEFAULT
-    LONG backgroundRgb{0xFFFFFF};
+    // The window's font and its colours for CLR_DEFAULT, looked up when
+    // first needed: a space that only copies a picture needs none of them.
+    std::optional<QFont> font;
+    std::optional<LONG> foregroundRgb;
+    std::optional<LONG> backgroundRgb;
 };
 
 std::mutex g_spacesLock;
@@ -48,9 +51,26 @@ PresentationSpace* Space(HPS hps) {
     return ps && ps->thread == Self() ? ps : nullptr;
 }
 
-LONG ToRgb(const PresentationSpace& ps, LONG color, bool foreground) {
+const QFont& FontOf(PresentationSpace& ps) {
+    if (!ps.font)
+        ps.font = WindowFont(ps.hwnd);
+    return *ps.font;
+}
+
+LONG WindowRgb(PresentationSpace& ps, bool foreground) {
+    if (foreground) {
+        if (!ps.foregroundRgb)
+            ps.foregroundRgb = WindowColor(ps.hwnd, PP_FOREGROUNDCOLOR, 0x000000);
+        return *ps.foregroundRgb;
+    }
+    if (!ps.backgroundRgb)
+        ps.backgroundRgb = WindowColor(ps.hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
+    return *ps.backgroundRgb;
+}
+
+LONG ToRgb(PresentationSpace& ps, LONG color, bool foreground) {
     if (color == CLR_DEFAULT)
-        return foreground ? ps.foregroundRgb : ps.backgroundRgb;
+        return WindowRgb(ps, foreground);
     if (color == CLR_WHITE)
         return 0xFFFFFF;
     if (color == CLR_BLACK)
@@ -59,10 +79,10 @@ LONG ToRgb(const PresentationSpace& ps, LONG color, bool foreground) {
     if (ps.rgb && color >= 0)
         return color & 0xFFFFFF;
     if (color == CLR_BACKGROUND)
-        return ps.backgroundRgb;
+        return WindowRgb(ps, false);
     if (color >= 0 && color < static_cast<LONG>(kDefaultTable.size()))
         return kDefaultTable[static_cast<std::size_t>(color)];
-    return foreground ? ps.foregroundRgb : ps.backgroundRgb;
+    return WindowRgb(ps, foreground);
 }
 
 QColor ToQColor(LONG rgb) {
@@ -77,7 +97,6 @@ template <typename F> bool Draw(PresentationSpace& ps, F&& draw) {
     painter->save();
     if (ps.clip.isValid())
         painter->setClipRect(ps.clip);
-    painter->setFont(ps.font);
     draw(*painter, ps.widget->SurfaceHeight());
     painter->restore();
     ps.widget->EndDraw();
@@ -100,9 +119,6 @@ HPS OpenSpace(HWND hwnd, bool fromBeginPaint, PRECTL bounds) {
     ps->widget = widget;
     ps->thread = Self();
     ps->fromBeginPaint = fromBeginPaint;
-    ps->font = WindowFont(hwnd);
-    ps->foregroundRgb = WindowColor(hwnd, PP_FOREGROUNDCOLOR, 0x000000);
-    ps->backgroundRgb = WindowColor(hwnd, PP_BACKGROUNDCOLOR, 0xFFFFFF);
     int height = widget->SurfaceHeight();
     if (fromBeginPaint) {
         QRect invalid = widget->TakeInvalid().boundingRect();
@@ -128,8 +144,7 @@ BOOL CloseSpace(HPS hps, bool fromBeginPaint) {
             return FALSE;
         ps = g_spaces.Remove(hps);
     }
-    if (!fromBeginPaint)
-        ps->widget->update();
+    // Whatever was drawn has already been handed to Qt to show.
     return TRUE;
 }
 
@@ -337,11 +352,13 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, PCSZ text) {
         return GPI_ERROR;
     QString shown = TextToQString(std::string_view(text, static_cast<std::size_t>(count)));
     QColor pen = ToQColor(ToRgb(*ps, ps->color, true));
+    const QFont& font = FontOf(*ps);
     Draw(*ps, [&](QPainter& p, int height) {
+        p.setFont(font);
         p.setPen(pen);
         p.drawText(point->x, height - 1 - point->y, shown);
     });
-    ps->position = POINTL{point->x + QFontMetrics(ps->font).horizontalAdvance(shown), point->y};
+    ps->position = POINTL{point->x + QFontMetrics(font).horizontalAdvance(shown), point->y};
     return GPI_OK;
 }
 
@@ -349,9 +366,9 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics) {
     PresentationSpace* ps = Space(hps);
     if (!ps || !metrics || size <= 0)
         return FALSE;
-    QFontMetrics fm(ps->font);
+    QFontMetrics fm(FontOf(*ps));
     FONTMETRICS m;
-    QByteArray family = ps->font.family().toUtf8();
+    QByteArray family = FontOf(*ps).family().toUtf8();
     std::strncpy(m.szFamilyname, family.constData(), sizeof m.szFamilyname - 1);
     std::strncpy(m.szFacename, family.constData(), sizeof m.szFacename - 1);
     m.lMaxAscender = fm.ascent();
@@ -361,12 +378,12 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics) {
     m.lXHeight = fm.xHeight();
     m.lMaxBaselineExt = fm.height();
     m.lExternalLeading = fm.leading();
-    m.lInternalLeading = std::max(0, fm.height() - ps->font.pixelSize());
+    m.lInternalLeading = std::max(0, fm.height() - FontOf(*ps).pixelSize());
     m.lEmHeight = fm.height() - m.lInternalLeading;
     m.lAveCharWidth = fm.averageCharWidth();
     m.lMaxCharInc = fm.maxWidth();
     m.lEmInc = fm.horizontalAdvance(QChar('M'));
-    m.sNominalPointSize = static_cast<SHORT>(ps->font.pointSize() * 10);
+    m.sNominalPointSize = static_cast<SHORT>(FontOf(*ps).pointSize() * 10);
     std::memcpy(metrics, &m, std::min<std::size_t>(sizeof m, static_cast<std::size_t>(size)));
     return TRUE;
 }
@@ -376,7 +393,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, PPOINTL po
     if (!ps || count < 0 || (count > 0 && !text) || pointCount < 0 || pointCount > TXTBOX_COUNT ||
         (pointCount > 0 && !points))
         return FALSE;
-    QFontMetrics fm(ps->font);
+    QFontMetrics fm(FontOf(*ps));
     QString shown =
         count ? TextToQString(std::string_view(text, static_cast<std::size_t>(count))) : QString();
     LONG width = fm.horizontalAdvance(shown);
@@ -440,7 +457,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, L
         return 0;
     std::string_view bytes = count < 0 ? std::string_view(text)
                                        : std::string_view(text, static_cast<std::size_t>(count));
-    QFontMetrics fm(ps->font);
+    QFontMetrics fm(FontOf(*ps));
     std::size_t drawn = bytes.size();
     if (flags & DT_WORDBREAK)
         drawn = FittingBytes(bytes, fm, rect->xRight - rect->xLeft);
@@ -471,7 +488,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, L
     if (flags & DT_HALFTONE)
         pen = QColor(0x80, 0x80, 0x80);
     QColor fill = ToQColor(ToRgb(*ps, background, false));
-    QFont font = ps->font;
+    QFont font = FontOf(*ps);
     font.setUnderline((flags & DT_UNDERSCORE) != 0);
     font.setStrikeOut((flags & DT_STRIKEOUT) != 0);
     Draw(*ps, [&](QPainter& p, int) {
@@ -487,6 +504,14 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, L
 bool DrawOnSpace(HPS hps, const std::function<void(QPainter&, int)>& draw) {
     PresentationSpace* ps = Space(hps);
     return ps && Draw(*ps, draw);
+}
+
+bool CopyOntoSpace(HPS hps, const QImage& source, const QRect& from, const POINTL& at) {
+    PresentationSpace* ps = Space(hps);
+    if (!ps)
+        return false;
+    QPoint topLeft(at.x, ps->widget->SurfaceHeight() - (at.y + from.height()));
+    return ps->widget->CopyIn(source, from, topLeft, ps->clip);
 }
 
 QImage SpaceSurface(HPS hps) {

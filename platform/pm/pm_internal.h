@@ -244,9 +244,11 @@ void ForgetWindowMessages(ThreadState& thread, HWND hwnd);
 void RegisterBuiltInClasses();
 
 // Qt glue (qtglue.cpp): whether a Qt application runs, starting it on the
-// process's first thread, the non-blocking pump, and the Qt sleep.
+// process's first thread, the non-blocking pump, and the Qt sleep, which
+// lasts until the thread's event counter moves past `seenEvents` or realMs
+// (-1: no limit) have passed.
 bool QtAvailable();
 void StartQtIfMainThread(ThreadState& self);
 void PumpQt();
-void SleepInQt(ThreadState& self, int realMs);
+void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents);
 void WakeQt();

@@ -33,6 +33,14 @@ class PmWidget : public QWidget {
     QPainter* BeginDraw();
     void EndDraw();
     const QImage& Surface() const { return surface_; }
+    // Copies the part `from` of an opaque image of the surface's format to
+    // `at` (Qt coordinates), within `clip` when it is valid, and has it
+    // shown; false, with nothing done, while a painter is open or when the
+    // formats differ.
+    bool CopyIn(const QImage& source, const QRect& from, const QPoint& at, const QRect& clip);
+    // Puts an opaque part of the image (Qt coordinates) on the screen now,
+    // past Qt's repaint, when nothing covers it; false when Qt must.
+    bool ShowAtOnce(const QRect& area);
     // Places the widget as the window says, without reporting it back.
     void Place(const QRect& rect);
     void PlaceState(const QString& title, bool visible, bool minimized);

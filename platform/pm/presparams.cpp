@@ -7,10 +7,14 @@
 #include "platform/pm/widgets.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -104,7 +108,9 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG foundId, ULONG s
     return 0;
 }
 
-QFont FontFromNameSize(const char* nameSize) {
+namespace {
+
+QFont ResolveNameSize(const char* nameSize) {
     QString given = QString::fromUtf8(nameSize ? nameSize : "");
     int dot = given.indexOf('.');
     bool ok = false;
@@ -136,6 +142,53 @@ QFont FontFromNameSize(const char* nameSize) {
     }
     font.setPointSize(points);
     font.setBold(bold);
+    return font;
+}
+
+// Resolved fonts by their "size.Face" text: resolving asks the font database
+// for its whole family list, and every presentation space needs a font. The
+// cache is emptied when the installed fonts change.
+struct FontCache {
+    std::mutex lock;
+    std::unordered_map<std::string, QFont> fonts;
+    bool watching{false};
+};
+
+FontCache& Fonts() {
+    static FontCache cache;
+    return cache;
+}
+
+void WatchFontDatabase(FontCache& cache) {
+    if (cache.watching || !qGuiApp)
+        return;
+    cache.watching = true;
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
+        std::lock_guard guard(Fonts().lock);
+        Fonts().fonts.clear();
+    });
+}
+
+} // namespace
+
+QFont FontFromNameSize(const char* nameSize) {
+    // A handful of font texts are in use; the bound only keeps bad input small.
+    constexpr std::size_t kMostFonts = 64;
+    std::string key = nameSize ? nameSize : "";
+    FontCache& cache = Fonts();
+    {
+        std::lock_guard guard(cache.lock);
+        WatchFontDatabase(cache);
+        if (!cache.watching)
+            return ResolveNameSize(key.c_str());
+        if (auto found = cache.fonts.find(key); found != cache.fonts.end())
+            return found->second;
+    }
+    QFont font = ResolveNameSize(key.c_str());
+    std::lock_guard guard(cache.lock);
+    if (cache.fonts.size() >= kMostFonts)
+        cache.fonts.clear();
+    cache.fonts.emplace(key, font);
     return font;
 }
 

@@ -5,11 +5,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -48,6 +51,13 @@ void StartQtIfMainThread(ThreadState& self) {
     if (!QCoreApplication::instance()) {
         if (gettid() != getpid())
             return;
+        // Without shared memory a flush is a copy over the X connection,
+        // which for the small parts this program redraws costs less than
+        // the round trip Qt makes before drawing again where it flushed
+        // through shared memory (a turning 20 x 20 picture 20 times a
+        // second). A user's own setting stands.
+        if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+            qputenv("QT_XCB_NO_MITSHM", "1");
         static int argc = 1;
         static char name[] = "tarvine";
         static char* argv[] = {name, nullptr};
@@ -78,13 +88,32 @@ void PumpQt() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void SleepInQt(ThreadState&, int realMs) {
-    QTimer timer;
-    if (realMs >= 0) {
-        timer.setSingleShot(true);
-        timer.start(realMs);
+void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
+    // One timer for every sleep of the Qt thread. A precise one: a coarse
+    // timer may fire a little early and cost a second wake-up per period.
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(realMs, 0));
+    // Qt's own work (a repaint, an X event) wakes the loop too; the thread
+    // sleeps on until the layer has news for it or its time is up.
+    for (;;) {
+        if (realMs >= 0) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            timer->start(static_cast<int>(left.count()));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (self.events.load() != seenEvents || (realMs >= 0 && !timer->isActive()))
+            break;
+    }
+    timer->stop();
 }
 
 void WakeQt() {

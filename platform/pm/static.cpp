@@ -114,8 +114,12 @@ MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: Static_Paint(hwnd); return nullptr;
     case WM_SETWINDOWPARAMS: {
+        // A display set to the text it shows (a clock, a title polled each
+        // half second) is not drawn again.
+        std::string before = TextOf(hwnd);
         MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
-        RepaintWidget(hwnd);
+        if (TextOf(hwnd) != before)
+            RepaintWidget(hwnd);
         return result;
     }
     case WM_HITTEST: return MRFROMLONG(static_cast<ULONG>(HT_TRANSPARENT));

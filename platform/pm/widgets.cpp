@@ -12,6 +12,7 @@
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/texts.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -167,10 +168,101 @@ void PmWidget::EndDraw() {
     }
 }
 
+bool PmWidget::CopyIn(const QImage& source, const QRect& from, const QPoint& at,
+                      const QRect& clip) {
+    if (drawers_ > 0 || surface_.isNull() || source.format() != surface_.format() ||
+        !source.rect().contains(from))
+        return false;
+    QRect target = QRect(at, from.size()).intersected(surface_.rect());
+    if (clip.isValid())
+        target = target.intersected(clip);
+    if (target.isEmpty())
+        return true;
+    const auto rowBytes = static_cast<std::size_t>(target.width()) * 4;
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const uchar* in = source.constScanLine(from.y() + (y - at.y())) +
+                          static_cast<std::size_t>(from.x() + (target.x() - at.x())) * 4;
+        std::memcpy(surface_.scanLine(y) + static_cast<std::size_t>(target.x()) * 4, in, rowBytes);
+    }
+    if (!ShowAtOnce(target))
+        update(target);
+    return true;
+}
+
+namespace {
+
+// Paint events being handled on this thread: the backing store is Qt's then.
+thread_local int t_paintEvents = 0;
+
+// Whether a visible widget drawn above `widget` (one of its children, a
+// sibling stacked over it or over one of its ancestors) covers part of
+// `area` (window coordinates).
+bool CoveredAbove(const QWidget* widget, const QRect& area) {
+    for (const QObject* object : widget->children()) {
+        const auto* child = qobject_cast<const QWidget*>(object);
+        if (child && child->isVisible() && !child->isWindow() &&
+            QRect(child->mapTo(widget->window(), QPoint(0, 0)), child->size()).intersects(area))
+            return true;
+    }
+    for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QObjectList& siblings = parent->children();
+        for (auto it = siblings.begin() + siblings.indexOf(const_cast<QWidget*>(w)) + 1;
+             it != siblings.end(); ++it) {
+            const auto* sibling = qobject_cast<const QWidget*>(*it);
+            if (sibling && sibling->isVisible() && !sibling->isWindow() &&
+                QRect(sibling->mapTo(widget->window(), QPoint(0, 0)), sibling->size())
+                    .intersects(area))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool PmWidget::ShowAtOnce(const QRect& area) {
+    // Only a part that nothing covers and whose pixels are all opaque may
+    // go to the window's backing store as it is; Qt's repaint does the rest.
+    QWidget* top = window();
+    QBackingStore* store = top ? top->backingStore() : nullptr;
+    QWindow* shown = top ? top->windowHandle() : nullptr;
+    if (t_paintEvents > 0 || !store || !shown || !shown->isExposed() || !isVisible() ||
+        !updatesEnabled() || devicePixelRatio() != 1.0 || top->devicePixelRatio() != 1.0)
+        return false;
+    QRect inWindow(mapTo(top, area.topLeft()), area.size());
+    for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget())
+        if (!QRect(w->parentWidget()->mapTo(top, QPoint(0, 0)), w->parentWidget()->size())
+                 .contains(inWindow))
+            return false;
+    if (CoveredAbove(this, inWindow))
+        return false;
+    store->beginPaint(QRegion(inWindow));
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    bool copied = image &&
+                  (image->format() == QImage::Format_RGB32 ||
+                   image->format() == QImage::Format_ARGB32_Premultiplied) &&
+                  image->rect().contains(inWindow);
+    if (copied) {
+        const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(
+                image->scanLine(inWindow.y() + y) + static_cast<std::size_t>(inWindow.x()) * 4,
+                surface_.constScanLine(area.y() + y) + static_cast<std::size_t>(area.x()) * 4,
+                rowBytes);
+    }
+    store->endPaint();
+    if (copied)
+        store->flush(QRegion(inWindow), shown);
+    return copied;
+}
+
 void PmWidget::paintEvent(QPaintEvent* event) {
+    ++t_paintEvents;
     PaintNow();
     QPainter painter(this);
     painter.drawImage(event->rect(), surface_, event->rect());
+    --t_paintEvents;
 }
 
 namespace {

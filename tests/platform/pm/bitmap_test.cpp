@@ -124,6 +124,36 @@ TEST_F(BitmapTest, StretchingInvertingAndCopyingWithinAWindow) {
     EXPECT_FALSE(WinDrawBitmap(hps, hbm, nullptr, &at, 0, 0, DBM_NORMAL)); // stale
 }
 
+TEST_F(BitmapTest, ABlitOutsidePaintingLeavesWhatCoversTheWindowOnTop) {
+    // Two children of the owner; the later one lies over the right part of
+    // the first and is filled red.
+    HWND below = WinCreateWindow(owner, "BitmapOwner", "", WS_VISIBLE, 10, 10, 40, 20, owner,
+                                 HWND_TOP, 2, nullptr, nullptr);
+    HWND above = WinCreateWindow(owner, "BitmapOwner", "", WS_VISIBLE, 30, 10, 40, 20, owner,
+                                 HWND_TOP, 3, nullptr, nullptr);
+    TestPump();
+    HPS red = WinGetPS(above);
+    GpiCreateLogColorTable(red, 0, LCOLF_RGB, 0, 0, nullptr);
+    RECTL all{0, 0, 40, 20};
+    WinFillRect(red, &all, kRed);
+    WinReleasePS(red);
+    TestPump();
+    // The strip's blue frame, 2 x 2, copied as an animation does it: once
+    // where nothing covers the window, once under the red one.
+    HPS hps = WinGetPS(below);
+    HBITMAP strip = GpiLoadBitmap(hps, NULLHANDLE, 901, 0, 0);
+    for (LONG x : {4, 24}) {
+        std::array<POINTL, 4> points = {POINTL{x, 4}, POINTL{x + 2, 6}, POINTL{2, 0}, POINTL{4, 2}};
+        EXPECT_EQ(GpiWCBitBlt(hps, strip, 4, points.data(), ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    }
+    WinReleasePS(hps);
+    EXPECT_EQ(TestWindowPixel(below, 4, 4), static_cast<LONG>(kBlue));
+    EXPECT_EQ(TestWindowPixel(below, 5, 5), static_cast<LONG>(kBlue));
+    EXPECT_EQ(TestWindowPixel(below, 24, 4), static_cast<LONG>(kRed));
+    EXPECT_EQ(TestWindowPixel(above, 4, 4), static_cast<LONG>(kRed));
+    GpiDeleteBitmap(strip);
+}
+
 TEST_F(BitmapTest, MalformedTablesAndUnknownIdsAreRefused) {
     constexpr std::array<PCSZ, 3> shortRow = {"0012", "112", "2220"};
     constexpr std::array<PCSZ, 3> beyondPalette = {"0012", "1123", "2220"};

@@ -254,6 +254,40 @@ TEST_F(DeskTest, StaticTextDrawsItsTextInTheInheritedColours) {
     (void)yellow;
 }
 
+PFNWP g_staticProc = nullptr;
+int g_staticPaints = 0;
+
+MRESULT EXPENTRY CountStaticPaints(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT)
+        ++g_staticPaints;
+    return g_staticProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(DeskTest, StaticTextIsDrawnAgainOnlyWhenItChanges) {
+    auto label = [&](PCSZ text, LONG x) {
+        return WinCreateWindow(top, WC_STATIC, text, SS_TEXT | WS_VISIBLE, x, 10, 60, 30, top,
+                               HWND_TOP, 6, nullptr, nullptr);
+    };
+    HWND clock = label("01:59", 10);
+    HWND shown = label("02:00", 100); // what the clock should show after its next tick
+    g_staticProc = WinSubclassWindow(clock, CountStaticPaints);
+    TestPump();
+    std::vector<LONG> before = TestWindowPixels(clock);
+    g_staticPaints = 0;
+
+    WinSetWindowText(clock, "01:59");
+    TestPump();
+    EXPECT_EQ(g_staticPaints, 0);
+    EXPECT_EQ(TestWindowPixels(clock), before);
+
+    WinSetWindowText(clock, "02:00");
+    TestPump();
+    EXPECT_EQ(g_staticPaints, 1);
+    EXPECT_NE(TestWindowPixels(clock), before);
+    EXPECT_EQ(TestWindowPixels(clock), TestWindowPixels(shown));
+    EXPECT_EQ(TestWindowText(clock), "02:00");
+}
+
 TEST_F(DeskTest, PresentationParametersInheritAndAnnounceThemselves) {
     LONG color = 0x123456;
     g_seen.clear();
