@@ -222,7 +222,7 @@ void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadline
         if (!changed()) {
             SleepInQt(self, realMs, seen);
             // Qt has just run: the loop need not pump it again at once.
-            t_lastQtPump = std::chrono::steady_clock::now();
+            t_lastQtPump = FrameClockNow();
         }
         self.sleepMode.store(static_cast<int>(SleepMode::Awake));
         return;
