@@ -99,11 +99,16 @@ Round MeasureOnce(int roundNumber) {
         std::fprintf(stderr, "the engine did not play the song within 30 s of the start\n");
         return round;
     }
-    // Without a sound system the program says so in a box; the user closes
-    // it, as a user would, and the program is left alone with its song.
-    if (auto box = desk.Desk().WaitMapped("Tarvine - Information", std::chrono::seconds(2))) {
-        desk.Desk().Click(box->CenterX(), box->y + box->height - 28);
-        desk.Desk().WaitGone("Tarvine - Information", std::chrono::seconds(5));
+    // Without a sound system the program says so in a box, which may come
+    // some seconds after the song started; the user answers it, as a user
+    // would, and the program is left alone with its song.
+    if (auto box = desk.Desk().WaitMapped("Tarvine - Information", std::chrono::seconds(15))) {
+        WaitUntil([&] { return desk.Desk().FocusWindow() == box->id; }, std::chrono::seconds(10));
+        desk.Desk().Key("Return");
+        if (!desk.Desk().WaitGone("Tarvine - Information", std::chrono::seconds(5))) {
+            std::fprintf(stderr, "the sound notice did not close\n");
+            return round;
+        }
     }
     std::this_thread::sleep_for(kSettle);
     std::vector<pid_t> engines = ChildrenOf(program.Pid());
