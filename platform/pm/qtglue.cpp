@@ -17,6 +17,10 @@
 #include <mutex>
 #include <unistd.h>
 
+#ifdef PM_HAVE_GLIB
+#include <glib.h>
+#endif
+
 namespace {
 
 std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
@@ -88,7 +92,91 @@ void PumpQt() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+#ifdef PM_HAVE_GLIB
+namespace {
+
+// A source in GLib's loop that falls due once at a time of the monotonic
+// clock. The Qt thread's timed sleep keeps one such source for good and only
+// moves its due time: no timer is registered and removed for each sleep.
+// Made by GLib, which zeroes it; set before it is attached.
+struct DueSource {
+    GSource base;
+    gint64 dueUs; // -1 = not due at any time
+    bool fell;
+};
+
+gboolean DueSourcePrepare(GSource* source, gint* timeout) {
+    auto* due = reinterpret_cast<DueSource*>(source);
+    if (due->dueUs < 0) {
+        *timeout = -1;
+        return FALSE;
+    }
+    gint64 left = due->dueUs - g_source_get_time(source);
+    // Rounded up: the poll does not end before the due time.
+    *timeout = left > 0 ? static_cast<gint>((left + 999) / 1000) : 0;
+    return left <= 0;
+}
+
+gboolean DueSourceCheck(GSource* source) {
+    auto* due = reinterpret_cast<DueSource*>(source);
+    return due->dueUs >= 0 && g_source_get_time(source) >= due->dueUs;
+}
+
+gboolean DueSourceDispatch(GSource* source, GSourceFunc, gpointer) {
+    auto* due = reinterpret_cast<DueSource*>(source);
+    due->dueUs = -1;
+    due->fell = true;
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs g_dueSourceFuncs = {DueSourcePrepare, DueSourceCheck, DueSourceDispatch,
+                                 nullptr,          nullptr,        nullptr};
+
+// The Qt thread's due source, attached to the loop Qt runs on that thread
+// (GLib's default context); null where Qt's loop is not GLib's.
+DueSource* QtThreadDueSource() {
+    static DueSource* source = [] {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
+            return static_cast<DueSource*>(nullptr);
+        GSource* made = g_source_new(&g_dueSourceFuncs, sizeof(DueSource));
+        auto* due = reinterpret_cast<DueSource*>(made);
+        due->dueUs = -1;
+        due->fell = false;
+        g_source_attach(made, g_main_context_default());
+        return due;
+    }();
+    return source;
+}
+
+} // namespace
+#endif
+
 void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
+    auto pump = [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+#ifdef PM_HAVE_GLIB
+    if (DueSource* due = QtThreadDueSource()) {
+        // Qt's own work (a repaint, an X event) wakes the loop too; the
+        // thread sleeps on until the layer has news for it or its time is up.
+        // A sleep within a sleep (a Qt handler that waits in the layer)
+        // hands the outer one its due time back.
+        gint64 outerDueUs = due->dueUs;
+        bool outerFell = due->fell;
+        due->fell = false;
+        due->dueUs = realMs >= 0 ? g_get_monotonic_time() + std::int64_t{realMs} * 1000 : -1;
+        for (;;) {
+            pump();
+            if (self.events.load() != seenEvents || due->fell)
+                break;
+        }
+        due->dueUs = outerDueUs;
+        due->fell = outerFell;
+        return;
+    }
+#endif
     // One timer for every sleep of the Qt thread. A precise one: a coarse
     // timer may fire a little early and cost a second wake-up per period.
     static QPointer<QTimer> timer;
@@ -108,8 +196,7 @@ void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
                 break;
             timer->start(static_cast<int>(left.count()));
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pump();
         if (self.events.load() != seenEvents || (realMs >= 0 && !timer->isActive()))
             break;
     }
