@@ -522,6 +522,10 @@ void Signal(ThreadState& thread) {
     WakeIfAsleep(thread);
 }
 
+bool HasNewsSince(const ThreadState& thread, std::uint32_t seenEvents) {
+    return thread.events.load() != seenEvents || SlotWaiting(thread);
+}
+
 // Serves the slot and the inbox in turn, so a sender that keeps the slot
 // busy does not hold back the senders waiting in the inbox.
 int ServeInbox(ThreadState& self) {

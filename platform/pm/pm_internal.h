@@ -198,6 +198,9 @@ PmState& Pm();
 const std::shared_ptr<ThreadState>& Self();
 // Wakes the thread if it sleeps in the layer; cheap when it is awake.
 void Signal(ThreadState& thread);
+// Whether the thread has news since its event counter read `seenEvents`:
+// the counter moved, or a message waits in its send slot.
+bool HasNewsSince(const ThreadState& thread, std::uint32_t seenEvents);
 // Runs every message waiting in the calling thread's slot and inbox;
 // returns how many.
 int ServeInbox(ThreadState& self);
@@ -245,7 +248,7 @@ void RegisterBuiltInClasses();
 
 // Qt glue (qtglue.cpp): whether a Qt application runs, starting it on the
 // process's first thread, the non-blocking pump, and the Qt sleep, which
-// lasts until the thread's event counter moves past `seenEvents` or realMs
+// lasts until the thread has news since `seenEvents` or realMs
 // (-1: no limit) have passed.
 bool QtAvailable();
 void StartQtIfMainThread(ThreadState& self);

@@ -169,7 +169,7 @@ void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
         due->dueUs = realMs >= 0 ? g_get_monotonic_time() + std::int64_t{realMs} * 1000 : -1;
         for (;;) {
             pump();
-            if (self.events.load() != seenEvents || due->fell)
+            if (HasNewsSince(self, seenEvents) || due->fell)
                 break;
         }
         due->dueUs = outerDueUs;
@@ -197,7 +197,7 @@ void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
             timer->start(static_cast<int>(left.count()));
         }
         pump();
-        if (self.events.load() != seenEvents || (realMs >= 0 && !timer->isActive()))
+        if (HasNewsSince(self, seenEvents) || (realMs >= 0 && !timer->isActive()))
             break;
     }
     timer->stop();
