@@ -250,5 +250,7 @@ void RegisterBuiltInClasses();
 bool QtAvailable();
 void StartQtIfMainThread(ThreadState& self);
 void PumpQt();
-void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents);
+// Runs Qt's loop for up to `realMs` (-1: no limit) until `hasNews(context)`
+// holds after a wake: Qt's own work alone does not end the sleep.
+void SleepInQt(int realMs, bool (*hasNews)(const void*), const void* context);
 void WakeQt();

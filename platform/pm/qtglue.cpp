@@ -88,7 +88,7 @@ void PumpQt() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
+void SleepInQt(int realMs, bool (*hasNews)(const void*), const void* context) {
     // One timer for every sleep of the Qt thread. A precise one: a coarse
     // timer may fire a little early and cost a second wake-up per period.
     static QPointer<QTimer> timer;
@@ -110,7 +110,7 @@ void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (self.events.load() != seenEvents || (realMs >= 0 && !timer->isActive()))
+        if (hasNews(context) || (realMs >= 0 && !timer->isActive()))
             break;
     }
     timer->stop();
