@@ -220,7 +220,9 @@ void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadline
         t_servedSinceQt = false;
         self.sleepMode.store(static_cast<int>(SleepMode::Qt));
         if (!changed()) {
-            SleepInQt(self, realMs, seen);
+            SleepInQt(
+                realMs, [](const void* c) { return (*static_cast<const decltype(changed)*>(c))(); },
+                &changed);
             // Qt has just run: the loop need not pump it again at once.
             t_lastQtPump = FrameClockNow();
         }
@@ -520,10 +522,6 @@ BOOL PostTo(ThreadState& target, const QMSG& message) {
 void Signal(ThreadState& thread) {
     thread.events.fetch_add(1);
     WakeIfAsleep(thread);
-}
-
-bool HasNewsSince(const ThreadState& thread, std::uint32_t seenEvents) {
-    return thread.events.load() != seenEvents || SlotWaiting(thread);
 }
 
 // Serves the slot and the inbox in turn, so a sender that keeps the slot

@@ -198,9 +198,6 @@ PmState& Pm();
 const std::shared_ptr<ThreadState>& Self();
 // Wakes the thread if it sleeps in the layer; cheap when it is awake.
 void Signal(ThreadState& thread);
-// Whether the thread has news since its event counter read `seenEvents`:
-// the counter moved, or a message waits in its send slot.
-bool HasNewsSince(const ThreadState& thread, std::uint32_t seenEvents);
 // Runs every message waiting in the calling thread's slot and inbox;
 // returns how many.
 int ServeInbox(ThreadState& self);
@@ -247,11 +244,11 @@ void ForgetWindowMessages(ThreadState& thread, HWND hwnd);
 void RegisterBuiltInClasses();
 
 // Qt glue (qtglue.cpp): whether a Qt application runs, starting it on the
-// process's first thread, the non-blocking pump, and the Qt sleep, which
-// lasts until the thread has news since `seenEvents` or realMs
-// (-1: no limit) have passed.
+// process's first thread, the non-blocking pump, the Qt sleep and its wake.
 bool QtAvailable();
 void StartQtIfMainThread(ThreadState& self);
 void PumpQt();
-void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents);
+// Runs Qt's loop for up to `realMs` (-1: no limit) until `hasNews(context)`
+// holds after a wake: Qt's own work alone does not end the sleep.
+void SleepInQt(int realMs, bool (*hasNews)(const void*), const void* context);
 void WakeQt();

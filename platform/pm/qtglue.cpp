@@ -152,7 +152,7 @@ DueSource* QtThreadDueSource() {
 } // namespace
 #endif
 
-void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
+void SleepInQt(int realMs, bool (*hasNews)(const void*), const void* context) {
     auto pump = [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -169,7 +169,7 @@ void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
         due->dueUs = realMs >= 0 ? g_get_monotonic_time() + std::int64_t{realMs} * 1000 : -1;
         for (;;) {
             pump();
-            if (HasNewsSince(self, seenEvents) || due->fell)
+            if (hasNews(context) || due->fell)
                 break;
         }
         due->dueUs = outerDueUs;
@@ -197,7 +197,7 @@ void SleepInQt(ThreadState& self, int realMs, std::uint32_t seenEvents) {
             timer->start(static_cast<int>(left.count()));
         }
         pump();
-        if (HasNewsSince(self, seenEvents) || (realMs >= 0 && !timer->isActive()))
+        if (hasNews(context) || (realMs >= 0 && !timer->isActive()))
             break;
     }
     timer->stop();

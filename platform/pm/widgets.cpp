@@ -668,6 +668,7 @@ void AttachWidget(HWND hwnd) {
     }
     SyncTransientParent(hwnd);
     SyncWidget(hwnd);
+    RestackWidget(hwnd);
 }
 
 void DetachWidget(Window& gone) {
@@ -721,6 +722,36 @@ void SyncTransientParent(HWND hwnd) {
     widget->winId();
     if (QWindow* window = widget->windowHandle())
         window->setTransientParent(ownerWidget ? ownerWidget->windowHandle() : nullptr);
+}
+
+void RestackWidget(HWND hwnd) {
+    if (WidgetElsewhere(hwnd)) {
+        RunOnWindowThread(hwnd, WidgetTask<RestackWidget>, &hwnd);
+        return;
+    }
+    QWidget* widget = nullptr;
+    QWidget* above = nullptr;
+    {
+        std::lock_guard guard(Pm().lock);
+        Window* w = FindWindow(hwnd);
+        if (!w || !w->widget || w->thread != Self() || w->parent == HWND_DESKTOP)
+            return;
+        widget = w->widget;
+        std::vector<HWND>* siblings = ChildListOf(w->parent);
+        if (!siblings)
+            return;
+        auto it = std::find(siblings->begin(), siblings->end(), hwnd);
+        while (it != siblings->begin() && !above) {
+            Window* sibling = FindWindow(*--it);
+            if (sibling && sibling->widget &&
+                sibling->widget->parentWidget() == widget->parentWidget())
+                above = sibling->widget;
+        }
+    }
+    if (above)
+        widget->stackUnder(above);
+    else
+        widget->raise();
 }
 
 void SyncWidget(HWND hwnd) {

@@ -12,6 +12,9 @@ void DetachWidget(Window& gone);
 // Moves, sizes, shows, hides and enables the widget as the window says.
 void SyncWidget(HWND hwnd);
 void ReparentWidget(HWND hwnd);
+// Stacks a child window's widget among its siblings' as the layer's sibling
+// order says (Qt alone puts every new widget on top).
+void RestackWidget(HWND hwnd);
 // Marks a top-level window transient for the top-level window holding its
 // owner (none without an owner), as the window manager should see it.
 void SyncTransientParent(HWND hwnd);

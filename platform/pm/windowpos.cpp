@@ -119,6 +119,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
             return TRUE;
     }
     SyncWidget(hwnd);
+    if (change[0].fl & SWP_ZORDER)
+        RestackWidget(hwnd);
     WinSendMsg(hwnd, WM_WINDOWPOSCHANGED, change, nullptr);
     return TRUE;
 }

@@ -108,6 +108,14 @@ void WriteFirstProfile(const std::string& userDir) {
 
 } // namespace
 
+std::string OwnExecutablePath() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "";
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
 std::string UserProgramFolder() {
     std::string data = UserDataHome();
     return data.empty() ? std::string() : data + "/tarvine";

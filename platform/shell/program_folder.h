@@ -15,5 +15,9 @@
 // the way. The path as given when the per-user folder cannot be made.
 std::string ProgramPathForUser(std::string_view programPath);
 
+// The Linux path of the running executable; empty when the system cannot
+// tell.
+std::string OwnExecutablePath();
+
 // The per-user program folder: UserDataHome()/tarvine; empty without a home.
 std::string UserProgramFolder();

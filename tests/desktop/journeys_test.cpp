@@ -190,6 +190,21 @@ TEST_P(Journey, TheEngineIsLocatedByTypingItsName) {
     EXPECT_NE(Ini().find("vorn.exe"), std::string::npos) << Ini();
 }
 
+// Started by its path alone from another folder, the program still reads
+// and writes its settings beside itself, not in the current folder.
+TEST_P(Journey, StartedWithoutArgumentsItKeepsItsSettingsBesideItself) {
+    ASSERT_TRUE(desk_->WriteSettings(""));
+    const std::string elsewhere = desk_->Root() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    program_ = desk_->StartTarvineWithoutArguments(elsewhere);
+    auto bar = WaitSettledBar();
+    ASSERT_TRUE(bar) << "no bar: the settings beside the program were not read";
+    ASSERT_TRUE(ExitByF3(*bar));
+    // The recall keys are written only at the end of a run.
+    EXPECT_NE(Ini().find("\n8="), std::string::npos) << "not written at the end: " << Ini();
+    EXPECT_FALSE(fs::exists(elsewhere + "/Tarvine.ini"));
+}
+
 // A click on the engine's name in the File list keeps the list as it was;
 // a double-click on it chooses it.
 TEST_P(Journey, TheEngineIsLocatedByADoubleClickInTheFileList) {

@@ -93,6 +93,10 @@ Process TarvineDesk::StartTarvine(const std::vector<std::string>& arguments,
     return Process(argv, session_->Environment(environment), programDir_);
 }
 
+Process TarvineDesk::StartTarvineWithoutArguments(const std::string& folder) {
+    return Process({programDir_ + "/tarvine"}, session_->Environment({}), folder);
+}
+
 std::optional<XWindowInfo> TarvineDesk::Bar(const std::string& name) {
     for (const XWindowInfo& w : desk_->NamedWindows())
         if (w.mapped && w.name == name && !w.transientFor && w.width >= 300)

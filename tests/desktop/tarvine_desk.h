@@ -47,6 +47,10 @@ class TarvineDesk {
     Process StartTarvine(const std::vector<std::string>& arguments = {},
                          const std::vector<std::string>& environment = {});
 
+    // Starts the program by its Linux path alone, with no argument, from
+    // the given folder.
+    Process StartTarvineWithoutArguments(const std::string& folder);
+
     // The player bar: the mapped top-level window named `name` that is no
     // dialog (it has no transient mark and is at least 300 pixels wide).
     std::optional<XWindowInfo> WaitBar(const std::string& name = "Tarvine",

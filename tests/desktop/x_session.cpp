@@ -150,6 +150,11 @@ std::vector<std::string> XSession::Environment(const std::vector<std::string>& e
     env.erase("XAUTHORITY");
     env["DISPLAY"] = display_;
     env["QT_QPA_PLATFORM"] = "xcb";
+    // The unit suites check for leaks. Here the engine's sound-output modules,
+    // unloaded before exit, leave leaks the sanitizer can neither name nor
+    // suppress, and it spends seconds rereading the memory map for each frame.
+    std::string& asan = env["ASAN_OPTIONS"];
+    asan += asan.empty() ? "detect_leaks=0" : ":detect_leaks=0";
     for (const std::string& entry : extra) {
         std::size_t eq = entry.find('=');
         if (eq != std::string::npos)

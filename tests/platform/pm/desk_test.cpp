@@ -187,6 +187,25 @@ TEST_F(DeskTest, ClicksOnATransparentWindowReachTheSiblingBelowIt) {
         }
 }
 
+TEST_F(DeskTest, SiblingsOverlapInTheOrderTheirPlacesInTheStackSay) {
+    // The second lies behind the first, as a dialog's later items do; its red
+    // quarter reaches under the first's white part at (135, 35).
+    HWND first = WinCreateWindow(top, "Recorder", "", WS_VISIBLE, 100, 10, 60, 40, top, HWND_TOP,
+                                 80, nullptr, nullptr);
+    HWND second = WinCreateWindow(top, "Recorder", "", WS_VISIBLE, 130, 30, 60, 40, top, first, 81,
+                                  nullptr, nullptr);
+    TestPump();
+    EXPECT_EQ(TestWindowPixel(top, 135, 35), 0xFFFFFF);
+    TestClick(top, 135, 35);
+    EXPECT_EQ(Messages(first), (std::vector<ULONG>{WM_BUTTON1DOWN, WM_BUTTON1UP}));
+    ASSERT_TRUE(WinSetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+    TestPump();
+    EXPECT_EQ(TestWindowPixel(top, 135, 35), kRed);
+    ASSERT_TRUE(WinSetWindowPos(second, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER));
+    TestPump();
+    EXPECT_EQ(TestWindowPixel(top, 135, 35), 0xFFFFFF);
+}
+
 TEST_F(DeskTest, DrawingLandsWherePmCoordinatesSay) {
     // WM_PAINT drew the lower left quarter red; y counts up from the bottom.
     EXPECT_EQ(TestWindowPixel(top, 2, 2), kRed);
