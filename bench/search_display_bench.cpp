@@ -51,40 +51,10 @@ bool OpenSearchWindow(XDesk& x, const XWindowInfo& bar) {
 // The screen point of the second drive button (D:) of the search window:
 // its blue letter at the menu bar's left end, above the yellow titles.
 std::optional<std::pair<int, int>> DriveButtonD(XDesk& x, const XWindowInfo& search) {
-    int titlesTop = -1;
-    WaitUntil(
-        [&] {
-            XPicture p = x.Grab(search);
-            for (int row = 0; row < p.height && titlesTop < 0; ++row)
-                if (p.At(p.width / 2 - 20, row) == 0xFFFF00)
-                    titlesTop = row;
-            return titlesTop > 0;
-        },
-        10s);
-    if (titlesTop < 0)
+    auto buttons = TarvineDesk::FindDriveButtons(x, search);
+    if (!buttons)
         return std::nullopt;
-    int menuY = search.y + titlesTop - 10;
-    std::vector<int> buttons;
-    auto findButtons = [&] {
-        buttons.clear();
-        XPicture menuRow = x.Grab(search.x, menuY, 120, 1);
-        for (int col = 0, start = -1, gap = 0; col < menuRow.width; ++col) {
-            std::uint32_t rgb = menuRow.At(col, 0);
-            bool ink = (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40;
-            gap = ink ? 0 : gap + 1;
-            if (ink && start < 0)
-                start = col;
-            if (start >= 0 && gap >= 4) {
-                buttons.push_back(search.x + (start + col - 4) / 2);
-                start = -1;
-            }
-        }
-        return buttons.size() >= 2;
-    };
-    WaitUntil(findButtons, 10s);
-    if (buttons.size() < 2)
-        return std::nullopt;
-    return std::pair{buttons[1], menuY};
+    return std::pair{buttons->x[1], buttons->y};
 }
 
 // The box that ends a search, looked for more often than WaitMapped does,

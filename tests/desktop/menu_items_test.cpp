@@ -526,38 +526,10 @@ TEST_P(MenuJourney, SortedDriveSearchIsListedAndSaved) {
     auto search = X().WaitMapped("Tarvine - Search/Edit");
     ASSERT_TRUE(search) << "no search window";
     EXPECT_EQ(search->transientFor, 0u);
-    // The list's column titles are yellow once it is drawn.
-    int titlesTop = -1;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            XPicture p = X().Grab(*search);
-            for (int row = 0; row < p.height && titlesTop < 0; ++row)
-                if (p.At(p.width / 2 - 20, row) == 0xFFFF00)
-                    titlesTop = row;
-            return titlesTop > 0;
-        },
-        10s));
-    // The drive buttons stand at the menu bar's left end: blue letters.
-    int menuY = search->y + titlesTop - 10;
-    std::vector<int> buttons;
-    auto findButtons = [&] {
-        buttons.clear();
-        XPicture menuRow = X().Grab(search->x, menuY, 120, 1);
-        for (int col = 0, start = -1, gap = 0; col < menuRow.width; ++col) {
-            std::uint32_t rgb = menuRow.At(col, 0);
-            bool ink = (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40;
-            gap = ink ? 0 : gap + 1;
-            if (ink && start < 0)
-                start = col;
-            if (start >= 0 && gap >= 4) {
-                buttons.push_back(search->x + (start + col - 4) / 2);
-                start = -1;
-            }
-        }
-        return buttons.size() >= 2;
-    };
-    ASSERT_TRUE(WaitUntil(findButtons, 10s)) << "no C and D buttons";
-    X().Click(buttons[1], menuY);
+    auto drives = TarvineDesk::FindDriveButtons(X(), *search);
+    ASSERT_TRUE(drives) << "no C and D buttons";
+    const int menuY = drives->y, titlesTop = drives->titlesTop;
+    X().Click(drives->x[1], menuY);
     auto done = X().WaitMapped("Tarvine - Information", 60s);
     ASSERT_TRUE(done) << "no Listing Completed.";
     X().Click(done->CenterX(), done->y + done->height - 28);

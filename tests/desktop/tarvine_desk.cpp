@@ -93,6 +93,44 @@ Process TarvineDesk::StartTarvine(const std::vector<std::string>& arguments,
     return Process(argv, session_->Environment(environment), programDir_);
 }
 
+std::optional<TarvineDesk::DriveButtons> TarvineDesk::FindDriveButtons(XDesk& desk,
+                                                                       const XWindowInfo& search) {
+    int titlesTop = -1;
+    WaitUntil(
+        [&] {
+            XPicture p = desk.Grab(search);
+            for (int row = 0; row < p.height && titlesTop < 0; ++row)
+                if (p.At(p.width / 2 - 20, row) == 0xFFFF00)
+                    titlesTop = row;
+            return titlesTop > 0;
+        },
+        10s);
+    if (titlesTop < 0)
+        return std::nullopt;
+    DriveButtons buttons;
+    buttons.titlesTop = titlesTop;
+    buttons.y = search.y + titlesTop - 10;
+    auto found = [&] {
+        buttons.x.clear();
+        XPicture menuRow = desk.Grab(search.x, buttons.y, 120, 1);
+        for (int col = 0, start = -1, gap = 0; col < menuRow.width; ++col) {
+            std::uint32_t rgb = menuRow.At(col, 0);
+            bool ink = (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40;
+            gap = ink ? 0 : gap + 1;
+            if (ink && start < 0)
+                start = col;
+            if (start >= 0 && gap >= 4) {
+                buttons.x.push_back(search.x + (start + col - 4) / 2);
+                start = -1;
+            }
+        }
+        return buttons.x.size() >= 2;
+    };
+    if (!WaitUntil(found, 10s))
+        return std::nullopt;
+    return buttons;
+}
+
 Process TarvineDesk::StartTarvineWithoutArguments(const std::string& folder) {
     return Process({programDir_ + "/tarvine"}, session_->Environment({}), folder);
 }

@@ -8,6 +8,7 @@
 #include "tests/desktop/x_session.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ class TarvineDesk {
     }
     // A point of the bar's grey face between the volume and the buttons.
     static std::pair<int, int> BarFace(const XWindowInfo& bar) { return ClientPoint(bar, 165, 12); }
+
+    // The search window's drive buttons, blue letters at the menu bar's left
+    // end above the yellow column titles: the bar's screen row, each
+    // button's x from the left and the titles' first row in the window, once
+    // two buttons show; nothing if they do not within ten seconds.
+    struct DriveButtons {
+        int y = 0;
+        int titlesTop = 0;
+        std::vector<int> x;
+    };
+    static std::optional<DriveButtons> FindDriveButtons(XDesk& desk, const XWindowInfo& search);
 
     // Saves a picture of the screen beside the test's output for a failure.
     void SaveScreen(const std::string& name);
