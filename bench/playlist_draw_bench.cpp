@@ -5,6 +5,7 @@
 // without a tag, which are read again at every draw. The files are real
 // MP3 files made by lame, tagged by the program's own tag writer. Prints
 // the median time per page and per row of each.
+#include "bench/bench_main_window.h"
 #include "core/app_state.h"
 #include "platform/dos/drives.h"
 #include "platform/pm/controls.h"
@@ -93,15 +94,8 @@ int main() {
 
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    RegisterProgramResources();
-    Register3DControls(hab);
-    RegisterSpiralClass(hab);
-    WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0);
-    ULONG flags = FCF_SIZEBORDER;
     HWND client = NULLHANDLE;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
-                                    ID_MAIN_FRAME, &client);
-    WinSetWindowPos(frame, HWND_TOP, 0, 0, 640, 480, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    HWND frame = ShowBenchMainWindow(hab, 640, 480, client);
     TestPump();
     LONG rowHeight =
         LONGFROMMR(WinSendMsg(client, WM_MEASUREITEM, MPFROMSHORT(ID_PLAYLIST), nullptr));

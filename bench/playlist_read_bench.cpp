@@ -4,6 +4,7 @@
 // it, a plain read-and-split of the same file into two string vectors.
 // Prints the median and spread of the rounds, and the resident memory the
 // three lists take per entry above the file's own text.
+#include "bench/bench_main_window.h"
 #include "bench/bench_stats.h"
 #include "core/app_state.h"
 #include "platform/dos/clock.h"
@@ -123,15 +124,8 @@ int main() {
     // The main window as the program makes it, shown.
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    RegisterProgramResources();
-    Register3DControls(hab);
-    RegisterSpiralClass(hab);
-    WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0);
-    ULONG flags = FCF_SIZEBORDER;
     HWND client = NULLHANDLE;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
-                                    ID_MAIN_FRAME, &client);
-    WinSetWindowPos(frame, HWND_TOP, 0, 0, 960, 560, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    HWND frame = ShowBenchMainWindow(hab, 960, 560, client);
     g_mainClientProc = WinSubclassWindow(client, BenchClientProc);
     g_playlistProc = WinSubclassWindow(appState.playlistBox.load(), CountingPlaylistProc);
     TestPump();
