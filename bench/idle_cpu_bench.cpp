@@ -1,7 +1,10 @@
 // What Tarvine costs while a song plays and nothing else happens, as a user
 // meets it: the real tarvine (and its vorn.exe) on a private Xvfb, started
 // with a long song, left alone; the CPU time of each process over the
-// measuring window, beside the reference of a program that does nothing (0).
+// measuring window, beside two references on the same display over the same
+// window: a bare X client turning a 20 x 20 picture at the spiral's 50 ms
+// (the floor of what the player bar must draw) and a plain Qt Widgets
+// program doing the same with a QTimer and repaint().
 // The time on a CPU is the sum of /proc/<pid>/task/*/schedstat (nanoseconds),
 // so figures far below 0.1 % are still seen. A round counts only when the
 // engine answers "playing" at both ends of the window; a picture of the
@@ -70,6 +73,8 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 struct Round {
     double tarvine{-1}; // percent of one core; -1 when the round failed
     double engine{-1};
+    double bareX{-1};
+    double plainQt{-1};
 };
 
 Round MeasureOnce(int roundNumber) {
@@ -118,10 +123,16 @@ Round MeasureOnce(int roundNumber) {
             sum += std::max(CpuNanoseconds(e), 0LL);
         return sum;
     };
+    Process bareX({IDLE_REFERENCE_X}, desk.Session().Environment());
+    Process plainQt({IDLE_REFERENCE_QT}, desk.Session().Environment());
+    // Their start-up is over well before Tarvine's settling time.
+    std::this_thread::sleep_for(kSettle);
     long long tarvine0 = CpuNanoseconds(program.Pid()), engine0 = engineNs();
+    long long bareX0 = CpuNanoseconds(bareX.Pid()), plainQt0 = CpuNanoseconds(plainQt.Pid());
     auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(g_window);
     long long tarvine1 = CpuNanoseconds(program.Pid()), engine1 = engineNs();
+    long long bareX1 = CpuNanoseconds(bareX.Pid()), plainQt1 = CpuNanoseconds(plainQt.Pid());
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bool plays = EnginePlays();
@@ -133,6 +144,10 @@ Round MeasureOnce(int roundNumber) {
         round.tarvine = 100.0 * static_cast<double>(tarvine1 - tarvine0) / 1e9 / seconds;
         round.engine = 100.0 * static_cast<double>(engine1 - engine0) / 1e9 / seconds;
     }
+    if (bareX0 >= 0 && bareX1 >= 0)
+        round.bareX = 100.0 * static_cast<double>(bareX1 - bareX0) / 1e9 / seconds;
+    if (plainQt0 >= 0 && plainQt1 >= 0)
+        round.plainQt = 100.0 * static_cast<double>(plainQt1 - plainQt0) / 1e9 / seconds;
     program.Kill();
     program.WaitExit(std::chrono::seconds(10));
     return round;
@@ -162,22 +177,32 @@ int main(int argc, char** argv) {
         "a song playing, nothing else happening; CPU over %lld s from %lld s after the song "
         "started, %d rounds\n",
         static_cast<long long>(g_window.count()), static_cast<long long>(kSettle.count()), kRounds);
-    std::vector<double> tarvine, engine;
+    std::vector<double> tarvine, engine, bareX, plainQt;
     int failed = 0;
     for (int r = 0; r < kRounds; ++r) {
         Round round = MeasureOnce(r + 1);
         failed |= round.tarvine < 0;
-        std::printf("round %d: tarvine %.3f %% of a core, vorn.exe %.3f %%%s\n", r + 1,
-                    round.tarvine, round.engine, round.tarvine < 0 ? " (failed)" : "");
+        failed |= round.bareX < 0 || round.plainQt < 0;
+        std::printf("round %d: tarvine %.3f %% of a core, vorn.exe %.3f %%; bare X %.3f %%, "
+                    "plain Qt %.3f %%%s\n",
+                    r + 1, round.tarvine, round.engine, round.bareX, round.plainQt,
+                    round.tarvine < 0 ? " (failed)" : "");
         tarvine.push_back(round.tarvine);
         engine.push_back(round.engine);
+        bareX.push_back(round.bareX);
+        plainQt.push_back(round.plainQt);
     }
-    std::sort(tarvine.begin(), tarvine.end());
-    std::sort(engine.begin(), engine.end());
-    std::printf("reference (a program doing nothing) 0.000 %%   tarvine %.3f %% (%.3f-%.3f)   "
-                "vorn.exe %.3f %% (%.3f-%.3f)\n",
-                tarvine[kRounds / 2], tarvine.front(), tarvine.back(), engine[kRounds / 2],
-                engine.front(), engine.back());
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f %% (%.3f-%.3f)", v[v.size() / 2], v.front(),
+                      v.back());
+        return std::string(text);
+    };
+    std::printf("reference: a bare X client turning a 20 x 20 picture at 50 ms %s, "
+                "plain Qt doing the same %s\n",
+                median(bareX).c_str(), median(plainQt).c_str());
+    std::printf("tarvine %s   vorn.exe %s\n", median(tarvine).c_str(), median(engine).c_str());
     std::printf("pictures of the screen at each window's end: %s\n", DESKTOP_OUTPUT_DIR);
     std::filesystem::remove_all(pattern);
     if (failed)

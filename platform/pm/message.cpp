@@ -229,6 +229,8 @@ void SleepForEvent(ThreadState& self, std::uint32_t seen, std::uint64_t deadline
         self.sleepMode.store(static_cast<int>(SleepMode::Awake));
         return;
     }
+    if (self.qtThread)
+        SendWindowPictures();
     std::unique_lock guard(self.lock);
     self.sleepMode.store(static_cast<int>(SleepMode::CondVar));
     if (realMs < 0)

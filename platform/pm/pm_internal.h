@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+class QImage;
+class QRect;
 class QWidget;
+class QWindow;
 struct ThreadState;
 
 // A message handed to another thread's inbox by WinSendMsg, or a task of
@@ -252,3 +255,10 @@ void PumpQt();
 // holds after a wake: Qt's own work alone does not end the sleep.
 void SleepInQt(int realMs, bool (*hasNews)(const void*), const void* context);
 void WakeQt();
+// Direct pictures (xdirect.cpp): puts the opaque part `area` of a top-level
+// window's backing image straight on its X window; false where the display
+// is not X or stores pixels otherwise (Qt's flush must then show it).
+// The request is sent by SendWindowPictures, which the thread calls before
+// it sleeps and when it pumps Qt.
+bool PutPictureOnWindow(QWindow* shown, const QImage& image, const QRect& area);
+void SendWindowPictures();

@@ -87,6 +87,7 @@ void StartQtIfMainThread(ThreadState& self) {
 }
 
 void PumpQt() {
+    SendWindowPictures();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // No QEventLoop::exec runs under the layer: objects Qt deletes later go now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -153,6 +154,7 @@ DueSource* QtThreadDueSource() {
 #endif
 
 void SleepInQt(int realMs, bool (*hasNews)(const void*), const void* context) {
+    SendWindowPictures();
     auto pump = [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

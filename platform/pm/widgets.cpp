@@ -252,7 +252,7 @@ bool PmWidget::ShowAtOnce(const QRect& area) {
                 rowBytes);
     }
     store->endPaint();
-    if (copied)
+    if (copied && !PutPictureOnWindow(shown, *image, inWindow))
         store->flush(QRegion(inWindow), shown);
     return copied;
 }
