@@ -1,6 +1,6 @@
-// The program's resources as the windows load them: menu 500 with every
-// item, text and submenu; the bitmaps, icons and pointers at their sizes;
-// F3 through accelerator table 10 closing the program.
+// The program's resources as the windows load them: every menu with its
+// items, texts, styles and submenus; the bitmaps, icons and pointers at
+// their sizes; F3 through accelerator table 10 closing the program.
 #include "platform/pm/accel.h"
 #include "platform/pm/bitmap.h"
 #include "platform/pm/frame.h"
@@ -34,61 +34,122 @@ class ResourcesTest : public PmTest {
     }
 };
 
+// A menu as typed from the resource script: each item's id, text and style,
+// with the items of its submenu.
 struct Item {
     USHORT id;
     std::string text;
-    bool submenu;
+    USHORT style;
+    std::vector<Item> submenu;
 };
+
+bool operator==(const Item& a, const Item& b) {
+    return a.id == b.id && a.text == b.text && a.style == b.style && a.submenu == b.submenu;
+}
+
+void PrintTo(const Item& i, std::ostream* os) {
+    *os << i.id << " \"" << i.text << "\" style 0x" << std::hex << i.style << std::dec;
+    if (!i.submenu.empty()) {
+        *os << " {";
+        for (const Item& s : i.submenu) {
+            *os << " ";
+            PrintTo(s, os);
+        }
+        *os << " }";
+    }
+}
 
 std::vector<Item> ItemsOf(HWND menu) {
     std::vector<Item> items;
     for (const TestMenuItem& i : TestMenuItems(menu))
-        items.push_back({i.id, i.text, i.submenu != NULLHANDLE});
+        items.push_back(
+            {i.id, i.text, i.style, i.submenu ? ItemsOf(i.submenu) : std::vector<Item>{}});
     return items;
 }
 
-bool operator==(const Item& a, const Item& b) {
-    return a.id == b.id && a.text == b.text && a.submenu == b.submenu;
+// MIS_ styles by their documented values.
+constexpr USHORT kText = 0x0001;
+constexpr USHORT kSubmenu = 0x0010;
+constexpr USHORT kButtonSeparator = 0x0200;
+
+TEST_F(ResourcesTest, MenusHoldEveryItemWithItsTextAndStyle) {
+    const std::vector<Item> fieldItems[] = {
+        {{1196, "Cu~t", kText, {}},
+         {1195, "~Copy", kText, {}},
+         {1194, "~Paste", kText, {}},
+         {1193, "~Delete", kText, {}},
+         {1192, "Select ~All", kText, {}}},
+        {{1296, "Cu~t", kText, {}},
+         {1295, "~Copy", kText, {}},
+         {1294, "~Paste", kText, {}},
+         {1293, "~Delete", kText, {}},
+         {1292, "Select ~All", kText, {}}},
+    };
+    const struct {
+        ULONG id;
+        std::vector<Item> items;
+    } menus[] = {
+        {500,
+         {{501,
+           "~Options",
+           kText | kSubmenu,
+           {{225, "~Add Dir", kText, {}},
+            {512, "Search/~Edit", kText, {}},
+            {509, "~Save List", kText, {}},
+            {226, "~New List", kText, {}},
+            {506, "~Random", kText, {}},
+            {516, "Re~move Item", kText, {}},
+            {1999, "Rip S~tream", kText, {}},
+            {513, "New~MP3's", kText, {}},
+            {504, "~Program Icon", kText, {}}}},
+          {515, "~Item Info ", kText, {}},
+          {514, "~P Info", kText, {}},
+          {511,
+           "~Recall",
+           kText | kSubmenu,
+           {{100, "~1. ", kText, {}},
+            {101, "~2. ", kText, {}},
+            {102, "~3. ", kText, {}},
+            {103, "~4. ", kText, {}},
+            {104, "~5. ", kText, {}},
+            {105, "~6. ", kText, {}},
+            {106, "~7. ", kText, {}},
+            {107, "~8. ", kText, {}},
+            {108, "~9. ", kText, {}}}}}},
+        // The drive submenu is filled each time the menu opens.
+        {3100,
+         {{3151, "Se~ttings", kText, {}},
+          {3118, "~Play Song", kText, {}},
+          {3119, "~Stop", kText, {}},
+          {3107, "~Load List", kText, {}},
+          {3103, "S~ave List", kText, {}},
+          {3105, "Re~move Item(s)", kText, {}},
+          {3102, "~Drive", kText | kSubmenu, {}}}},
+        {3110,
+         {{3111,
+           "~Options",
+           kText | kSubmenu | kButtonSeparator,
+           {{3150, "~Stop", kText, {}},
+            {3115, "Re~move Item(s)", kText, {}},
+            {3113, "S~ave List", kText, {}},
+            {3117, "Se~ttings", kText, {}}}}}},
+        {1198, fieldItems[0]},
+        {1298, fieldItems[1]},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.id);
+        HWND menu = WinLoadMenu(HWND_OBJECT, NULLHANDLE, m.id);
+        ASSERT_NE(menu, NULLHANDLE);
+        EXPECT_EQ(ItemsOf(menu), m.items);
+        WinDestroyWindow(menu);
+    }
 }
 
-void PrintTo(const Item& i, std::ostream* os) {
-    *os << i.id << " \"" << i.text << "\"" << (i.submenu ? " submenu" : "");
-}
-
-TEST_F(ResourcesTest, MainMenuHoldsEveryItemWithItsText) {
-    HWND menu = WinLoadMenu(HWND_OBJECT, NULLHANDLE, ID_MAIN_MENU);
+TEST_F(ResourcesTest, MainMenuStartsUncheckedAndEnabledWithSubmenuItemsFoundFromTheTop) {
+    HWND menu = WinLoadMenu(HWND_OBJECT, NULLHANDLE, 500);
     ASSERT_NE(menu, NULLHANDLE);
-    EXPECT_EQ(ItemsOf(menu), (std::vector<Item>{
-                                 {501, "~Options", true},
-                                 {515, "~Item Info ", false},
-                                 {514, "~P Info", false},
-                                 {511, "~Recall", true},
-                             }));
-    MENUITEM options, recall;
-    ASSERT_TRUE(
-        LONGFROMMR(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(IDM_OPTIONS, FALSE), &options)));
-    ASSERT_TRUE(
-        LONGFROMMR(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(IDM_RECALL, FALSE), &recall)));
-    EXPECT_EQ(ItemsOf(options.hwndSubMenu), (std::vector<Item>{
-                                                {225, "~Add Dir", false},
-                                                {512, "Search/~Edit", false},
-                                                {509, "~Save List", false},
-                                                {226, "~New List", false},
-                                                {506, "~Random", false},
-                                                {516, "Re~move Item", false},
-                                                {1999, "Rip S~tream", false},
-                                                {513, "New~MP3's", false},
-                                                {504, "~Program Icon", false},
-                                            }));
-    std::vector<Item> recallItems;
-    for (USHORT n = 1; n <= 9; ++n)
-        recallItems.push_back(
-            {static_cast<USHORT>(IDM_RECALL_1 + n - 1), "~" + std::to_string(n) + ". ", false});
-    EXPECT_EQ(ItemsOf(recall.hwndSubMenu), recallItems);
-
-    // The switches start without check marks, every item enabled; items in
-    // submenus are found from the top menu.
-    for (ULONG id : {IDM_RANDOM, IDM_RIP_STREAM, IDM_RECALL_9, IDM_ITEM_INFO}) {
+    // Random, Rip Stream, the ninth recall entry, Item Info.
+    for (USHORT id : {506, 1999, 108, 515}) {
         ULONG attributes = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
                                                  MPFROMSHORT(MIA_CHECKED | MIA_DISABLED)));
         EXPECT_EQ(attributes, 0u) << id;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,8 +40,13 @@ TEST(RawInfo, FieldsSitAtTheirOffsetsCutInsideTheirWidth) {
     EXPECT_STREQ(record.data() + 768, "");
     EXPECT_STREQ(record.data() + 1024, "19999");
     EXPECT_STREQ(record.data() + 1040, "01:05");
-    for (const RawInfoField& field : RAWINFO_FIELDS)
-        EXPECT_EQ(record[field.offset + field.width - 1], '\0') << field.offset;
+    // Every field ends in a NUL inside its width (offset, width).
+    const std::pair<std::size_t, std::size_t> fields[] = {
+        {0, 256},  {256, 256}, {512, 128}, {640, 128}, {768, 128}, {896, 128},
+        {1024, 6}, {1030, 10}, {1040, 10}, {1050, 25}, {1075, 10},
+    };
+    for (auto [offset, width] : fields)
+        EXPECT_EQ(record[offset + width - 1], '\0') << offset;
 }
 
 TEST(RawInfo, Utf8IsCutAtACharacterBoundaryAndOtherBytesAtTheWidth) {
