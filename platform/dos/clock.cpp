@@ -26,7 +26,12 @@ struct ClockState {
     double factor{1.0};
     RealClock::time_point baseReal{RealClock::now()};
     double baseMs{0.0};
+    // Changed under `lock`, read without it by ClockSleeperCount.
     std::atomic<int> sleepers{0};
+    // Under `lock`: the number of ClockAdvance calls so far, and how many
+    // sleepers have compared their deadline with the clock since the last.
+    std::uint64_t steps{0};
+    int lookedSinceStep{0};
 };
 
 ClockState& State() {
@@ -62,11 +67,38 @@ int SliceLocked(const ClockState& state, std::uint64_t clockMs) {
     return 1;
 }
 
-// Keeps ClockSleeperCount right for the duration of a wait.
+// One thread's wait, counted in ClockSleeperCount from its start until it
+// leaves; Look and Leave are called with the lock held.
 struct SleeperScope {
-    explicit SleeperScope(ClockState& state) : state(state) { state.sleepers.fetch_add(1); }
-    ~SleeperScope() { state.sleepers.fetch_sub(1); }
+    explicit SleeperScope(ClockState& state) : state(state) {
+        std::lock_guard guard(state.lock);
+        state.sleepers.fetch_add(1);
+    }
+    ~SleeperScope() {
+        if (left)
+            return;
+        std::lock_guard guard(state.lock);
+        Leave();
+    }
+    SleeperScope(const SleeperScope&) = delete;
+    SleeperScope& operator=(const SleeperScope&) = delete;
+    void Look() {
+        if (lookedAt == state.steps)
+            return;
+        lookedAt = state.steps;
+        ++state.lookedSinceStep;
+    }
+    void Leave() {
+        if (left)
+            return;
+        left = true;
+        if (lookedAt == state.steps)
+            --state.lookedSinceStep;
+        state.sleepers.fetch_sub(1);
+    }
     ClockState& state;
+    std::uint64_t lookedAt{UINT64_MAX}; // the step at which it last looked
+    bool left{false};
 };
 
 } // namespace
@@ -93,8 +125,11 @@ bool ClockWaitUntil(std::uint64_t deadlineMs, const std::function<bool()>& ready
             return true;
         std::unique_lock guard(state.lock);
         auto now = static_cast<std::uint64_t>(NowLocked(state));
-        if (now >= deadlineMs)
+        if (now >= deadlineMs) {
+            sleeper.Leave();
             break;
+        }
+        sleeper.Look();
         int slice = SliceLocked(state, deadlineMs - now);
         if (ready)
             slice = std::min(slice, predicateSliceMs);
@@ -136,9 +171,17 @@ void ClockAdvance(std::uint64_t milliseconds) {
     if (state.mode != ClockMode::Stepped)
         return;
     state.baseMs += static_cast<double>(milliseconds);
+    ++state.steps;
+    state.lookedSinceStep = 0;
     state.changed.notify_all();
 }
 
 int ClockSleeperCount() {
     return State().sleepers.load();
+}
+
+bool ClockSleepersSettled() {
+    ClockState& state = State();
+    std::lock_guard guard(state.lock);
+    return state.lookedSinceStep >= state.sleepers.load();
 }

@@ -35,3 +35,8 @@ void ClockAdvance(std::uint64_t milliseconds);
 // test step the clock once the threads under test have gone to sleep. Waits
 // on a pipe are not counted.
 int ClockSleeperCount();
+// True when every thread still blocked on the clock has looked at it since
+// the last ClockAdvance; a thread whose deadline that step passed is no
+// longer counted by then. A test steps, waits for this, and then knows from
+// ClockSleeperCount which threads the step woke.
+bool ClockSleepersSettled();

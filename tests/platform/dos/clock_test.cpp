@@ -1,5 +1,7 @@
 // The layer clock: stepped sleepers wake only when their deadline is passed,
 // a scaled clock shortens waits, and switching never moves time back.
+// After each step the test waits until every sleeper has looked at the
+// clock, so a sleeper still counted is one the step did not wake.
 #include "platform/dos/clock.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,12 @@ void WaitForSleepers(int count) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+void StepAndSettle(std::uint64_t ms) {
+    ClockAdvance(ms);
+    while (!ClockSleepersSettled())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST_F(ClockTest, SteppedClockWakesSleepersWhenTheirDeadlinePasses) {
     ClockUseStepped();
     std::uint64_t start = ClockNowMs();
@@ -32,17 +40,37 @@ TEST_F(ClockTest, SteppedClockWakesSleepersWhenTheirDeadlinePasses) {
         woken |= 2;
     });
     WaitForSleepers(2);
-    ClockAdvance(99);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    StepAndSettle(99);
+    EXPECT_EQ(ClockSleeperCount(), 2);
     EXPECT_EQ(woken.load(), 0);
-    ClockAdvance(1);
+    StepAndSettle(1);
+    EXPECT_EQ(ClockSleeperCount(), 1);
     shortSleeper.join();
     EXPECT_EQ(woken.load(), 1);
-    ClockAdvance(900);
+    StepAndSettle(899);
+    EXPECT_EQ(ClockSleeperCount(), 1);
+    ClockAdvance(1);
     longSleeper.join();
     EXPECT_EQ(woken.load(), 3);
     EXPECT_EQ(ClockNowMs() - start, 1000u);
     EXPECT_EQ(ClockSleeperCount(), 0);
+}
+
+TEST_F(ClockTest, AWaitWatchingAnEventLooksAtTheClockAfterEachStepToo) {
+    ClockUseStepped();
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        EXPECT_FALSE(ClockWaitUntil(ClockNowMs() + 50, [] { return false; }));
+        returned = true;
+    });
+    WaitForSleepers(1);
+    StepAndSettle(49);
+    EXPECT_EQ(ClockSleeperCount(), 1);
+    EXPECT_FALSE(returned.load());
+    StepAndSettle(1);
+    EXPECT_EQ(ClockSleeperCount(), 0);
+    waiter.join();
+    EXPECT_TRUE(returned.load());
 }
 
 TEST_F(ClockTest, ScaledClockShortensRealWaits) {
