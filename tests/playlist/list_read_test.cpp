@@ -23,14 +23,7 @@ class ListReadTest : public PlaylistTest {
         commands.clear();
         ASSERT_TRUE(StartListRead(path.c_str()));
         ASSERT_TRUE(RunUntilLoaded());
-        PumpFor(20);
-    }
-    void PumpFor(int ms) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(WaitForThreadsToEnd());
     }
 };
 
@@ -90,14 +83,14 @@ TEST_F(ListReadTest, WaitsHalfASecondBeforeAndAfterReadingAndReportsTheFirstList
     ASSERT_TRUE(StartListRead("D:\\two.lst"));
     // Emptied at once, then the wait before reading.
     ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() > 0 && Paths().empty(); }));
-    TestStepClock(499);
-    PumpFor(30);
+    ASSERT_TRUE(StepAndSettle(499));
+    EXPECT_EQ(ClockSleeperCount(), 1);
     EXPECT_TRUE(Paths().empty());
     TestStepClock(1);
     ASSERT_TRUE(WaitFor([] { return Paths().size() == 2 && ClockSleeperCount() > 0; }));
     // The wait after reading comes before the notice.
-    TestStepClock(499);
-    PumpFor(30);
+    ASSERT_TRUE(StepAndSettle(499));
+    EXPECT_EQ(ClockSleeperCount(), 1);
     EXPECT_TRUE(commands.empty());
     TestStepClock(1);
     ASSERT_TRUE(WaitFor([] { return !commands.empty(); }));
@@ -110,7 +103,7 @@ TEST_F(ListReadTest, WaitsHalfASecondBeforeAndAfterReadingAndReportsTheFirstList
     ASSERT_TRUE(StepWhenAsleep(500));
     ASSERT_TRUE(WaitFor([] { return Paths().size() == 1 && ClockSleeperCount() > 0; }));
     TestStepClock(500);
-    PumpFor(50);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\3.mp3"});
     EXPECT_EQ(commands.size(), 1u);
 }
@@ -119,8 +112,7 @@ TEST_F(ListReadTest, AMissingFileBeepsAndLeavesTheListAsItWas) {
     ASSERT_TRUE(AppendPlaylistEntry("D:\\keep.mp3"));
     ASSERT_TRUE(StartListRead("D:\\none.lst"));
     ASSERT_TRUE(StepWhenAsleep(200));
-    ASSERT_TRUE(WaitFor([] { return !BeepLog().empty(); }));
-    PumpFor(30);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     ASSERT_EQ(BeepLog().size(), 1u);
     EXPECT_EQ(BeepLog()[0].frequency, 1750u);
     EXPECT_EQ(BeepLog()[0].duration, 200u);
@@ -181,8 +173,7 @@ TEST_F(ListReadTest, ADirectoryOrAFifoIsNoListAndLeavesThePlaylist) {
         ClearBeepLog();
         ASSERT_TRUE(StartListRead(path));
         ASSERT_TRUE(StepWhenAsleep(200));
-        ASSERT_TRUE(WaitFor([] { return !BeepLog().empty(); }));
-        PumpFor(30);
+        ASSERT_TRUE(WaitForThreadsToEnd());
         EXPECT_EQ(BeepLog().size(), 1u);
         EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\keep.mp3"});
         EXPECT_TRUE(commands.empty());
@@ -299,7 +290,7 @@ TEST_F(ListReadTest, TheLoadDialogReadsAListAndPlaysAnMp3File) {
     TestQueueFileDialogAnswer("D:\\rock.lst", DID_OK);
     OpenPlaylistDialog(client);
     ASSERT_TRUE(RunUntilLoaded());
-    PumpFor(20);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
     EXPECT_EQ(appState.playlistPath.Get(), "D:\\rock.lst");
     ASSERT_EQ(TestFileDialogLog().size(), 1u);
@@ -310,7 +301,7 @@ TEST_F(ListReadTest, TheLoadDialogReadsAListAndPlaysAnMp3File) {
     SetPlayFileFunction(RecordPlay);
     TestQueueFileDialogAnswer("D:\\single.MP3", DID_OK);
     OpenPlaylistDialog(client);
-    PumpFor(30);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     SetPlayFileFunction(nullptr);
     ASSERT_NE(g_played, nullptr);
     EXPECT_EQ(g_playedPath, "D:\\single.MP3");
@@ -321,7 +312,7 @@ TEST_F(ListReadTest, TheLoadDialogReadsAListAndPlaysAnMp3File) {
     // Cancel changes nothing.
     TestQueueFileDialogAnswer("", DID_CANCEL);
     OpenPlaylistDialog(client);
-    PumpFor(30);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
     EXPECT_EQ(TestFileDialogLog().size(), 3u);
 }
@@ -332,7 +323,7 @@ TEST_F(ListReadTest, TheFirstListIsTheRememberedOneElseTheExampleElseNone) {
     appState.playlistPath.Set("D:\\mine.lst");
     ReadFirstPlaylist();
     ASSERT_TRUE(RunUntilLoaded());
-    PumpFor(20);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\mine.mp3"});
 
     commands.clear();
@@ -340,7 +331,7 @@ TEST_F(ListReadTest, TheFirstListIsTheRememberedOneElseTheExampleElseNone) {
     appState.playlistPath.Set("D:\\gone.lst");
     ReadFirstPlaylist();
     ASSERT_TRUE(RunUntilLoaded());
-    PumpFor(20);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\example.mp3"});
     EXPECT_EQ(appState.playlistPath.Get(), "D:\\example.lst");
 
@@ -349,7 +340,7 @@ TEST_F(ListReadTest, TheFirstListIsTheRememberedOneElseTheExampleElseNone) {
     std::snprintf(appState.programDir, sizeof appState.programDir, "D:\\nowhere\\");
     appState.playlistPath.Set("D:\\gone.lst");
     ReadFirstPlaylist();
-    PumpFor(50);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_TRUE(appState.playlistPath.IsEmpty());
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(ClockSleeperCount(), 0);
@@ -363,8 +354,7 @@ TEST_F(ListReadTest, AddingADirectoryAppendsItsNormalMp3FilesBehindTheList) {
     ASSERT_TRUE(WriteHostFile(Host("music/folder.mp3/inner.mp3"), "i"));
     ASSERT_TRUE(AppendPlaylistEntry("D:\\first.mp3"));
     ASSERT_TRUE(StartAddDirectory("D:\\music\\"));
-    ASSERT_TRUE(WaitFor([] { return Visible().size() >= 3; }));
-    PumpFor(50);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     std::vector<std::string> paths = Paths();
     ASSERT_EQ(paths.size(), 3u);
     EXPECT_EQ(paths[0], "D:\\first.mp3");
@@ -379,7 +369,7 @@ TEST_F(ListReadTest, AddingADirectoryAppendsItsNormalMp3FilesBehindTheList) {
 TEST_F(ListReadTest, AddingADirectoryWithoutMp3FilesAppendsNothing) {
     ASSERT_TRUE(WriteHostFile(Host("plain/readme.txt"), "r"));
     ASSERT_TRUE(StartAddDirectory("D:\\plain\\"));
-    PumpFor(100);
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_TRUE(Paths().empty());
     EXPECT_TRUE(TestMessageBoxLog().empty());
 }

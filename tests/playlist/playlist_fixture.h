@@ -14,6 +14,7 @@
 #include "platform/pm/testdesk_dialog.h"
 #include "resources/mp3dlg.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/started_threads.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
@@ -67,6 +68,7 @@ class PlaylistTest : public PmTest {
         appState.playlistBox = MakeList(ID_PLAYLIST);
         appState.pathStore = MakeList(ID_PATH_STORE);
         appState.titleStore = MakeList(ID_TITLE_STORE);
+        threadsBefore = ProbeThreadId();
     }
 
     void TearDown() override {
@@ -98,6 +100,24 @@ class PlaylistTest : public PmTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    // Pumps until every thread started since the set-up or the last call has
+    // ended: whatever those threads do has been done.
+    bool WaitForThreadsToEnd() {
+        TID probe = ProbeThreadId();
+        bool ended = WaitFor([&] { return ThreadsEndedBetween(threadsBefore, probe); });
+        threadsBefore = probe;
+        TestPump();
+        return ended;
+    }
+    // Moves the clock, waits until every thread asleep on it has seen the
+    // step, and serves what the step made due; ClockSleeperCount then tells
+    // which threads still sleep.
+    bool StepAndSettle(ULONG ms) {
+        ClockAdvance(ms);
+        bool settled = WaitFor([] { return ClockSleepersSettled(); });
+        TestPump();
+        return settled;
     }
     // Waits until a thread sleeps on the clock, then moves the clock.
     bool StepWhenAsleep(ULONG ms) {
@@ -134,5 +154,6 @@ class PlaylistTest : public PmTest {
 
     HWND client{NULLHANDLE};
     std::string root;
+    TID threadsBefore{0};
     std::vector<DriveMapping> savedDrives;
 };

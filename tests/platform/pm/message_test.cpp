@@ -1,6 +1,7 @@
 // Sending and posting within and across threads: where procedures run, no
 // deadlock when two threads send to each other, messages to windows that are
 // gone, order of posted messages and WM_QUIT.
+#include "platform/pm/pm_internal.h"
 #include "tests/platform/pm/pm_fixture.h"
 
 #include <atomic>
@@ -239,22 +240,20 @@ TEST_F(MessageTest, AProcedureMayDestroyItsOwnWindowOrItsParent) {
 
 TEST_F(MessageTest, ASendToAThreadThatEndsWithoutServingItReturnsZero) {
     std::atomic<HWND> remote{NULLHANDLE};
-    std::atomic<bool> sent{false};
     std::thread worker([&] {
         HAB wHab = WinInitialize(0);
         WinCreateMsgQueue(wHab, 0);
         remote = MakeTestWindow();
-        while (!sent)
+        // Waits until the send is handed over, in the send slot or the inbox.
+        ThreadState& self = *Self();
+        while (self.slot.request.load() == self.slotServed && self.inboxSize.load() == 0)
             std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // Ends without a loop and without destroying its queue.
     });
     while (!remote.load())
         std::this_thread::yield();
-    std::thread sender([&] {
-        sent = true;
-        EXPECT_EQ(WinSendMsg(remote, WM_ADD, MPFROMLONG(1), MPFROMLONG(1)), nullptr);
-    });
+    std::thread sender(
+        [&] { EXPECT_EQ(WinSendMsg(remote, WM_ADD, MPFROMLONG(1), MPFROMLONG(1)), nullptr); });
     sender.join();
     worker.join();
 }

@@ -54,11 +54,20 @@ constexpr std::uint64_t kPlentyFree = (4ull << 30) + (5ull << 20); // wraps to 5
 
 std::vector<std::string> g_songInfo; // texts set into the title display
 PFNWP g_songInfoProc = nullptr;
+int g_statusPolls = 0; // status timer ticks the main window has handled
+PFNWP g_clientProc = nullptr;
 
 MRESULT EXPENTRY RecordingSongInfo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     MRESULT result = g_songInfoProc(hwnd, msg, mp1, mp2);
     if (msg == WM_SETWINDOWPARAMS)
         g_songInfo.push_back(TestWindowText(hwnd));
+    return result;
+}
+
+MRESULT EXPENTRY CountingClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = g_clientProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_TIMER && SHORT1FROMMP(mp1) == TID_STATUS)
+        ++g_statusPolls;
     return result;
 }
 
@@ -118,6 +127,8 @@ class RipTest : public PmTest {
         ASSERT_NE(frame, NULLHANDLE);
         g_songInfo.clear();
         g_songInfoProc = WinSubclassWindow(appState.songInfoWindow.load(), RecordingSongInfo);
+        g_statusPolls = 0;
+        g_clientProc = WinSubclassWindow(client, CountingClient);
         WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW);
         TestPump();
         appState.engineStarted = 1;
@@ -168,13 +179,11 @@ class RipTest : public PmTest {
         TestPump();
         return true;
     }
-    // Serves the windows for a while of real time (status polls go on).
-    static void PumpFor(int realMs) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-        while (std::chrono::steady_clock::now() < end) {
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+    // Serves the windows until the main window has run its status poll
+    // `polls` more times.
+    static bool PumpPolls(int polls) {
+        const int until = g_statusPolls + polls;
+        return PumpUntil([&] { return g_statusPolls >= until; });
     }
     static std::uintmax_t SizeOf(const std::string& path) {
         std::error_code error;
@@ -486,7 +495,7 @@ TEST_F(RipTest, StopEndsRippingAndLeavesThePieceBeingWritten) {
     ConnectStream();
     ASSERT_TRUE(WaitForReply(
         "*id3track", [](const std::string& r) { return r == "Band Z - Later"; }, 5000));
-    PumpFor(400); // a few polls
+    ASSERT_TRUE(PumpPolls(4));
     EXPECT_EQ(ReadHostFile(piece).size(), 2 * source.metaint);
     EXPECT_TRUE(fs::exists(piece + ".txt"));
     EXPECT_TRUE(Files(program + "/Rip/Test Radio").empty());
@@ -548,7 +557,7 @@ TEST_F(RipTest, LowDiskSpaceAtACutStopsRipping) {
     ConnectStream();
     ASSERT_TRUE(WaitForReply(
         "*id3track", [](const std::string& r) { return r == "Band B - Song B"; }, 5000));
-    PumpFor(400);
+    ASSERT_TRUE(PumpPolls(4));
     EXPECT_EQ(SizeOf(piece), 0u);
     EXPECT_EQ(SizeOf(piece + ".txt"), 0u);
     EXPECT_EQ(lowDiskBoxes(), 2);
@@ -610,7 +619,7 @@ TEST_F(RipFullDiskTest, AWriteFailingForWantOfSpaceStopsRippingWithTheLowDiskMes
     ConnectStream();
     ASSERT_TRUE(WaitForReply(
         "*id3track", [](const std::string& r) { return r == "Band B - Song B"; }, 5000));
-    PumpFor(400);
+    ASSERT_TRUE(PumpPolls(4));
     EXPECT_EQ(SizeOf(piece), pieceSize);
     EXPECT_EQ(Files(program + "/Rip/tmp"),
               (std::set<std::string>{"Band A - Song A.mp3", "Band A - Song A.mp3.txt"}));
@@ -662,7 +671,7 @@ TEST_F(RipCommandsTest, OnOffAndStopTellTheEngine) {
     appState.streamConnected = 1;
     engine.ClearLog();
     std::ofstream(Temp("dud.mp3.txt"), std::ios::app) << "2026-12-22T15:00:00 New Song\r\n";
-    PumpFor(300);
+    ASSERT_TRUE(PumpPolls(3));
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(ripState.ripSegmentCount.load(), 0u);
     EXPECT_FALSE(engine.CommandTexts().empty()) << "the status poll ran";
@@ -774,7 +783,7 @@ TEST_F(RipCommandsTest, TitleFileGrowingWhileACutShowsABoxIsCutAfterIt) {
         std::ofstream(titles, std::ios::binary | std::ios::app)
             << "2026-12-22T15:03:00 Second Song Longer\r\n";
         engine.ClearLog();
-        PumpFor(600); // several status polls
+        ASSERT_TRUE(PumpPolls(6));
         duringBox = Commands();
     };
 
