@@ -52,6 +52,7 @@ class SettingsTest : public PmTest {
         ASSERT_NE(menu, NULLHANDLE);
         ASSERT_NE(store, NULLHANDLE);
         ASSERT_NE(entry, NULLHANDLE);
+        ResetAppState();
         appState.popupMenu = menu;
         appState.recallStore = store;
         appState.volumeEntry = entry;
@@ -60,9 +61,7 @@ class SettingsTest : public PmTest {
         profile = PathFromHost(dir + "/Tarvine.ini");
     }
     void TearDown() override {
-        appState.popupMenu = 0;
-        appState.recallStore = 0;
-        appState.volumeEntry = 0;
+        ResetAppState();
         ClearState();
         WinDestroyWindow(menu);
         WinDestroyWindow(store);

@@ -47,7 +47,7 @@ class StartupServicesTest : public PmTest {
         saved = QueryDriveMap();
         root = MakeTempDir("drive");
         SetDriveMap({DriveMapping{'D', root, "", ""}});
-        appState.enginePath[0] = '\0';
+        ResetAppState();
     }
     void TearDown() override {
         TestScriptMessageBoxes(false);

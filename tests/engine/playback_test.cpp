@@ -90,25 +90,19 @@ class Playback : public testing::Test {
         entry.uchVisibility = SWL_VISIBLE;
         switchHandle = WinAddSwitchEntry(&entry);
 
+        ResetAppState();
         appState.mainFrame = frame;
         appState.mainClient = client;
         appState.playlistBox = playlist;
         appState.recallStore = recall;
-        appState.popupMenu = 0;
         appState.elapsedTimeWindow = elapsed;
         appState.totalTimeWindow = total;
         appState.songInfoWindow = songInfo;
         appState.volumeEntry = volumeEntry;
         appState.spiralWindow = spiral;
         appState.engineStarted = 1;
-        appState.playStarting = 0;
         appState.noAutoAdvance = 0;
-        appState.streamConnected = 0;
         appState.volumeApplied = 1;
-        appState.volumeSyncSteps = 0;
-        appState.savedVolume.Clear();
-        appState.volumeReply.Clear();
-        appState.nowPlaying.Clear();
         nextCommands = 0;
         clockTicks = 0;
         for (int row = 0; row < 12; ++row) {
@@ -124,11 +118,7 @@ class Playback : public testing::Test {
         WinDestroyWindow(recall);
         WinDestroyWindow(frame);
         ClockUseReal();
-        for (auto* handle :
-             {&appState.mainFrame, &appState.mainClient, &appState.playlistBox,
-              &appState.recallStore, &appState.elapsedTimeWindow, &appState.totalTimeWindow,
-              &appState.songInfoWindow, &appState.volumeEntry, &appState.spiralWindow})
-            *handle = 0;
+        ResetAppState();
         WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
     }

@@ -155,7 +155,7 @@ struct ProgramDrive : testing::Test {
     }
     void TearDown() override {
         SetDriveFreeSpaceForTests(0, 0);
-        appState.programDir[0] = '\0';
+        ResetAppState();
     }
 };
 

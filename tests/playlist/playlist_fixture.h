@@ -51,12 +51,7 @@ class PlaylistTest : public PmTest {
         root = MakeTempDir("lists");
         SetDriveMap({DriveMapping{'D', root, "", ""}});
 
-        appState.firstListLoaded = 0;
-        appState.listReadDelay = 0;
-        appState.quitting = 0;
-        appState.listReadCutShort = 0;
-        appState.streamConnected = 0;
-        appState.playlistPath.Clear();
+        ResetAppState();
         std::snprintf(appState.programDir, sizeof appState.programDir, "D:\\");
 
         WinRegisterClass(hab, "PlaylistTestClient", ClientProc, 0, 0);
@@ -73,11 +68,7 @@ class PlaylistTest : public PmTest {
 
     void TearDown() override {
         WinDestroyWindow(client);
-        appState.mainClient = 0;
-        appState.mainFrame = 0;
-        appState.playlistBox = 0;
-        appState.pathStore = 0;
-        appState.titleStore = 0;
+        ResetAppState();
         TestCancelUnansweredFileDialogs(false);
         TestScriptMessageBoxes(false);
         SetDriveMap(savedDrives);

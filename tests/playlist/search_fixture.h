@@ -120,7 +120,7 @@ class SearchTest : public PmTest {
         c = MakeTempDir("c");
         x = MakeTempDir("x");
         SetDriveMap({DriveMapping{'C', c, "", ""}, DriveMapping{'X', x, "", ""}});
-        appState.playlistPath.Clear();
+        ResetAppState();
         std::snprintf(appState.programDir, sizeof appState.programDir, "C:\\");
 
         WinRegisterClass(hab, "SearchTestClient", ClientProc, 0, 0);

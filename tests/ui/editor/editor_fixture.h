@@ -47,7 +47,7 @@ class EditorTest : public PmTest {
         e = MakeTempDir("e");
         SetDriveMap({{'C', "/", "", ""}, {'D', d, "", ""}, {'E', e, "", ""}});
         DosSetDefaultDisk(4);
-        appState.playlistPath.Set("");
+        ResetAppState();
         tagEditorWorkArea = TagEditorWorkArea{};
         audio = Audio();
         ASSERT_FALSE(audio.empty());

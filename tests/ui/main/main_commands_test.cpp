@@ -53,6 +53,7 @@ class MainCommandsTest : public PmTest {
   protected:
     void SetUp() override {
         PmTest::SetUp();
+        ResetAppState();
         ClockUseStepped();
         ASSERT_TRUE(RegisterProgramResources());
         ASSERT_TRUE(Register3DControls(hab));
@@ -66,18 +67,12 @@ class MainCommandsTest : public PmTest {
         SetPlayRequestHandler(RecordPlay);
         WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW);
         TestPump();
-        appState.nextPosition = 0;
-        appState.playlistPath.Set("");
     }
     void TearDown() override {
         SetPlayRequestHandler(nullptr);
         if (frame)
             WinDestroyWindow(frame);
-        appState.playStarting = 0;
-        appState.noAutoAdvance = 1;
-        appState.streamConnected = 0;
-        appState.nextPosition = 0;
-        appState.startSongGiven = 0;
+        ResetAppState();
         ClockUseReal();
         PmTest::TearDown();
     }

@@ -28,12 +28,13 @@ class ProductInfoTest : public PmTest {
         ClockUseStepped();
         TestClearDialogActions();
         RegisterProductInfoDialog();
+        ResetAppState();
         appState.screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
         appState.screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     }
     void TearDown() override {
         TestClearDialogActions();
-        appState.startupDone = 0;
+        ResetAppState();
         ClockUseReal();
         PmTest::TearDown();
     }

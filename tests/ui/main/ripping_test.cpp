@@ -155,13 +155,7 @@ class RipTest : public PmTest {
             EXPECT_EQ(WaitForExit(vorn, 10000), 0);
         }
         SetDriveFreeSpaceForTests(0, 0);
-        appState.engineStarted = 0;
-        appState.volumeApplied = 0;
-        appState.noAutoAdvance = 1;
-        appState.streamConnected = 0;
-        appState.streamTitle.Set("0");
-        appState.lastTrackTitle.Set("0");
-        appState.nowPlaying.Clear();
+        ResetAppState();
         ripState.ripSegmentCount = 0;
         ClockUseReal();
         PmTest::TearDown();

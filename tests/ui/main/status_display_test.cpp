@@ -78,6 +78,7 @@ class MainDisplayTest : public PmTest {
         ASSERT_TRUE(Register3DControls(hab));
         ASSERT_TRUE(RegisterSpiralClass(hab));
         ASSERT_TRUE(WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0));
+        ResetAppState();
         appState.sizeBorderWidth = 4;
         ULONG flags = FCF_SIZEBORDER;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
@@ -97,14 +98,7 @@ class MainDisplayTest : public PmTest {
         SetPlayRequestHandler(nullptr);
         if (frame)
             WinDestroyWindow(frame);
-        appState.playStarting = 0;
-        appState.volumeApplied = 0;
-        appState.noAutoAdvance = 1;
-        appState.streamConnected = 0;
-        appState.elapsedSeconds = 0;
-        appState.nowPlaying.Clear();
-        appState.lastTrackTitle.Set("0");
-        appState.totalTimeText.Set("00:00");
+        ResetAppState();
         ClockUseReal();
         PmTest::TearDown();
     }

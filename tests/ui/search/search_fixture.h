@@ -75,6 +75,7 @@ class SearchWindowTest : public PmTest {
             roots.push_back(MakeTempDir(std::string(1, letter)));
         SetDriveMap({DriveMapping{'C', roots[0], "", ""}, DriveMapping{'D', roots[1], "", ""},
                      DriveMapping{'Z', roots[2], "", ""}});
+        ResetAppState();
         std::snprintf(appState.programDir, sizeof appState.programDir, "D:\\");
         stepper = std::make_unique<SleepStepper>(50);
 

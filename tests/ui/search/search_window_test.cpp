@@ -251,7 +251,7 @@ class SearchPlayTest : public SearchWindowTest {
     }
     void TearDown() override {
         WaitFor([] { return appState.playStarting.load() == 0; });
-        appState.engineStarted = 0;
+        ResetAppState();
         SearchWindowTest::TearDown();
     }
     // The songs the engine was told to play.
