@@ -14,6 +14,7 @@
 #include "platform/pm/testdesk_dialog.h"
 #include "resources/mp3dlg.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/pump.h"
 #include "tests/support/started_threads.h"
 #include "tests/support/temp_dir.h"
 
@@ -81,17 +82,8 @@ class PlaylistTest : public PmTest {
                                id, nullptr, nullptr);
     }
 
-    // Pumps this thread's messages until the condition holds (10 s at most).
-    bool WaitFor(const std::function<bool()>& ready) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    // Pumps this thread's messages until the condition holds.
+    static bool WaitFor(const std::function<bool()>& ready) { return PumpUntil(ready); }
     // Pumps until every thread started since the set-up or the last call has
     // ended: whatever those threads do has been done.
     bool WaitForThreadsToEnd() {

@@ -11,6 +11,7 @@
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 #include "playlist/list_read.h"
+#include "tests/support/pump.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,13 +60,8 @@ std::vector<std::string> PathItems() {
 
 // Pumps inside the program's loop until its first list has been read.
 bool PumpUntilLoaded() {
-    auto until = std::chrono::steady_clock::now() + 20s;
-    while (appState.firstListLoaded.load() == 0) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        TestPump();
-        std::this_thread::sleep_for(1ms);
-    }
+    if (!PumpUntil([] { return appState.firstListLoaded.load() != 0; }))
+        return false;
     TestPump();
     return true;
 }

@@ -20,6 +20,7 @@
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tags/tag_fixtures.h"
 
@@ -161,17 +162,8 @@ class SearchTest : public PmTest {
         PmTest::TearDown();
     }
 
-    // Pumps this thread's messages until the condition holds (20 s at most).
-    bool WaitFor(const std::function<bool()>& ready) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    // Pumps this thread's messages until the condition holds.
+    static bool WaitFor(const std::function<bool()>& ready) { return PumpUntil(ready); }
     // Waits for the next completion command and the window's return to idle.
     bool WaitListed(std::size_t completions = 1) {
         return WaitFor([&] {

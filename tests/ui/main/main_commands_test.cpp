@@ -24,6 +24,7 @@
 #include "tests/support/scripted_engine.h"
 #include "tests/support/sleep_stepper.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/main/main_window_fixture.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
 #include "ui/main/main_subclass.h"
@@ -49,32 +50,19 @@ void RecordPlay(PCSZ path, LONG index) {
     g_played.emplace_back(path, index);
 }
 
-class MainCommandsTest : public PmTest {
+class MainCommandsTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        PmTest::SetUp();
-        ResetAppState();
+        MainWindowTest::SetUp();
         ClockUseStepped();
-        ASSERT_TRUE(RegisterProgramResources());
-        ASSERT_TRUE(Register3DControls(hab));
-        ASSERT_TRUE(RegisterSpiralClass(hab));
-        ASSERT_TRUE(WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0));
-        ULONG flags = FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
-                                   ID_MAIN_FRAME, &client);
-        ASSERT_NE(frame, NULLHANDLE);
+        ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
         g_played.clear();
         SetPlayRequestHandler(RecordPlay);
-        WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        TestPump();
+        ShowMainWindow();
     }
     void TearDown() override {
         SetPlayRequestHandler(nullptr);
-        if (frame)
-            WinDestroyWindow(frame);
-        ResetAppState();
-        ClockUseReal();
-        PmTest::TearDown();
+        MainWindowTest::TearDown();
     }
     void AddEntries(int n) {
         for (int i = 0; i < n; ++i) {
@@ -97,9 +85,6 @@ class MainCommandsTest : public PmTest {
             return r.resourceId == ID_POINTER_REFUSE;
         });
     }
-
-    HWND frame{NULLHANDLE};
-    HWND client{NULLHANDLE};
 };
 
 TEST_F(MainCommandsTest, SequentialRunPlaysInOrderAndEndsPastTheLastEntry) {

@@ -143,18 +143,6 @@ int RunProgram(const std::string& dir, const std::function<void(HWND client)>& s
     return result;
 }
 
-bool PumpUntil(const std::function<bool()>& ready, int realMs) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-    for (;;) {
-        TestPump();
-        if (ready())
-            return true;
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
 bool LoopUntil(const std::function<bool()>& ready, int realMs) {
     HAB hab = WinQueryAnchorBlock(NULLHANDLE);
     // A timer of the thread's own wakes the loop to look at the predicate.

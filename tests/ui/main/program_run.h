@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pm/pmdef.h"
+#include "tests/support/pump.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,9 +29,6 @@ int RunProgram(const std::string& dir, const std::function<void(HWND client)>& s
                bool stepClock, bool* scriptRan = nullptr,
                const std::vector<std::string>& arguments = {});
 
-// Pumps the program's messages until the predicate holds or realMs of real
-// time pass; the predicate's last value.
-bool PumpUntil(const std::function<bool()>& ready, int realMs = 20000);
 // Pumps for realMs of real time.
 void PumpFor(int realMs);
 // Runs the message loop as the program's own loop runs it, asleep until a

@@ -14,6 +14,7 @@
 #include "platform/pm/testdesk_dialog.h"
 #include "platform/pm/testdesk_menu.h"
 #include "resources/mp3dlg.h"
+#include "tests/support/pump.h"
 #include "tests/support/screenshot_run.h"
 #include "ui/main/product_info_dialog.h"
 
@@ -35,18 +36,6 @@ namespace {
 constexpr ULONG WM_SCREENSHOTS = WM_USER + 78;
 
 PFNWP g_clientProc = nullptr;
-
-// Pumps the program's messages until ready() or ten seconds have passed.
-bool PumpUntil(const std::function<bool()>& ready) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        TestPump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 void TakeScreenshots(HWND client) {
     HWND frame = appState.mainFrame.load();

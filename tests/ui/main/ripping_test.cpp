@@ -25,8 +25,10 @@
 #include "resources/program_resources.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/pump.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/main/main_window_fixture.h"
 #include "tests/vorn/engine_process.h"
 #include "tests/vorn/fixtures.h"
 #include "tests/vorn/stream_server.h"
@@ -90,13 +92,13 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
-class RipTest : public PmTest {
+class RipTest : public MainWindowTest {
   protected:
     virtual bool RealEngine() const { return true; }
     // The largest file the real engine may write (0: no limit of its own).
     virtual rlim_t EngineFileLimit() const { return 0; }
     void SetUp() override {
-        PmTest::SetUp();
+        MainWindowTest::SetUp();
         // 16 000 bytes a second at 128 kbit/s: a block of 4096 bytes is a
         // quarter second of audio.
         std::string mp3 = MakeMp3(MakeTempDir("songs"), "radio", 8, {"-b", "128"});
@@ -117,20 +119,12 @@ class RipTest : public PmTest {
         ClockUseScaled(5);
         SetBeepSoundEnabled(false);
         ClearBeepLog();
-        ASSERT_TRUE(RegisterProgramResources());
-        ASSERT_TRUE(Register3DControls(hab));
-        ASSERT_TRUE(RegisterSpiralClass(hab));
-        ASSERT_TRUE(WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0));
-        ULONG flags = FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
-                                   ID_MAIN_FRAME, &client);
-        ASSERT_NE(frame, NULLHANDLE);
+        ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
         g_songInfo.clear();
         g_songInfoProc = WinSubclassWindow(appState.songInfoWindow.load(), RecordingSongInfo);
         g_statusPolls = 0;
         g_clientProc = WinSubclassWindow(client, CountingClient);
-        WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        TestPump();
+        ShowMainWindow();
         appState.engineStarted = 1;
         appState.volumeApplied = 1;
         ripState.ripSegmentCount = 0;
@@ -149,27 +143,21 @@ class RipTest : public PmTest {
             WinSendMsg(client, WM_COMMAND, MPFROMSHORT(IDM_STOP), nullptr);
             PumpUntil([] { return appState.playStarting.load() == 0; });
             WinDestroyWindow(frame);
+            frame = NULLHANDLE;
         }
         if (vorn.pid > 0) {
             Send("*quit");
             EXPECT_EQ(WaitForExit(vorn, 10000), 0);
         }
         SetDriveFreeSpaceForTests(0, 0);
-        ResetAppState();
         ripState.ripSegmentCount = 0;
-        ClockUseReal();
-        PmTest::TearDown();
+        MainWindowTest::TearDown();
     }
 
-    // Serves the windows until ready() holds; false after 15 s real time.
+    // Serves the windows until ready() holds, then once more.
     static bool PumpUntil(const std::function<bool()>& ready) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (!::PumpUntil(ready))
+            return false;
         TestPump();
         return true;
     }
@@ -272,8 +260,6 @@ class RipTest : public PmTest {
     EngineProcess vorn;
     StreamServer server;
     MessageBoxRecorder boxes;
-    HWND frame{NULLHANDLE};
-    HWND client{NULLHANDLE};
 };
 
 TEST_F(RipTest, EachTitleChangeFinishesATaggedPieceInTheStationsDirectory) {

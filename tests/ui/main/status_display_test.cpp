@@ -20,9 +20,11 @@
 #include "tags/entry_line.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/mp3_fixtures.h"
+#include "tests/support/pump.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/sleep_stepper.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/main/main_window_fixture.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
 #include "ui/main/main_subclass.h"
@@ -69,21 +71,13 @@ void RecordPlay(PCSZ path, LONG index) {
     g_played.emplace_back(path, index);
 }
 
-class MainDisplayTest : public PmTest {
+class MainDisplayTest : public MainWindowTest {
   protected:
     void SetUp() override {
-        PmTest::SetUp();
+        MainWindowTest::SetUp();
         ClockUseStepped();
-        ASSERT_TRUE(RegisterProgramResources());
-        ASSERT_TRUE(Register3DControls(hab));
-        ASSERT_TRUE(RegisterSpiralClass(hab));
-        ASSERT_TRUE(WinRegisterClass(hab, WC_TARVINE, MainWindow, CS_SIZEREDRAW, 0));
-        ResetAppState();
         appState.sizeBorderWidth = 4;
-        ULONG flags = FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, WC_TARVINE, "", 0, NULLHANDLE,
-                                   ID_MAIN_FRAME, &client);
-        ASSERT_NE(frame, NULLHANDLE);
+        ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
         SubclassMainFrame(frame);
         g_commands.clear();
         g_elapsed.clear();
@@ -91,25 +85,17 @@ class MainDisplayTest : public PmTest {
         g_clientProc = WinSubclassWindow(client, RecordingClient);
         g_elapsedProc = WinSubclassWindow(appState.elapsedTimeWindow.load(), RecordingElapsed);
         SetPlayRequestHandler(RecordPlay);
-        WinSetWindowPos(frame, HWND_TOP, 50, 50, 600, 240, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        TestPump();
+        ShowMainWindow();
     }
     void TearDown() override {
         SetPlayRequestHandler(nullptr);
-        if (frame)
-            WinDestroyWindow(frame);
-        ResetAppState();
-        ClockUseReal();
-        PmTest::TearDown();
+        MainWindowTest::TearDown();
     }
     void StartClock() { WinStartTimer(hab, client, TID_CLOCK, 1000); }
     LONG Count(ULONG id) const {
         return static_cast<LONG>(std::count(g_commands.begin(), g_commands.end(), id));
     }
     std::string Elapsed() const { return TestWindowText(appState.elapsedTimeWindow.load()); }
-
-    HWND frame{NULLHANDLE};
-    HWND client{NULLHANDLE};
 };
 
 TEST_F(MainDisplayTest, SongOfThreeMinutesFiveEndsAtTheHundredAndEightyFifthTick) {
@@ -354,12 +340,8 @@ TEST_F(MainDisplayTest, ASongStartedFromOutsideTheListIsDrawnAsTheOnePlaying) {
     {
         SleepStepper stepper(100);
         EXPECT_TRUE(TestDropFiles(list, 30, 30, {dir + "/second.mp3"}));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        do {
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (appState.playStarting.load() != 0 && std::chrono::steady_clock::now() < until);
-        ASSERT_EQ(appState.playStarting.load(), 0u);
+        TestPump();
+        ASSERT_TRUE(PumpUntil([] { return appState.playStarting.load() == 0; }));
         appState.engineStarted = 0;
     }
     TestPump();
@@ -576,12 +558,7 @@ TEST_F(MainDisplayTest, DroppedMp3FileGoesToThePlayer) {
         TestPump();
         EXPECT_TRUE(engine.WaitForCommands(1));
         // The play thread ends before the window and the engine go.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (appState.playStarting.load() != 0 && std::chrono::steady_clock::now() < until) {
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(appState.playStarting.load(), 0u);
+        ASSERT_TRUE(PumpUntil([] { return appState.playStarting.load() == 0; }));
     }
     appState.engineStarted = 0;
     ASSERT_FALSE(engine.CommandTexts().empty());

@@ -14,6 +14,7 @@
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
+#include "tests/support/pump.h"
 #include "tests/support/screenshot_run.h"
 #include "ui/search/search_settings_dialog.h"
 #include "ui/search/search_window.h"
@@ -50,14 +51,7 @@ ULONG QuietBox(HWND, PCSZ, PCSZ, MessageBoxKind kind) {
 }
 
 bool WaitFor(bool (*ready)()) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        TestPump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return PumpUntil(ready);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/pump.h"
 #include "tests/support/sleep_stepper.h"
 #include "tests/support/temp_dir.h"
 #include "ui/search/search_window.h"
@@ -121,17 +122,8 @@ class SearchWindowTest : public PmTest {
         TestPump();
     }
 
-    // Pumps this thread's messages until the condition holds (10 s at most).
-    bool WaitFor(const std::function<bool()>& ready) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            TestPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    // Pumps this thread's messages until the condition holds.
+    static bool WaitFor(const std::function<bool()>& ready) { return PumpUntil(ready); }
     // Until a search or reading has been reported complete.
     bool WaitUntilListed() {
         return WaitFor([] { return SearchBusy.load() == 0 && HasBox("Listing Completed."); });
