@@ -234,10 +234,7 @@ TEST_F(DirectoryBrowseTest, AddDirAppendsTheMp3FilesOfTheDirectoryChosen) {
     TestQueueDialogAction(ID_BROWSE_DIALOG,
                           [&](HWND dialog) { TestPressDialogButton(dialog, ID_BROWSE_CANCEL); });
     BrowseAndAddDirectory(client);
-    for (int i = 0; i < 50; ++i) {
-        TestPump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitForThreadsToEnd());
     EXPECT_EQ(Paths().size(), 1u);
 }
 

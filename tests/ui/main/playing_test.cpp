@@ -218,7 +218,7 @@ TEST_F(ProgramPlayTest, ANewUserHearsTheExampleListPlayedSongAfterSong) {
                     ++rowsChecked;
                 }
             }
-            PumpFor(static_cast<int>(9000 / kClockSpeed)); // longer than any song
+            ASSERT_TRUE(PumpPolls(18)); // 9 s, longer than any song
             titles = TitleItems();
             lines = EntryLines();
             char recall[300] = {};
@@ -289,7 +289,7 @@ TEST_F(ProgramPlayTest, AReturningUsersListPlaysInOrderPassingOverAMissingFile) 
                 std::vector<ShownSong> shown = SongsShown(texts.Entries());
                 return shown.size() == 3 && shown[2].lastElapsed == "00:03";
             }));
-            PumpFor(static_cast<int>(4000 / kClockSpeed));
+            ASSERT_TRUE(PumpPolls(8)); // 4 s
             titles = TitleItems();
             log = texts.Entries();
             TestPressKey(appState.playlistBox.load(), VK_F3);

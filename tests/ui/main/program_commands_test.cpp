@@ -216,7 +216,7 @@ TEST_F(ProgramCommandsTest, ProductInfoStaysUntilClickedAndMinimizeHandsTheFocus
             ASSERT_TRUE(Started());
             TestQueueDialogAction(ID_PRODUCT_INFO_DIALOG, [&](HWND dialog) {
                 owner = WinQueryWindow(dialog, QW_OWNER);
-                PumpFor(400); // four seconds on the program's clock
+                EXPECT_TRUE(PumpPolls(8)); // four seconds on the program's clock
                 stayed = TestFindDialog(ID_PRODUCT_INFO_DIALOG) == dialog;
                 SWP pos;
                 WinQueryWindowPos(dialog, &pos);

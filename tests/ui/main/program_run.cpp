@@ -10,6 +10,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 #include "platform/shell/prf.h"
+#include "resources/mp3dlg.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ constexpr ULONG WM_TEST_SCRIPT = WM_USER + 79;
 std::function<void(HWND)> g_script;
 PFNWP g_clientProc = nullptr;
 
+int g_statusPolls = 0; // status timer ticks the program's client has handled
+
 MRESULT EXPENTRY ScriptProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_TEST_SCRIPT) {
         if (auto script = std::exchange(g_script, {})) {
@@ -47,7 +50,10 @@ MRESULT EXPENTRY ScriptProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return nullptr;
     }
-    return g_clientProc(hwnd, msg, mp1, mp2);
+    MRESULT result = g_clientProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_TIMER && SHORT1FROMMP(mp1) == TID_STATUS)
+        ++g_statusPolls;
+    return result;
 }
 
 std::mutex g_logLock;
@@ -163,8 +169,9 @@ bool LoopUntil(const std::function<bool()>& ready, int realMs) {
     return held;
 }
 
-void PumpFor(int realMs) {
-    PumpUntil([] { return false; }, realMs);
+bool PumpPolls(int polls, int realMs) {
+    const int until = g_statusPolls + polls;
+    return PumpUntil([&] { return g_statusPolls >= until; }, realMs);
 }
 
 TextLog::TextLog(std::vector<HWND> windows) : windows_(std::move(windows)) {

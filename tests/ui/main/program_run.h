@@ -29,8 +29,10 @@ int RunProgram(const std::string& dir, const std::function<void(HWND client)>& s
                bool stepClock, bool* scriptRan = nullptr,
                const std::vector<std::string>& arguments = {});
 
-// Pumps for realMs of real time.
-void PumpFor(int realMs);
+// Pumps until the program's status timer (every 500 ms of its clock) has
+// ticked `polls` more times: time as the program's own timers see it, on a
+// machine of any speed. False when realMs of real time pass first.
+bool PumpPolls(int polls, int realMs = 20000);
 // Runs the message loop as the program's own loop runs it, asleep until a
 // message arrives (a posted command is handled at once, not at the next
 // round of a pump), until the predicate holds or realMs of real time pass;
