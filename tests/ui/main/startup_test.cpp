@@ -16,6 +16,7 @@
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 #include "resources/mp3dlg.h"
+#include "tests/support/pump.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main/main_window.h"
@@ -358,17 +359,8 @@ TEST_F(StartupTest, ASecondInstanceWarnsHandsTheFocusOverAndEnds) {
         envp.push_back(nullptr);
         pid_t pid = -1;
         ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-        auto until = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                break;
-            TestPump();
-            std::this_thread::sleep_for(5ms);
-        }
-        for (int i = 0; i < 50 && WinQueryActiveWindow(HWND_DESKTOP) != Frame(); ++i) {
-            TestPump();
-            std::this_thread::sleep_for(5ms);
-        }
+        PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+        PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == Frame(); });
         active = WinQueryActiveWindow(HWND_DESKTOP);
         EXPECT_EQ(active, Frame());
         EXPECT_EQ(appState.startSongGiven.load(), 0u); // its song stays with it
