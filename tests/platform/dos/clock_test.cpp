@@ -73,6 +73,36 @@ TEST_F(ClockTest, AWaitWatchingAnEventLooksAtTheClockAfterEachStepToo) {
     EXPECT_TRUE(returned.load());
 }
 
+TEST_F(ClockTest, AStepIsSettledOnlyOnceEverySleeperHasLookedAtIt) {
+    ClockUseStepped();
+    // The waiter's predicate can be held, so that it cannot look at the
+    // clock again until the test lets it.
+    std::atomic<bool> hold{false}, held{false};
+    std::thread waiter([&] {
+        ClockWaitUntil(ClockNowMs() + 1000, [&] {
+            while (hold) {
+                held = true;
+                std::this_thread::yield();
+            }
+            held = false;
+            return false;
+        });
+    });
+    WaitForSleepers(1);
+    hold = true;
+    while (!held)
+        std::this_thread::yield();
+    ClockAdvance(1);
+    EXPECT_FALSE(ClockSleepersSettled());
+    hold = false;
+    while (!ClockSleepersSettled())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ClockSleeperCount(), 1);
+    StepAndSettle(999);
+    EXPECT_EQ(ClockSleeperCount(), 0);
+    waiter.join();
+}
+
 TEST_F(ClockTest, ScaledClockShortensRealWaits) {
     ClockUseScaled(1000.0);
     auto realStart = std::chrono::steady_clock::now();
