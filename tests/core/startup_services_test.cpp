@@ -17,6 +17,7 @@
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 #include "tests/platform/pm/pm_fixture.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_dir.h"
 
 #include <sys/stat.h>
@@ -145,9 +146,7 @@ TEST_F(StartupServicesTest, AWorkerThreadsBoxIsShownWhileTheMainLoopRuns) {
         answer = ShowMessageBox(HWND_DESKTOP, "Error: Radio Stream No Data", "Tarvine - Error",
                                 MessageBoxKind::Error);
     });
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (answer == 0 && std::chrono::steady_clock::now() < until)
-        TestPump();
+    PumpUntil([&] { return answer != 0; });
     worker.join();
     EXPECT_EQ(answer, MBID_OK);
     std::vector<MessageBoxRecord> boxes = TestMessageBoxLog();

@@ -10,6 +10,7 @@
 #include "platform/shell/window_registry.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pump.h"
 
 #include <chrono>
 #include <cstring>
@@ -114,9 +115,7 @@ TEST_F(SwitchListTest, APlaybackThreadChangesTheTitleWhileTheLoopRuns) {
         WinTerminate(threadHab);
         done = true;
     });
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < until)
-        TestPump();
+    PumpUntil([&] { return done.load(); });
     playback.join();
     EXPECT_EQ(QtTitle(frame), "Song Title");
     WinDestroyWindow(frame);
@@ -193,9 +192,7 @@ TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
                 WriteChildLine(out, e.title);
     });
     EXPECT_EQ(renamed.ReadLine(), "renamed");
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (WinQueryActiveWindow(HWND_DESKTOP) != frame && std::chrono::steady_clock::now() < until)
-        TestPump();
+    PumpUntil([&] { return WinQueryActiveWindow(HWND_DESKTOP) == frame; });
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
 
     // A close request arrives as WM_CLOSE, whose default ends the loop; a
@@ -204,10 +201,7 @@ TEST_F(SwitchListTest, OwnFramesAreListedForOthersAndServeTheirRequests) {
                                  HWND_TOP, 1, nullptr, nullptr);
     SendCloseRequest(parent, plain);
     SendCloseRequest(parent, frame);
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!TestQuitPosted() && std::chrono::steady_clock::now() < until)
-        TestPump();
-    EXPECT_TRUE(TestQuitPosted());
+    EXPECT_TRUE(PumpUntil([] { return TestQuitPosted(); }));
     EXPECT_EQ(g_closed, NULLHANDLE);
     WinDestroyWindow(plain);
 
