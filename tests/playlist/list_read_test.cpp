@@ -5,6 +5,7 @@
 #include "playlist/add_directory.h"
 #include "playlist/list_read.h"
 #include "tests/playlist/playlist_fixture.h"
+#include "ui/dialogs/list_file_dialogs.h"
 
 #include <algorithm>
 #include <atomic>

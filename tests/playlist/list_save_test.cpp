@@ -5,6 +5,7 @@
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "tests/playlist/playlist_fixture.h"
+#include "ui/dialogs/list_file_dialogs.h"
 
 #include <algorithm>
 #include <csignal>

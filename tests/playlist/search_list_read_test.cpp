@@ -5,6 +5,7 @@
 #include "core/path_helpers.h"
 #include "playlist/search_list_read.h"
 #include "tests/playlist/search_fixture.h"
+#include "ui/dialogs/list_file_dialogs.h"
 
 #include <algorithm>
 #include <atomic>

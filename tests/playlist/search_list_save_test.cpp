@@ -6,6 +6,7 @@
 #include "playlist/search_list_read.h"
 #include "playlist/search_list_save.h"
 #include "tests/playlist/search_fixture.h"
+#include "ui/dialogs/list_file_dialogs.h"
 
 #include <csignal>
 #include <filesystem>

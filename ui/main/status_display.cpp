@@ -20,7 +20,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
 #include "resources/mp3dlg.h"
-#include "tags/entry_line.h"
+#include "ui/main/entry_line.h"
 
 #include <atomic>
 #include <cctype>
