@@ -1,7 +1,7 @@
 // Dialogs: the template registry, loading a template as a frame with its
 // controls, the modal loop, the default dialog procedure and the calls that
-// reach controls by id. The test desktop's hands for dialogs live here too,
-// since they run inside the modal loop.
+// reach controls by id. The script of dialog actions that the test desktop
+// queues is kept here, since the modal loop runs it.
 #include "platform/pm/dialog.h"
 #include "platform/pm/dialog_internal.h"
 
@@ -10,7 +10,6 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/presparams.h"
-#include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 
 #include <QFontMetrics>
@@ -676,13 +675,4 @@ void TestSetDialogFallback(ULONG dialogId, std::function<void(HWND dialog)> acti
         Registry().fallbacks[dialogId] = std::move(action);
     else
         Registry().fallbacks.erase(dialogId);
-}
-
-bool TestPressDialogButton(HWND dialog, ULONG id) {
-    HWND button = WinWindowFromID(dialog, id);
-    if (!button || ClassOf(button) != WC_BUTTON)
-        return false;
-    SWP pos;
-    WinQueryWindowPos(button, &pos);
-    return TestClick(button, pos.cx / 2, pos.cy / 2);
 }

@@ -14,7 +14,6 @@
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
-#include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
 #include "platform/pm/widgets.h"
 
@@ -462,25 +461,6 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
                                         strnlen(record->szFullFile, CCHMAXPATH));
     }
     return hwnd;
-}
-
-void TestQueueFileDialogAnswer(std::string name, ULONG button) {
-    TestQueueDialogAction(DID_FILE_DIALOG, [name = std::move(name), button](HWND dialog) {
-        if (!name.empty()) {
-            HWND field = WinWindowFromID(dialog, DID_FILENAME_ED);
-            WinSetWindowText(field, "");
-            TestType(field, name);
-        }
-        TestPressDialogButton(dialog, button);
-    });
-}
-
-void TestCancelUnansweredFileDialogs(bool cancel) {
-    if (cancel)
-        TestSetDialogFallback(DID_FILE_DIALOG,
-                              [](HWND dialog) { TestPressDialogButton(dialog, DID_CANCEL); });
-    else
-        TestSetDialogFallback(DID_FILE_DIALOG, {});
 }
 
 std::vector<FileDialogRecord> TestFileDialogLog() {

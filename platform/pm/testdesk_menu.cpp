@@ -4,6 +4,7 @@
 
 #include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/test_hooks.h"
 #include "platform/pm/testdesk.h"
 
 #include <mutex>
@@ -54,12 +55,16 @@ bool ClickItem(HWND menu, USHORT id) {
     return TestClick(menu, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 1);
 }
 
-} // namespace
-
 void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer) {
     std::lock_guard guard(g_logLock);
     g_log.push_back({owner, msg, id, pointer});
 }
+
+// Linked in with the first call of a test to this file, before main runs.
+const PmTestHooks g_hooks{RecordMenuCommand};
+[[maybe_unused]] const bool g_hooksSet = (PmSetTestHooks(&g_hooks), true);
+
+} // namespace
 
 std::vector<HWND> TestOpenMenus() {
     return MenuModeChain();
