@@ -1,13 +1,29 @@
-// The test desktop's hands in dialogs: pressing a dialog's buttons and
-// answering file dialogs through the script that the modal loop runs.
+// The test desktop's hands in dialogs: finding the dialogs open, pressing
+// their buttons and answering file dialogs through the script that the modal
+// loop runs (testdesk_hooks.cpp).
 #include "platform/pm/testdesk_dialog.h"
 
 #include "platform/pm/dialog.h"
 #include "platform/pm/filedlg.h"
 #include "platform/pm/pmwin.h"
+#include "platform/pm/test_hooks.h"
 #include "platform/pm/testdesk.h"
 
 #include <utility>
+
+std::vector<HWND> TestOpenDialogs() {
+    std::vector<HWND> dialogs;
+    for (const auto& [dialog, id] : PmOpenDialogs())
+        dialogs.push_back(dialog);
+    return dialogs;
+}
+
+HWND TestFindDialog(ULONG id) {
+    for (const auto& [dialog, templateId] : PmOpenDialogs())
+        if (id == 0 || templateId == id)
+            return dialog;
+    return NULLHANDLE;
+}
 
 bool TestPressDialogButton(HWND dialog, ULONG id) {
     HWND button = WinWindowFromID(dialog, id);

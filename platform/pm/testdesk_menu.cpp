@@ -4,7 +4,6 @@
 
 #include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
-#include "platform/pm/test_hooks.h"
 #include "platform/pm/testdesk.h"
 
 #include <mutex>
@@ -15,9 +14,6 @@ std::vector<HWND> MenuModeChain();
 bool MenuItemAt(HWND menu, LONG position, MENUITEM& item, std::string& text);
 
 namespace {
-
-std::mutex g_logLock;
-std::vector<MenuCommandRecord> g_log;
 
 bool Shown(HWND menu) {
     for (HWND open : MenuModeChain())
@@ -54,15 +50,6 @@ bool ClickItem(HWND menu, USHORT id) {
         return false;
     return TestClick(menu, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 1);
 }
-
-void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer) {
-    std::lock_guard guard(g_logLock);
-    g_log.push_back({owner, msg, id, pointer});
-}
-
-// Linked in with the first call of a test to this file, before main runs.
-const PmTestHooks g_hooks{RecordMenuCommand};
-[[maybe_unused]] const bool g_hooksSet = (PmSetTestHooks(&g_hooks), true);
 
 } // namespace
 
@@ -134,14 +121,4 @@ bool TestMenuPressKey(USHORT virtualKey) {
 bool TestMenuType(std::string_view text) {
     std::vector<HWND> open = MenuModeChain();
     return !open.empty() && TestType(open.back(), text);
-}
-
-std::vector<MenuCommandRecord> TestMenuCommandLog() {
-    std::lock_guard guard(g_logLock);
-    return g_log;
-}
-
-void TestClearMenuCommandLog() {
-    std::lock_guard guard(g_logLock);
-    g_log.clear();
 }
