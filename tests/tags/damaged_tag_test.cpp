@@ -3,7 +3,6 @@
 // something else between two readings. Whatever the bytes, a row keeps its
 // nine columns and the texts stay within their fields.
 #include "core/text_helpers.h"
-#include "tags/genre_table.h"
 #include "tags/song_texts.h"
 #include "tags/tag_reader.h"
 #include "tests/support/temp_dir.h"
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -86,9 +86,21 @@ TEST_F(DamagedTagTest, GenreByteOfEveryValueShowsAKnownNameOrNothing) {
             Host("g.mp3"), TagBytes({"T", "A", "", "", "", static_cast<unsigned char>(genre)})));
         std::string row = BuildSearchRow("D:\\g.mp3", LocationForm::PlaylistFile, true);
         ASSERT_EQ(Separators(row), 8u);
-        std::string expected =
-            genre < GENRE_COUNT ? GenreTable[static_cast<std::size_t>(genre)] : "";
-        EXPECT_EQ(GetRowField(row.c_str(), 8), expected);
+        std::string shown = GetRowField(row.c_str(), 8);
+        // 0 to 147 name a genre; 148, the table's empty last entry, and every
+        // byte beyond show nothing.
+        EXPECT_EQ(shown.empty(), genre >= 148) << shown;
+    }
+    const std::pair<int, const char*> named[] = {
+        {0, "Blues"}, {17, "Rock"}, {79, "Hard Rock"}, {80, "Folk"}, {147, "SynthPop"},
+    };
+    for (auto [genre, name] : named) {
+        ASSERT_TRUE(WriteHostFile(
+            Host("g.mp3"), TagBytes({"T", "A", "", "", "", static_cast<unsigned char>(genre)})));
+        EXPECT_EQ(
+            GetRowField(BuildSearchRow("D:\\g.mp3", LocationForm::PlaylistFile, true).c_str(), 8),
+            name)
+            << genre;
     }
 }
 
