@@ -15,7 +15,7 @@
 #include "resources/program_resources.h"
 #include "ui/controls/field_menu.h"
 #include "ui/controls/grab_pointer.h"
-#include "ui/dialogs/directory_browse_dialog.h"
+#include "ui/editor/directory_browse_dialog.h"
 #include "ui/editor/tag_editor_dialog.h"
 #include "ui/editor/title_bar_room.h"
 

@@ -8,7 +8,7 @@
 #include "platform/pm/testdesk_gfx.h"
 #include "platform/pm/testdesk_menu.h"
 #include "tests/ui/editor/editor_fixture.h"
-#include "ui/dialogs/directory_browse_dialog.h"
+#include "ui/editor/directory_browse_dialog.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

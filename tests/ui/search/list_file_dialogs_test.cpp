@@ -7,7 +7,7 @@
 #include "playlist/search_state.h"
 #include "tests/playlist/playlist_fixture.h"
 #include "tests/playlist/search_fixture.h"
-#include "ui/dialogs/list_file_dialogs.h"
+#include "ui/search/list_file_dialogs.h"
 
 #include <filesystem>
 

@@ -16,7 +16,7 @@
 #include "resources/program_resources.h"
 #include "tests/playlist/playlist_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "ui/dialogs/directory_browse_dialog.h"
+#include "ui/editor/directory_browse_dialog.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The open and save-as dialogs of both lists, and the commands that read or
 // write a list through them.
-#include "ui/dialogs/list_file_dialogs.h"
+#include "ui/search/list_file_dialogs.h"
 
 #include "core/app_state.h"
 #include "core/message_box.h"

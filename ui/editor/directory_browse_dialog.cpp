@@ -2,7 +2,7 @@
 // current directory's subdirectories with ".." first, OK and Cancel; its
 // title is the directory shown, and OK returns it. Menu 6203 is an empty
 // menu loaded for the dialog and destroyed with it.
-#include "ui/dialogs/directory_browse_dialog.h"
+#include "ui/editor/directory_browse_dialog.h"
 
 #include "core/message_box.h"
 #include "core/path_helpers.h"
