@@ -2,6 +2,7 @@
 // drive searches with their progress and end, stop and close while busy,
 // refusals, the menus' enabling rules, the context menu and playing a row,
 // removing rows, the settings and the column widths.
+#include "tests/support/started_threads.h"
 #include "tests/ui/search/search_fixture.h"
 
 #include "core/app_state.h"
@@ -296,10 +297,14 @@ TEST_F(SearchPlayTest, ContextMenuBelowTheLastRowHasNoRowAndPlaySongRefuses) {
     EXPECT_FALSE(Disabled(Popup())[IDM_FIND_PLAY]); // a row is selected
     TestClearPointerLog();
     std::uint64_t before = ClockNowMs();
+    TID threadsBefore = ProbeThreadId();
     ASSERT_TRUE(TestPickMenuItem(Popup(), IDM_FIND_PLAY));
     TestPump();
     EXPECT_TRUE(PointerShown(ID_POINTER_REFUSE));
     EXPECT_GE(ClockNowMs() - before, 500u);
+    // Whatever the pick started has ended: nothing was played.
+    TID threadsAfter = ProbeThreadId();
+    ASSERT_TRUE(WaitFor([&] { return ThreadsEndedBetween(threadsBefore, threadsAfter); }));
     EXPECT_TRUE(Shouted().empty());
 }
 
