@@ -367,12 +367,11 @@ TEST_F(Stream, HttpsStreamsPlayWhenTheCertificateIsTrustedOnly) {
         server, {{SendStep(IcyHead(source.metaint, "Safe Radio")), SendStep(body), GateStep(1)}}));
     const std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/stream";
 
-    // The system does not know this certificate: nothing plays.
+    // The system does not know this certificate: the engine ends the
+    // handshake, and nothing is asked for or played.
     Send("*shout " + url);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(Send("*status info"), "");
-        DosSleep(100);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return FailedHandshakeCount(server) >= 1; }, 5000));
+    EXPECT_EQ(Send("*status info"), "");
     EXPECT_EQ(RequestCount(server), 0u) << "a request went through an untrusted connection";
     Send("*quit");
     ASSERT_EQ(WaitForExit(engine, 5000), 0);
