@@ -45,7 +45,7 @@ BOOL StartEngineSession(PCSZ programPath, PCSZ parameters) {
     PID processId = 0;
     if (!programPath || !*programPath ||
         DosStartSession(&start, &sessionId, &processId) != NO_ERROR) {
-        ShowMessageBox(HWND_DESKTOP, "DosStartSession - vorn.exe", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "DosStartSession - vorn.exe", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return 0;
     }

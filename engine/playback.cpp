@@ -8,6 +8,7 @@
 #include "core/path_helpers.h"
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
 #include "engine/engine_session.h"
 #include "engine/player_command.h"
 #include "engine/sound_notice.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 constexpr char STREAM_NO_DATA[] = "Error: Radio Stream No Data";
 constexpr int kStreamPolls = 15;
 constexpr int kStreamArtistPoll = 4;
@@ -56,11 +56,6 @@ void ScrollToTop(LONG index) {
 
 void SetSongInfo(PCSZ text) {
     WinSetWindowText(appState.songInfoWindow.load(), text);
-}
-
-std::string Collapsed(std::string text) {
-    CollapseSpaces(text.data());
-    return std::string(text.c_str());
 }
 
 // The windowing connection a play thread holds for its lifetime.
@@ -116,7 +111,7 @@ void DeselectAll() {
     HWND box = appState.playlistBox.load();
     // Bounded by the rows the list holds, so a list that keeps a selection
     // cannot hold the thread forever.
-    LONG rows = static_cast<LONG>(LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr)));
+    LONG rows = ListItemCount(box);
     for (LONG pass = 0; pass <= rows; ++pass) {
         auto row = static_cast<LONG>(LONGFROMMR(WinSendMsg(
             box, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
@@ -270,10 +265,11 @@ static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
         }
         std::string list = info.field[RAWINFO_INFO_LIST];
         PSZ second = NthToken(list.data(), ",", 2);
-        SetSongInfo(second ? Collapsed(second).c_str() : "");
+        SetSongInfo(WithSpacesCollapsed(second).c_str());
         DosSleep(1000);
         const std::string& title = info.field[RAWINFO_TITLE];
-        SetSongInfo(Collapsed(title.empty() ? FileNameOfPath(path) : title).c_str());
+        std::string shown = title.empty() ? FileNameOfPath(path) : title;
+        SetSongInfo(WithSpacesCollapsed(shown.c_str()).c_str());
         AddToRecall(path);
         return false;
     }

@@ -32,7 +32,6 @@ namespace {
 // follow-up must not cut the rip again inside the cut.
 bool g_cutting = false;
 
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 constexpr std::size_t kStationNameMax = 40;
 constexpr ULONG kLowDiskMb = 10;
 constexpr ULONG kPathMax = 259;      // characters of a path

@@ -43,7 +43,7 @@ void AddDirectoryThread(ULONG parameter) {
     DosSetCurrentDir(directory.get());
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
     if (!buffer) {
-        ShowMessageBox(HWND_DESKTOP, "Could not allocate memory.", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "Could not allocate memory.", ERROR_CAPTION,
                        MessageBoxKind::Error);
     } else {
         std::string prefix(directory.get());
@@ -67,13 +67,13 @@ void AddDirectoryThread(ULONG parameter) {
 BOOL StartAddDirectory(PCSZ directory) {
     ULONG parked = ParkThreadText(directory, 260);
     if (!parked) {
-        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     TID thread = 0;
     if (DosCreateThread(&thread, AddDirectoryThread, parked, CREATE_READY, 32768) != NO_ERROR) {
         TakeThreadText(parked);
-        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return FALSE;
     }

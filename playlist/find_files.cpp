@@ -663,7 +663,7 @@ void FindFilesThread(ULONG parameter) {
 BOOL StartFindFiles(HWND searchWindow, PCSZ startPath) {
     std::unique_ptr<FindFilesRequest> request(new (std::nothrow) FindFilesRequest);
     if (!request) {
-        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     request->readTags = ReadTagsInSearch.load() ? 1 : 0;

@@ -123,7 +123,7 @@ void ListReadThread(ULONG parameter) {
 BOOL StartListRead(PCSZ path) {
     ULONG parked = ParkThreadText(path, kLineMax);
     if (!parked) {
-        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     appState.listReadDelay = 1;
@@ -134,7 +134,7 @@ BOOL StartListRead(PCSZ path) {
     if (DosCreateThread(&thread, ListReadThread, parked, CREATE_READY, kStackSize) != NO_ERROR) {
         appState.listReadsRunning.fetch_sub(1);
         TakeThreadText(parked);
-        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return FALSE;
     }

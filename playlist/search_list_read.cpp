@@ -101,7 +101,7 @@ void SearchListReadThread(ULONG parameter) {
             std::string(request->path) + " - " + GroupThousands(count) + " Entries Listed";
         WinSetWindowText(frame, title.c_str());
     } else {
-        ShowMessageBox(frame, "Failed to open file.", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(frame, "Failed to open file.", ERROR_CAPTION, MessageBoxKind::Error);
     }
     WinPostMsg(frame, WM_COMMAND, MPFROMSHORT(IDM_FIND_LISTED), nullptr);
     if (hmq)

@@ -16,7 +16,7 @@ BOOL StartSearchThread(HWND searchWindow, std::unique_ptr<Request> request, PFNT
                        ULONG stackSize, PCSZ failureText) {
     ULONG parked = request ? ParkThreadBlock(request.get()) : 0;
     if (!parked) {
-        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     request.release();
@@ -25,7 +25,7 @@ BOOL StartSearchThread(HWND searchWindow, std::unique_ptr<Request> request, PFNT
     if (DosCreateThread(&thread, body, parked, CREATE_READY, stackSize) != NO_ERROR) {
         SearchBusy = 0;
         delete static_cast<Request*>(TakeThreadBlock(parked));
-        ShowMessageBox(searchWindow, failureText, "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, failureText, ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     return TRUE;

@@ -8,6 +8,7 @@
 #include "core/menu_check.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
+#include "core/window_helpers.h"
 #include "engine/playback.h"
 #include "engine/player_command.h"
 #include "engine/ripping.h"
@@ -37,21 +38,10 @@
 namespace {
 
 constexpr ULONG kEntryMax = 261;
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 
 void Refuse() {
     WinSetPointer(HWND_DESKTOP, appState.refusePointer.load());
     DosSleep(500);
-}
-
-LONG ItemCount(HWND box) {
-    return LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr));
-}
-
-std::string ItemText(HWND box, LONG index) {
-    char text[kEntryMax + 1]{};
-    WinQueryLboxItemText(box, index, text, kEntryMax);
-    return text;
 }
 
 std::string MenuText(USHORT id) {
@@ -68,7 +58,7 @@ void SetMenuText(USHORT id, PCSZ text) {
 void Next() {
     if (appState.playStarting == 1)
         return Refuse();
-    LONG n = ItemCount(appState.playlistBox.load());
+    LONG n = ListItemCount(appState.playlistBox.load());
     if (n == 0)
         return Refuse();
     appState.noAutoAdvance = 0;
@@ -89,7 +79,7 @@ void Next() {
         appState.noAutoAdvance = 1;
         return;
     }
-    RequestPlayback(ItemText(appState.pathStore.load(), i).c_str(), i);
+    RequestPlayback(ListItemText(appState.pathStore.load(), i, kEntryMax).c_str(), i);
 }
 
 void Stop() {

@@ -98,10 +98,6 @@ HWND MenuBar() {
     return WinWindowFromID(g_frame.load(), FID_MENU);
 }
 
-LONG RowCount(HWND list) {
-    return LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
-}
-
 LONG FirstSelected(HWND list) {
     return LONGFROMMR(
         WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr));
@@ -111,9 +107,8 @@ LONG FirstSelected(HWND list) {
 std::string RowPath(HWND list, LONG row) {
     if (row < 0)
         return "";
-    char text[kRowTextMax] = {};
-    WinQueryLboxItemText(list, row, text, sizeof text);
-    return GetRowField(text, 2) + GetRowField(text, 1);
+    std::string text = ListItemText(list, row, kRowTextMax);
+    return GetRowField(text.c_str(), 2) + GetRowField(text.c_str(), 1);
 }
 
 void ShowPointer(HPOINTER pointer) {
@@ -184,7 +179,7 @@ void InitMenu(HWND client, USHORT menuId) {
         return;
     HWND list = List(client);
     bool busy = SearchBusy.load() != 0;
-    bool rows = RowCount(list) > 0;
+    bool rows = ListItemCount(list) > 0;
     bool selected = FirstSelected(list) >= 0;
     for (ULONG id : {IDM_FIND_LOAD_LIST, IDM_FIND_SETTINGS, IDM_FIND_BAR_SETTINGS})
         Enable(static_cast<USHORT>(id), !busy);
@@ -231,7 +226,7 @@ void DriveCommand(HWND client, USHORT drive) {
     if (!PathExists(root))
         return;
     if (DosSetDefaultDisk(drive) != NO_ERROR) {
-        ShowMessageBox(client, "ERROR_INVALID_DRIVE", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(client, "ERROR_INVALID_DRIVE", ERROR_CAPTION, MessageBoxKind::Error);
         return;
     }
     StartFindFiles(client, root);
