@@ -3,6 +3,7 @@
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
+#include "platform/pm/texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,10 +36,8 @@ MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
     if (params->fsStatus & WPM_TEXT) {
         if (!params->pszText || params->cchText == 0)
             return MRFROMLONG(FALSE);
-        std::size_t n = std::min<std::size_t>(w->text.size(), params->cchText - 1);
-        std::memcpy(params->pszText, w->text.data(), n);
-        params->pszText[n] = '\0';
-        params->cchText = static_cast<ULONG>(n);
+        params->cchText =
+            static_cast<ULONG>(CopyTextCut(w->text, params->pszText, params->cchText));
     } else if (params->fsStatus & WPM_CCHTEXT) {
         params->cchText = static_cast<ULONG>(w->text.size());
     }

@@ -550,10 +550,8 @@ MRESULT EntryField_QueryParams(EntryField& ef, WNDPARAMS* params) {
     if (params->fsStatus & WPM_TEXT) {
         if (!params->pszText || params->cchText == 0)
             return MRFROMLONG(FALSE);
-        std::size_t n = std::min<std::size_t>(ef.text.size(), params->cchText - 1);
-        std::memcpy(params->pszText, ef.text.data(), n);
-        params->pszText[n] = '\0';
-        params->cchText = static_cast<ULONG>(n);
+        params->cchText =
+            static_cast<ULONG>(CopyTextCut(ef.text, params->pszText, params->cchText));
     } else if (params->fsStatus & WPM_CCHTEXT) {
         params->cchText = static_cast<ULONG>(ef.text.size());
     }

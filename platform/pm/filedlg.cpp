@@ -16,6 +16,7 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
+#include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ void Accept(HWND dialog, Run& run) {
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         return;
     }
-    std::memcpy(run.record->szFullFile, full.c_str(), full.size() + 1);
+    CopyTextCut(full, run.record->szFullFile, sizeof run.record->szFullFile);
     run.record->lReturn = static_cast<LONG>(DID_OK);
     run.record->lSRC = FDS_SUCCESSFUL;
     WinDismissDlg(dialog, DID_OK);

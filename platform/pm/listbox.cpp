@@ -10,6 +10,7 @@
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/shared_rows.h"
+#include "platform/pm/texts.h"
 
 #include <QFontMetrics>
 #include <QPointer>
@@ -728,11 +729,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         auto* buffer = static_cast<char*>(mp2);
         if (!lb->Valid(index) || !buffer || size == 0)
             return MRFROMLONG(0);
-        std::string_view text = lb->Text(index);
-        std::size_t n = std::min(text.size(), size - 1);
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-        return MRFROMLONG(static_cast<ULONG>(n));
+        return MRFROMLONG(static_cast<ULONG>(CopyTextCut(lb->Text(index), buffer, size)));
     }
     case LM_QUERYITEMTEXTBYINDEX: {
         auto* info = static_cast<const LISTITEMTEXT*>(mp2);
@@ -743,11 +740,8 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             info->pchBuffer[0] = '\0';
             return MRFROMLONG(0);
         }
-        std::string_view text = lb->Text(index);
-        std::size_t n = std::min<std::size_t>(text.size(), info->cbBuffer - 1);
-        std::memcpy(info->pchBuffer, text.data(), n);
-        info->pchBuffer[n] = '\0';
-        return MRFROMLONG(static_cast<ULONG>(n));
+        return MRFROMLONG(
+            static_cast<ULONG>(CopyTextCut(lb->Text(index), info->pchBuffer, info->cbBuffer)));
     }
     case LM_SETITEMHANDLE: {
         LONG index = ItemFrom(*lb, mp1);

@@ -369,8 +369,8 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics) {
     QFontMetrics fm(FontOf(*ps));
     FONTMETRICS m;
     QByteArray family = FontOf(*ps).family().toUtf8();
-    std::strncpy(m.szFamilyname, family.constData(), sizeof m.szFamilyname - 1);
-    std::strncpy(m.szFacename, family.constData(), sizeof m.szFacename - 1);
+    CopyTextCut(family.constData(), m.szFamilyname, sizeof m.szFamilyname);
+    CopyTextCut(family.constData(), m.szFacename, sizeof m.szFacename);
     m.lMaxAscender = fm.ascent();
     m.lMaxDescender = fm.descent();
     m.lLowerCaseAscent = fm.xHeight();

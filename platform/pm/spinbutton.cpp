@@ -7,6 +7,7 @@
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
+#include "platform/pm/texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -289,10 +290,7 @@ MRESULT SpinButton_QueryValue(SpinButton& sb, MPARAM mp1, MPARAM mp2) {
     if (mp1 && size == 0) {
         *static_cast<LONG*>(mp1) = how == SPBQ_DONOTUPDATE && valid ? parsed : sb.value;
     } else if (mp1) {
-        std::string text = ValueText(sb);
-        std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
-        std::memcpy(mp1, text.data(), n);
-        static_cast<char*>(mp1)[n] = '\0';
+        CopyTextCut(ValueText(sb), static_cast<char*>(mp1), size);
     }
     return MRFROMLONG(valid ? TRUE : FALSE);
 }
