@@ -9,10 +9,10 @@
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
 #include "core/window_helpers.h"
+#include "core/worker_thread.h"
 #include "engine/player_command.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
@@ -56,22 +56,6 @@ void ScrollToTop(LONG index) {
 
 void SetSongInfo(PCSZ text) {
     WinSetWindowText(appState.songInfoWindow.load(), text);
-}
-
-// The windowing connection a play thread holds for its lifetime.
-struct ThreadAnchor {
-    HAB hab{WinInitialize(0)};
-    ~ThreadAnchor() { WinTerminate(hab); }
-};
-
-// A thread's parameter is a 32-bit word: requests are parked in the layer
-// under a number until their thread takes them over.
-ULONG HandOver(std::unique_ptr<PlayRequest> request) {
-    return ParkThreadBlock(request.release());
-}
-
-std::unique_ptr<PlayRequest> TakeOver(ULONG number) {
-    return std::unique_ptr<PlayRequest>(static_cast<PlayRequest*>(TakeThreadBlock(number)));
 }
 
 } // namespace
@@ -146,11 +130,8 @@ void StartPlayback(PCSZ entry, LONG index) {
     CopyText(request->text, entry);
     request->index = index;
     PFNTHREAD body = IsStreamAddress(entry) ? StreamPlayThread : FilePlayThread;
-    ULONG number = HandOver(std::move(request));
-    TID tid = 0;
-    if (DosCreateThread(&tid, body, number, CREATE_READY, kPlayThreadStack) != NO_ERROR) {
+    if (!StartWorkerThread(body, std::move(request), kPlayThreadStack)) {
         ShowError("Error starting play thread.");
-        TakeOver(number);
         appState.playStarting = 0;
     }
 }
@@ -281,11 +262,11 @@ static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
 // playStarting only after letting go of it. The next entry is asked for
 // after that: the main window refuses "next" while a start is under way.
 template <bool (*Body)(const PlayRequest&, HAB)> static void RunPlayThread(ULONG number) {
-    std::unique_ptr<PlayRequest> request = TakeOver(number);
+    std::unique_ptr<PlayRequest> request = TakeWorkerRequest<PlayRequest>(number);
     bool tryNext = false;
     if (request) {
-        ThreadAnchor anchor;
-        tryNext = Body(*request, anchor.hab);
+        WorkerAnchor anchor;
+        tryNext = Body(*request, anchor.hab());
     }
     appState.playStarting = 0;
     if (tryNext)

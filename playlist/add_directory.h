@@ -9,7 +9,7 @@
 // started.
 BOOL StartAddDirectory(PCSZ directory);
 
-// The thread; parameter is a text parked with ParkThreadText.
+// The thread; its request is a text handed over by StartWorkerThread.
 void AddDirectoryThread(ULONG parameter);
 
 // "~Add Dir": the directory browser with the owner, and on OK the thread on

@@ -15,6 +15,6 @@ void OpenSearchListDialog(HWND searchWindow);
 // whether it started.
 BOOL StartSearchListRead(HWND searchWindow, PCSZ path);
 
-// The reading thread; its parameter is a record parked with ParkThreadBlock
+// The reading thread; its request is a record handed over (StartWorkerThread)
 // by StartSearchListRead.
 void SearchListReadThread(ULONG parameter);

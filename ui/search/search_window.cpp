@@ -9,11 +9,11 @@
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "core/window_helpers.h"
+#include "core/worker_thread.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
-#include "platform/dos/thread.h"
 #include "platform/mclb/mclb.h"
 #include "platform/pm/bitmap.h"
 #include "platform/pm/controls.h"
@@ -393,13 +393,10 @@ BOOL SearchWindow(HWND owner, PCSZ startDirectory) {
     HWND bar = WinWindowFromID(frame, FID_MENU);
     WinSetWindowBits(bar, QWL_STYLE, MS_ACTIONBAR | MS_TITLEBUTTON, MS_ACTIONBAR | MS_TITLEBUTTON);
 
-    if (auto* request = new (std::nothrow) DriveInfoRequest{frame, popup}) {
-        ULONG number = ParkThreadBlock(request);
-        TID tid = 0;
-        if (DosCreateThread(&tid, DriveInfoThread, number, CREATE_READY, kDriveInfoStack) !=
-            NO_ERROR)
-            delete static_cast<DriveInfoRequest*>(TakeThreadBlock(number));
-    }
+    StartWorkerThread(
+        DriveInfoThread,
+        std::unique_ptr<DriveInfoRequest>(new (std::nothrow) DriveInfoRequest{frame, popup}),
+        kDriveInfoStack);
 
     HWND systemMenu = WinWindowFromID(frame, FID_SYSMENU);
     for (USHORT command : {SC_MINIMIZE, SC_HIDE})
@@ -432,12 +429,10 @@ MRESULT EXPENTRY SearchWindowProc(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2
 }
 
 void DriveInfoThread(ULONG number) {
-    std::unique_ptr<DriveInfoRequest> request(
-        static_cast<DriveInfoRequest*>(TakeThreadBlock(number)));
+    std::unique_ptr<DriveInfoRequest> request = TakeWorkerRequest<DriveInfoRequest>(number);
     if (!request)
         return;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WorkerAnchor anchor;
     HWND drives = Submenu(request->popup, IDM_FIND_DRIVE);
     HWND bar = WinWindowFromID(request->frame, FID_MENU);
     ULONG current = 0, map = 0;
@@ -456,7 +451,7 @@ void DriveInfoThread(ULONG number) {
         button.hItem = GpiLoadBitmap(NULLHANDLE, NULLHANDLE, n, side, side);
         auto at =
             static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(bar, MM_INSERTITEM, &button, nullptr)));
-        if ((at == MIT_ERROR || !WinIsWindow(hab, bar)) && button.hItem)
+        if ((at == MIT_ERROR || !WinIsWindow(anchor.hab(), bar)) && button.hItem)
             GpiDeleteBitmap(button.hItem); // the window went meanwhile
         // A drive whose label cannot be read (no medium) shows its letter alone.
         FSINFO info{};
@@ -472,8 +467,6 @@ void DriveInfoThread(ULONG number) {
         item.id = static_cast<USHORT>(n);
         WinSendMsg(drives, MM_INSERTITEM, &item, MPFROMP(text));
     }
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 LONG SearchContextRow() {
