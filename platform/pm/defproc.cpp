@@ -31,17 +31,7 @@ MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
         return MRFROMLONG(FALSE);
     std::lock_guard guard(Pm().lock);
     Window* w = FindWindow(hwnd);
-    if (!w)
-        return MRFROMLONG(FALSE);
-    if (params->fsStatus & WPM_TEXT) {
-        if (!params->pszText || params->cchText == 0)
-            return MRFROMLONG(FALSE);
-        params->cchText =
-            static_cast<ULONG>(CopyTextCut(w->text, params->pszText, params->cchText));
-    } else if (params->fsStatus & WPM_CCHTEXT) {
-        params->cchText = static_cast<ULONG>(w->text.size());
-    }
-    return MRFROMLONG(TRUE);
+    return w ? AnswerTextParams(w->text, params) : MRFROMLONG(FALSE);
 }
 
 // WM_WINDOWPOSCHANGED: mp1 holds the new and the old position; the default
@@ -70,6 +60,19 @@ void PositionChanged(HWND hwnd, const SWP* swp) {
 }
 
 } // namespace
+
+MRESULT AnswerTextParams(std::string_view text, WNDPARAMS* params) {
+    if (!params)
+        return MRFROMLONG(FALSE);
+    if (params->fsStatus & WPM_TEXT) {
+        if (!params->pszText || params->cchText == 0)
+            return MRFROMLONG(FALSE);
+        params->cchText = static_cast<ULONG>(CopyTextCut(text, params->pszText, params->cchText));
+    } else if (params->fsStatus & WPM_CCHTEXT) {
+        params->cchText = static_cast<ULONG>(text.size());
+    }
+    return MRFROMLONG(TRUE);
+}
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
