@@ -2,11 +2,11 @@
 // from MCLBINFO, one list box per column kept in step for rows, selection
 // and scrolling, the LM_ messages on whole rows, sorted insertion by
 // column, notifications to the owner and gestures passed to itself.
+#include "platform/dos/text_copy.h"
 #include "platform/mclb/mclb_internal.h"
 
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/presparams.h"
-#include "platform/pm/texts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The default window procedure: the behaviour every chain ends in for
 // messages its procedures leave alone.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
-#include "platform/pm/texts.h"
 
 #include <algorithm>
 #include <cstring>

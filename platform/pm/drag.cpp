@@ -4,9 +4,9 @@
 #include "platform/pm/drag.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/text_copy.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmwidget.h"
-#include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
 #include <QDragEnterEvent>

@@ -8,6 +8,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
+#include "platform/dos/text_copy.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog_internal.h"
 #include "platform/pm/frame.h"
@@ -16,7 +17,6 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
-#include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
 #include <algorithm>

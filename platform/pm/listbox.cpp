@@ -3,6 +3,7 @@
 // insertions stay linear, sorted ones included. Plain,
 // hidden or owner-drawn (WM_MEASUREITEM, WM_DRAWITEM), single or multiple
 // selection, LN_ notifications to the owner, its own vertical scroll bar.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/chunked_vector.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
@@ -10,7 +11,6 @@
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/shared_rows.h"
-#include "platform/pm/texts.h"
 
 #include <QFontMetrics>
 #include <QPointer>

@@ -4,6 +4,7 @@
 // outside ends it.
 #include "platform/pm/menu.h"
 
+#include "platform/dos/text_copy.h"
 #include "platform/pm/bitmap.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"

@@ -1,5 +1,6 @@
 // Presentation spaces and the GPI subset: drawing into a window's backing
 // image with QPainter, in the window's coordinates (origin lower left).
+#include "platform/dos/text_copy.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/pmgpi.h"

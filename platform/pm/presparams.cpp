@@ -1,10 +1,10 @@
 // Presentation parameters stored per window, with inheritance along the
 // parent chain, and the font strings of the design mapped to installed fonts.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/fonts.h"
 
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
-#include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
 #include <QFontDatabase>

@@ -2,12 +2,12 @@
 // between limits or an item of an array, and (for a master) two arrows that
 // step it. Arrow clicks and the Up and Down keys notify the owner with
 // SPBN_UPARROW and SPBN_DOWNARROW; a held arrow repeats on a timer.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fields_internal.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
-#include "platform/pm/texts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,7 @@
 // Byte texts to Qt strings and back (UTF-8, else Windows-1252).
 #include "platform/pm/texts.h"
 
-#include <QString>
-
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -70,14 +66,4 @@ QString TextToQString(std::string_view bytes) {
 
 std::string QStringToText(const QString& text) {
     return text.toUtf8().toStdString();
-}
-
-std::size_t CopyTextCut(std::string_view text, char* buffer, std::size_t size) {
-    if (!buffer || size == 0)
-        return 0;
-    std::size_t n = std::min(text.size(), size - 1);
-    if (n > 0)
-        std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return n;
 }

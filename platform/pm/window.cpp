@@ -1,8 +1,8 @@
 // Window classes and windows: creation and destruction, the parent, owner
 // and sibling relations, window words, and the class table with the
 // built-in classes of the layer.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
 #include <algorithm>

@@ -8,7 +8,6 @@
 #include "platform/pm/pmwin.h"
 #include "tests/platform/pm/pm_fixture.h"
 
-#include <QString>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -41,30 +40,6 @@ TEST(Texts, ShowsInvalidUtf8AsWindows1252) {
     EXPECT_EQ(TextToQString("\x80 \x93x\x94"),
               QString::fromUtf8("\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"));
     EXPECT_EQ(QStringToText(QString::fromUtf8("\xC3\xA9")), "\xC3\xA9");
-}
-
-TEST(Texts, ACopyIsCutToTheBufferAndEndsWithItsNul) {
-    const struct {
-        const char* text;
-        std::size_t size;
-        const char* copied;
-    } cases[] = {
-        {"abcdef", 10, "abcdef"}, {"abcdef", 7, "abcdef"}, {"abcdef", 6, "abcde"},
-        {"abcdef", 2, "a"},       {"abcdef", 1, ""},       {"", 4, ""},
-    };
-    for (const auto& c : cases) {
-        std::array<char, 12> buffer;
-        buffer.fill('#');
-        std::size_t n = CopyTextCut(c.text, buffer.data(), c.size);
-        EXPECT_STREQ(buffer.data(), c.copied) << c.text << " in " << c.size;
-        EXPECT_EQ(n, std::string(c.copied).size());
-        for (std::size_t i = c.size; i < buffer.size(); ++i)
-            EXPECT_EQ(buffer[i], '#') << "byte " << i << " behind a buffer of " << c.size;
-    }
-    char untouched = '#';
-    EXPECT_EQ(CopyTextCut("abc", &untouched, 0), 0u);
-    EXPECT_EQ(untouched, '#');
-    EXPECT_EQ(CopyTextCut("abc", nullptr, 4), 0u);
 }
 
 // Each query that fills a caller's buffer gives at most size - 1 bytes and
