@@ -7,7 +7,6 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
 #include "platform/pm/pmwin.h"
-#include "playlist/directory_browse_dialog.h"
 #include "playlist/list_read.h"
 
 #include <cstddef>
@@ -71,10 +70,4 @@ BOOL StartAddDirectory(PCSZ directory) {
         return FALSE;
     }
     return TRUE;
-}
-
-void BrowseAndAddDirectory(HWND owner) {
-    char directory[CCHMAXPATH] = {};
-    if (RunDirectoryBrowseDialog(owner, directory) == 1 && directory[0])
-        StartAddDirectory(directory);
 }

@@ -11,7 +11,3 @@ BOOL StartAddDirectory(PCSZ directory);
 
 // The thread; its request is a text handed over by StartWorkerThread.
 void AddDirectoryThread(ULONG parameter);
-
-// "~Add Dir": the directory browser with the owner, and on OK the thread on
-// the directory chosen.
-void BrowseAndAddDirectory(HWND owner);
