@@ -50,9 +50,7 @@ void SendIgnoringReply(const std::string& command) {
 
 std::string Cleaned(std::string text) {
     BlankFileNameChars(text.data());
-    CollapseSpaces(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return WithSpacesCollapsed(text.c_str());
 }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
@@ -197,10 +195,7 @@ std::string LastTitleOfFile(PCSZ path) {
     std::size_t space = last.find(' ');
     if (space == std::string::npos)
         return "";
-    std::string title = last.substr(space + 1);
-    CollapseSpaces(title.data());
-    title.resize(std::strlen(title.c_str()));
-    return title;
+    return WithSpacesCollapsed(last.substr(space + 1).c_str());
 }
 
 BOOL ChangeToDirectory(PCSZ path) {
