@@ -18,7 +18,7 @@ BOOL EnsureDirectory(PCSZ path) {
     if (DosCreateDir(work, nullptr) != NO_ERROR) {
         char message[300];
         std::snprintf(message, sizeof message, "%c%s%c directory was not created.", '"', work, '"');
-        ShowMessageBox(HWND_DESKTOP, message, "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(HWND_DESKTOP, message, ERROR_CAPTION, MessageBoxKind::Error);
         return 0;
     }
     if (HOBJECT folder = WinQueryObject(work))

@@ -7,8 +7,11 @@
 #include "platform/pm/msgbox.h" // the answers, MBID_
 #include "platform/pm/pmdef.h"  // HWND_DESKTOP, the owner of boxes of no window
 
+// The caption of every error box.
+inline constexpr char ERROR_CAPTION[] = "Tarvine - Error";
+
 enum class MessageBoxKind {
-    Error,              // one OK button, error icon, caption "Tarvine - Error"
+    Error,              // one OK button, error icon, caption ERROR_CAPTION
     Question,           // Yes and No, question icon
     QuestionWithCancel, // Yes, No and Cancel, question icon
     Information,        // one OK button, no icon

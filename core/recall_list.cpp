@@ -2,6 +2,7 @@
 #include "core/recall_list.h"
 
 #include "core/app_state.h"
+#include "core/window_helpers.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
@@ -25,11 +26,9 @@ void AddToRecall(PCSZ text) {
 
     HWND menu = appState.popupMenu.load();
     for (LONG i = 0; i < kRecallEntries; ++i) {
-        char entry[261] = {};
-        WinSendMsg(store, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), 261),
-                   MPFROMP(entry));
+        std::string entry = ListItemText(store, i, 261);
         char item[270];
-        std::snprintf(item, sizeof item, "~%u. %s", static_cast<unsigned>(i + 1), entry);
+        std::snprintf(item, sizeof item, "~%u. %s", static_cast<unsigned>(i + 1), entry.c_str());
         WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(static_cast<USHORT>(IDM_RECALL_1 + i)),
                    MPFROMP(item));
     }

@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/menu_check.h"
 #include "core/recall_list.h"
+#include "core/window_helpers.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
 #include "platform/shell/prf.h"
@@ -70,10 +71,8 @@ void SaveSettings(HWND owner, PCSZ profilePath, PCSZ appName) {
     for (LONG i = 0; i < kRecallEntries; ++i) {
         char key[4];
         KeyName(i, key);
-        char entry[261] = {};
-        WinSendMsg(store, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof entry),
-                   MPFROMP(entry));
-        PrfWriteProfileString(profile.hini, appName, key, entry);
+        std::string entry = ListItemText(store, i, 261);
+        PrfWriteProfileString(profile.hini, appName, key, entry.c_str());
     }
 
     BOOL random = IsMenuItemChecked(appState.popupMenu.load(), IDM_RANDOM);

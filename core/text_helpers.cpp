@@ -101,6 +101,18 @@ PSZ NthToken(PSZ text, PCSZ delimiters, int n) {
     }
 }
 
+std::string WithSpacesCollapsed(PCSZ text) {
+    std::string copy = text ? text : "";
+    CollapseSpaces(copy.data());
+    copy.resize(std::strlen(copy.c_str()));
+    return copy;
+}
+
+std::string NamePiece(const std::string& name, int n) {
+    std::string copy = name;
+    return WithSpacesCollapsed(NthToken(copy.data(), "-", n));
+}
+
 std::string GetRowField(PCSZ row, int n) {
     if (!row)
         return {};

@@ -34,6 +34,14 @@ void CutLastWord(PSZ text);
 // are fewer than n tokens or n < 1.
 PSZ NthToken(PSZ text, PCSZ delimiters, int n);
 
+// A copy of the text with its spaces collapsed as CollapseSpaces does; a
+// null text gives "".
+std::string WithSpacesCollapsed(PCSZ text);
+// The n-th piece (n from 1) of a name cut at runs of "-", its spaces
+// collapsed: "Artist - Title" gives "Artist" and "Title". "" when the name
+// has fewer pieces.
+std::string NamePiece(const std::string& name, int n);
+
 // Separator of the fields of a search-list row.
 inline constexpr char ROW_FIELD_SEPARATOR = '\x02';
 // The n-th field (from 1; n <= 1 gives the first) of a row; "" when the row

@@ -25,7 +25,7 @@ std::atomic<bool> g_engineEnded{false};
 BOOL StartEngineSession(PCSZ programPath, PCSZ parameters) {
     ULONG sessionId = 0;
     if (!OpenEngineSession(programPath, parameters, &sessionId)) {
-        ShowMessageBox(HWND_DESKTOP, "DosStartSession - vorn.exe", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "DosStartSession - vorn.exe", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return 0;
     }

@@ -8,10 +8,11 @@
 #include "core/path_helpers.h"
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
+#include "core/worker_thread.h"
 #include "engine/player_command.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
-#include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 constexpr char STREAM_NO_DATA[] = "Error: Radio Stream No Data";
 constexpr int kStreamPolls = 15;
 constexpr int kStreamArtistPoll = 4;
@@ -56,27 +56,6 @@ void ScrollToTop(LONG index) {
 
 void SetSongInfo(PCSZ text) {
     WinSetWindowText(appState.songInfoWindow.load(), text);
-}
-
-std::string Collapsed(std::string text) {
-    CollapseSpaces(text.data());
-    return std::string(text.c_str());
-}
-
-// The windowing connection a play thread holds for its lifetime.
-struct ThreadAnchor {
-    HAB hab{WinInitialize(0)};
-    ~ThreadAnchor() { WinTerminate(hab); }
-};
-
-// A thread's parameter is a 32-bit word: requests are parked in the layer
-// under a number until their thread takes them over.
-ULONG HandOver(std::unique_ptr<PlayRequest> request) {
-    return ParkThreadBlock(request.release());
-}
-
-std::unique_ptr<PlayRequest> TakeOver(ULONG number) {
-    return std::unique_ptr<PlayRequest>(static_cast<PlayRequest*>(TakeThreadBlock(number)));
 }
 
 } // namespace
@@ -116,7 +95,7 @@ void DeselectAll() {
     HWND box = appState.playlistBox.load();
     // Bounded by the rows the list holds, so a list that keeps a selection
     // cannot hold the thread forever.
-    LONG rows = static_cast<LONG>(LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr)));
+    LONG rows = ListItemCount(box);
     for (LONG pass = 0; pass <= rows; ++pass) {
         auto row = static_cast<LONG>(LONGFROMMR(WinSendMsg(
             box, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
@@ -151,11 +130,8 @@ void StartPlayback(PCSZ entry, LONG index) {
     CopyText(request->text, entry);
     request->index = index;
     PFNTHREAD body = IsStreamAddress(entry) ? StreamPlayThread : FilePlayThread;
-    ULONG number = HandOver(std::move(request));
-    TID tid = 0;
-    if (DosCreateThread(&tid, body, number, CREATE_READY, kPlayThreadStack) != NO_ERROR) {
+    if (!StartWorkerThread(body, std::move(request), kPlayThreadStack)) {
         ShowError("Error starting play thread.");
-        TakeOver(number);
         appState.playStarting = 0;
     }
 }
@@ -270,10 +246,11 @@ static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
         }
         std::string list = info.field[RAWINFO_INFO_LIST];
         PSZ second = NthToken(list.data(), ",", 2);
-        SetSongInfo(second ? Collapsed(second).c_str() : "");
+        SetSongInfo(WithSpacesCollapsed(second).c_str());
         DosSleep(1000);
         const std::string& title = info.field[RAWINFO_TITLE];
-        SetSongInfo(Collapsed(title.empty() ? FileNameOfPath(path) : title).c_str());
+        std::string shown = title.empty() ? FileNameOfPath(path) : title;
+        SetSongInfo(WithSpacesCollapsed(shown.c_str()).c_str());
         AddToRecall(path);
         return false;
     }
@@ -285,11 +262,11 @@ static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
 // playStarting only after letting go of it. The next entry is asked for
 // after that: the main window refuses "next" while a start is under way.
 template <bool (*Body)(const PlayRequest&, HAB)> static void RunPlayThread(ULONG number) {
-    std::unique_ptr<PlayRequest> request = TakeOver(number);
+    std::unique_ptr<PlayRequest> request = TakeWorkerRequest<PlayRequest>(number);
     bool tryNext = false;
     if (request) {
-        ThreadAnchor anchor;
-        tryNext = Body(*request, anchor.hab);
+        WorkerAnchor anchor;
+        tryNext = Body(*request, anchor.hab());
     }
     appState.playStarting = 0;
     if (tryNext)

@@ -32,7 +32,6 @@ namespace {
 // follow-up must not cut the rip again inside the cut.
 bool g_cutting = false;
 
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 constexpr std::size_t kStationNameMax = 40;
 constexpr ULONG kLowDiskMb = 10;
 constexpr ULONG kPathMax = 259;      // characters of a path
@@ -51,9 +50,7 @@ void SendIgnoringReply(const std::string& command) {
 
 std::string Cleaned(std::string text) {
     BlankFileNameChars(text.data());
-    CollapseSpaces(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return WithSpacesCollapsed(text.c_str());
 }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
@@ -198,10 +195,7 @@ std::string LastTitleOfFile(PCSZ path) {
     std::size_t space = last.find(' ');
     if (space == std::string::npos)
         return "";
-    std::string title = last.substr(space + 1);
-    CollapseSpaces(title.data());
-    title.resize(std::strlen(title.c_str()));
-    return title;
+    return WithSpacesCollapsed(last.substr(space + 1).c_str());
 }
 
 BOOL ChangeToDirectory(PCSZ path) {

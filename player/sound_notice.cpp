@@ -3,11 +3,13 @@
 #include "player/sound_notice.h"
 
 #include "core/message_box.h"
+#include "core/worker_thread.h"
 #include "engine/player_command.h"
-#include "platform/dos/thread.h"
 #include "platform/pm/pmwin.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -15,17 +17,15 @@ constexpr std::string_view kSilentPrefix = "silent: ";
 constexpr ULONG kNoticeStack = 32768;
 
 std::atomic<bool> g_asked{false};
-std::string g_notice; // written before the box's thread starts, read by it alone
 
-void NoticeThread(ULONG) {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    ShowMessageBox(HWND_DESKTOP, g_notice.c_str(), "Tarvine - Information",
+// The thread's request is the notice's text.
+void NoticeThread(ULONG number) {
+    std::unique_ptr<std::string> notice = TakeWorkerRequest<std::string>(number);
+    if (!notice)
+        return;
+    WorkerAnchor anchor;
+    ShowMessageBox(HWND_DESKTOP, notice->c_str(), "Tarvine - Information",
                    MessageBoxKind::Information);
-    if (hmq)
-        WinDestroyMsgQueue(hmq);
-    if (hab)
-        WinTerminate(hab);
 }
 
 } // namespace
@@ -43,9 +43,10 @@ void TellIfEngineIsSilent() {
     char reply[ENGINE_REPLY_MAX] = {};
     if (!SendPlayerCommand(CMD_STATUS_OUTPUT, reply, sizeof reply))
         return;
-    g_notice = SilentOutputNotice(reply);
-    if (g_notice.empty())
+    std::string notice = SilentOutputNotice(reply);
+    if (notice.empty())
         return;
-    TID tid = 0;
-    DosCreateThread(&tid, NoticeThread, 0, CREATE_READY, kNoticeStack);
+    StartWorkerThread(NoticeThread,
+                      std::unique_ptr<std::string>(new (std::nothrow) std::string(notice)),
+                      kNoticeStack);
 }

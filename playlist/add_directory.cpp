@@ -3,12 +3,11 @@
 #include "playlist/add_directory.h"
 
 #include "core/message_box.h"
+#include "core/worker_thread.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
-#include "platform/dos/thread.h"
 #include "platform/pm/pmwin.h"
 #include "playlist/list_read.h"
-#include "playlist/thread_text.h"
 
 #include <cstddef>
 #include <memory>
@@ -34,15 +33,14 @@ void AppendFound(const std::string& directory, const char* buffer, ULONG count) 
 } // namespace
 
 void AddDirectoryThread(ULONG parameter) {
-    std::unique_ptr<char[]> directory = TakeThreadText(parameter);
+    std::unique_ptr<char[]> directory = TakeWorkerRequest<char[]>(parameter);
     if (!directory)
         return;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WorkerAnchor anchor;
     DosSetCurrentDir(directory.get());
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
     if (!buffer) {
-        ShowMessageBox(HWND_DESKTOP, "Could not allocate memory.", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "Could not allocate memory.", ERROR_CAPTION,
                        MessageBoxKind::Error);
     } else {
         std::string prefix(directory.get());
@@ -58,21 +56,16 @@ void AddDirectoryThread(ULONG parameter) {
             DosFindClose(handle);
         }
     }
-    if (hmq)
-        WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 BOOL StartAddDirectory(PCSZ directory) {
-    ULONG parked = ParkThreadText(directory, 260);
-    if (!parked) {
-        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+    std::unique_ptr<char[]> copy = WorkerTextCopy(directory, 260);
+    if (!copy) {
+        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
-    TID thread = 0;
-    if (DosCreateThread(&thread, AddDirectoryThread, parked, CREATE_READY, 32768) != NO_ERROR) {
-        TakeThreadText(parked);
-        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", "Tarvine - Error",
+    if (!StartWorkerThread(AddDirectoryThread, std::move(copy), 32768)) {
+        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return FALSE;
     }

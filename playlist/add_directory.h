@@ -9,5 +9,5 @@
 // started.
 BOOL StartAddDirectory(PCSZ directory);
 
-// The thread; parameter is a text parked with ParkThreadText.
+// The thread; its request is a text handed over by StartWorkerThread.
 void AddDirectoryThread(ULONG parameter);

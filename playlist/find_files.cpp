@@ -12,6 +12,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/worker_thread.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
@@ -635,12 +636,10 @@ BOOL SetSearchDirectory(PCSZ path) {
 }
 
 void FindFilesThread(ULONG parameter) {
-    std::unique_ptr<FindFilesRequest> request(
-        static_cast<FindFilesRequest*>(TakeThreadBlock(parameter)));
+    std::unique_ptr<FindFilesRequest> request = TakeWorkerRequest<FindFilesRequest>(parameter);
     if (!request)
         return;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WorkerAnchor anchor;
     SetSearchDirectory(request->statusText);
     if (!SearchConcatenate.load())
         WinSendMsg(request->listWindow, LM_DELETEALL, nullptr, nullptr);
@@ -655,15 +654,12 @@ void FindFilesThread(ULONG parameter) {
     CopyText(request->statusText, status.c_str());
     WinSetWindowText(request->titleBar, request->statusText);
     WinPostMsg(request->notifyWindow, WM_COMMAND, MPFROMSHORT(IDM_FIND_LISTED), nullptr);
-    if (hmq)
-        WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 BOOL StartFindFiles(HWND searchWindow, PCSZ startPath) {
     std::unique_ptr<FindFilesRequest> request(new (std::nothrow) FindFilesRequest);
     if (!request) {
-        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     request->readTags = ReadTagsInSearch.load() ? 1 : 0;

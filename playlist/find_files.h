@@ -25,7 +25,7 @@ struct FindFilesRequest {
 // FindFiles thread." when it cannot start. Returns whether it started.
 BOOL StartFindFiles(HWND searchWindow, PCSZ startPath);
 
-// The thread; its parameter is a FindFilesRequest parked with ParkThreadBlock.
+// The thread; its request is a FindFilesRequest handed over by StartWorkerThread.
 void FindFilesThread(ULONG parameter);
 
 // Searches the directory at path (drive-relative: "C:", "C:music\rock") and

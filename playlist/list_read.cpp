@@ -9,15 +9,14 @@
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "core/text_lines.h"
+#include "core/worker_thread.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/files.h"
-#include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/pmwin.h"
 #include "playlist/list_entries.h"
-#include "playlist/thread_text.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
 
@@ -79,13 +78,12 @@ BOOL AppendPlaylistEntry(PCSZ text) {
 }
 
 void ListReadThread(ULONG parameter) {
-    std::unique_ptr<char[]> path = TakeThreadText(parameter);
+    std::unique_ptr<char[]> path = TakeWorkerRequest<char[]>(parameter);
     if (!path) {
         appState.listReadsRunning.fetch_sub(1);
         return;
     }
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WorkerAnchor anchor;
     std::FILE* file = FileOpen(path.get(), "r");
     if (!file) {
         appState.listReadsRunning.fetch_sub(1);
@@ -105,26 +103,21 @@ void ListReadThread(ULONG parameter) {
             WinSendMsg(appState.mainClient.load(), WM_COMMAND, MPFROMSHORT(IDM_LIST_LOADED),
                        nullptr);
     }
-    if (hmq)
-        WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 BOOL StartListRead(PCSZ path) {
-    ULONG parked = ParkThreadText(path, kLineMax);
-    if (!parked) {
-        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+    std::unique_ptr<char[]> copy = WorkerTextCopy(path, kLineMax);
+    if (!copy) {
+        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     appState.listReadDelay = 1;
     // Counted before the thread runs, so that no save finds the lists idle
     // between the start and the thread's first line.
     appState.listReadsRunning.fetch_add(1);
-    TID thread = 0;
-    if (DosCreateThread(&thread, ListReadThread, parked, CREATE_READY, kStackSize) != NO_ERROR) {
+    if (!StartWorkerThread(ListReadThread, std::move(copy), kStackSize)) {
         appState.listReadsRunning.fetch_sub(1);
-        TakeThreadText(parked);
-        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", "Tarvine - Error",
+        ShowMessageBox(HWND_DESKTOP, "Error start read file thread.", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return FALSE;
     }

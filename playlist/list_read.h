@@ -9,7 +9,7 @@
 // start read file thread." when it cannot. Returns whether it started.
 BOOL StartListRead(PCSZ path);
 
-// The reading thread; parameter is a text parked with ParkThreadText.
+// The reading thread; its request is a text handed over by StartWorkerThread.
 void ListReadThread(ULONG parameter);
 
 // Appends a stream or MP3 entry to the three lists; anything else is ignored.

@@ -6,6 +6,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/files.h"
 #include "platform/pm/controls.h"
@@ -28,7 +29,7 @@ BOOL SavePlaylistFile(HWND owner, PCSZ path) {
     for (LONG i = 0; i < count; ++i)
         lines.push_back(ListItemText(store, i));
     if (!WriteLinesWhole(path, lines)) {
-        ShowMessageBox(owner, "Error allocating file.", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(owner, "Error allocating file.", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     return TRUE;

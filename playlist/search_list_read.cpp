@@ -9,8 +9,8 @@
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "core/text_lines.h"
+#include "core/worker_thread.h"
 #include "platform/dos/files.h"
-#include "platform/dos/thread.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/pmwin.h"
@@ -79,12 +79,10 @@ ULONG ReadRows(std::FILE* file, std::uint64_t length, ListFileForm form, HWND fr
 } // namespace
 
 void SearchListReadThread(ULONG parameter) {
-    std::unique_ptr<SearchListRequest> request(
-        static_cast<SearchListRequest*>(TakeThreadBlock(parameter)));
+    std::unique_ptr<SearchListRequest> request = TakeWorkerRequest<SearchListRequest>(parameter);
     if (!request)
         return;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WorkerAnchor anchor;
     WinSetPointer(HWND_DESKTOP, WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_POINTER_WAIT));
     HWND frame = WinQueryWindow(request->searchWindow, QW_PARENT);
     HWND list = WinWindowFromID(request->searchWindow, ID_SEARCH_LIST);
@@ -100,12 +98,9 @@ void SearchListReadThread(ULONG parameter) {
             std::string(request->path) + " - " + GroupThousands(count) + " Entries Listed";
         WinSetWindowText(frame, title.c_str());
     } else {
-        ShowMessageBox(frame, "Failed to open file.", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(frame, "Failed to open file.", ERROR_CAPTION, MessageBoxKind::Error);
     }
     WinPostMsg(frame, WM_COMMAND, MPFROMSHORT(IDM_FIND_LISTED), nullptr);
-    if (hmq)
-        WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 BOOL StartSearchListRead(HWND searchWindow, PCSZ path) {

@@ -11,6 +11,6 @@
 // whether it started.
 BOOL StartSearchListRead(HWND searchWindow, PCSZ path);
 
-// The reading thread; its parameter is a record parked with ParkThreadBlock
+// The reading thread; its request is a record handed over (StartWorkerThread)
 // by StartSearchListRead.
 void SearchListReadThread(ULONG parameter);

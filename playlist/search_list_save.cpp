@@ -5,6 +5,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
 #include "platform/pm/pmwin.h"
 #include "playlist/list_lines.h"
 #include "playlist/search_state.h"
@@ -23,7 +24,7 @@ BOOL SaveSearchListFile(HWND searchWindow, PCSZ path) {
         lines.push_back(GetRowField(row.c_str(), 2) + GetRowField(row.c_str(), 1));
     }
     if (!WriteLinesWhole(path, lines)) {
-        ShowMessageBox(searchWindow, "Error allocating file.", "Tarvine - Error",
+        ShowMessageBox(searchWindow, "Error allocating file.", ERROR_CAPTION,
                        MessageBoxKind::Error);
         return FALSE;
     }

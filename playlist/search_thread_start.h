@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/message_box.h"
-#include "platform/dos/thread.h"
+#include "core/worker_thread.h"
 #include "playlist/search_state.h"
 
 #include <memory>
@@ -14,18 +14,14 @@
 template <class Request>
 BOOL StartSearchThread(HWND searchWindow, std::unique_ptr<Request> request, PFNTHREAD body,
                        ULONG stackSize, PCSZ failureText) {
-    ULONG parked = request ? ParkThreadBlock(request.get()) : 0;
-    if (!parked) {
-        ShowMessageBox(searchWindow, "Out of Memory !", "Tarvine - Error", MessageBoxKind::Error);
+    if (!request) {
+        ShowMessageBox(searchWindow, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
-    request.release();
     SearchBusy = 1;
-    TID thread = 0;
-    if (DosCreateThread(&thread, body, parked, CREATE_READY, stackSize) != NO_ERROR) {
+    if (!StartWorkerThread(body, std::move(request), stackSize)) {
         SearchBusy = 0;
-        delete static_cast<Request*>(TakeThreadBlock(parked));
-        ShowMessageBox(searchWindow, failureText, "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, failureText, ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     return TRUE;

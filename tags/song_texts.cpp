@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string Collapsed(std::string text) {
-    CollapseSpaces(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 // A tag text as a column: the text read, except that a separator byte inside
 // it would split the column, so it shows as a blank.
 void AppendColumn(std::string& row, const std::optional<std::string>& text) {
@@ -107,13 +101,13 @@ BOOL TagTitle(PCSZ path, std::string& title) {
         text = *tag->artist + " - ";
     if (tag->title)
         text += *tag->title;
-    title = Collapsed(std::move(text));
+    title = WithSpacesCollapsed(text.c_str());
     return 1;
 }
 
 std::string AppendedEntryTitle(PCSZ entry) {
     if (!entry)
         return {};
-    return Collapsed(IsMp3Path(entry) && !IsStreamAddress(entry) ? FileNameOfPath(entry)
-                                                                 : std::string(entry));
+    std::string shown = IsMp3Path(entry) && !IsStreamAddress(entry) ? FileNameOfPath(entry) : entry;
+    return WithSpacesCollapsed(shown.c_str());
 }

@@ -11,27 +11,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 constexpr long TAG_OFFSET_FROM_END = -static_cast<long>(ID3V1_TAG_SIZE);
-
-std::string Collapsed(PCSZ text) {
-    std::string copy = text ? text : "";
-    CollapseSpaces(copy.data());
-    copy.resize(std::strlen(copy.c_str()));
-    return copy;
-}
-
-// The n-th part of a name split at runs of "-", spaces collapsed; "" when
-// the name has fewer parts.
-std::string NamePart(const std::string& name, int n) {
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    PSZ part = NthToken(buffer.data(), "-", n);
-    return Collapsed(part);
-}
 
 void BuildRecord(Id3v1Tag& record, PCSZ title, PCSZ artist, PCSZ album, PCSZ year, PCSZ comment,
                  BYTE genre) {
@@ -107,16 +90,16 @@ BOOL WriteTagRecord(std::FILE* file, Id3v1Tag& record) {
 BOOL WriteEditorTag(PCSZ path, PCSZ title, PCSZ artist, PCSZ album, PCSZ year, PCSZ comment,
                     PCSZ genreName) {
     Id3v1Tag record;
-    BuildRecord(record, Collapsed(title).c_str(), Collapsed(artist).c_str(),
-                Collapsed(album).c_str(), Collapsed(year).c_str(), Collapsed(comment).c_str(),
-                GenreIndexOfName(genreName));
+    BuildRecord(record, WithSpacesCollapsed(title).c_str(), WithSpacesCollapsed(artist).c_str(),
+                WithSpacesCollapsed(album).c_str(), WithSpacesCollapsed(year).c_str(),
+                WithSpacesCollapsed(comment).c_str(), GenreIndexOfName(genreName));
     return WriteRecordToPath(path, record);
 }
 
 BOOL WriteRipTag(PCSZ path) {
     std::string name = BaseNameOfPath(path);
     Id3v1Tag record;
-    BuildRecord(record, NamePart(name, 2).c_str(), NamePart(name, 1).c_str(), "", "",
+    BuildRecord(record, NamePiece(name, 2).c_str(), NamePiece(name, 1).c_str(), "", "",
                 RIP_TAG_COMMENT, GENRE_OTHER);
     return WriteRecordToPath(path, record);
 }

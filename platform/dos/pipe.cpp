@@ -5,11 +5,11 @@
 #include "platform/dos/unique_fd.h"
 
 #include "platform/dos/clock.h"
+#include "platform/dos/runtime_dir.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,50 +27,17 @@ constexpr ULONG waitForever = 0xFFFFFFFFu;
 // Timeout of a transaction given as 0, as OS/2's default for a pipe.
 constexpr ULONG defaultTimeoutMs = 50;
 
-// A file descriptor closed with its owner.
-// Makes (or checks) one directory of the runtime path: a real directory,
-// owned by this user, reachable by nobody else. Returns "" when it is one,
-// else what is wrong with it, for a message.
-std::string EnsurePrivateDirectory(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return path + " cannot be made: " + std::strerror(errno);
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return path + " cannot be read: " + std::strerror(errno);
-    if (S_ISLNK(info.st_mode))
-        return path + " is a symbolic link, not a folder of this user's own";
-    if (!S_ISDIR(info.st_mode))
-        return path + " is not a folder";
-    if (info.st_uid != geteuid())
-        return path + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-    if ((info.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0)
-        return path + " is open to other users and cannot be closed: " + std::strerror(errno);
-    return "";
-}
-
-std::string PipeBaseDirectory() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        return std::string(runtime) + "/tarvine";
-    return "/tmp/tarvine-" + std::to_string(geteuid());
-}
-
-// What keeps the runtime path from being safe; "" when it is.
-std::string CheckPipeDirectory(const std::string& base) {
-    std::string problem = EnsurePrivateDirectory(base);
-    return problem.empty() ? EnsurePrivateDirectory(base + "/pipe") : problem;
-}
-
 // The last checked directory is remembered, so that a client transaction
 // costs no extra system calls (a changed XDG_RUNTIME_DIR is checked afresh);
 // servers check every time.
 std::string PipeDirectory(bool trustLastCheck) {
     static std::mutex lock;
     static std::string checkedBase;
-    std::string base = PipeBaseDirectory();
+    std::string base = RuntimeDirectoryPath();
     std::lock_guard guard(lock);
     if (trustLastCheck && base == checkedBase)
         return base + "/pipe";
-    if (!CheckPipeDirectory(base).empty())
+    if (!RuntimeDirectoryProblem("pipe").empty())
         return "";
     checkedBase = base;
     return base + "/pipe";
@@ -178,7 +145,7 @@ std::string SocketPathOf(std::string_view pipeName, bool trustLastCheck) {
 } // namespace
 
 std::string PipeDirectoryProblem() {
-    return CheckPipeDirectory(PipeBaseDirectory());
+    return RuntimeDirectoryProblem("pipe");
 }
 
 std::string PipeSocketPath(std::string_view pipeName) {

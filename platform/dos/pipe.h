@@ -1,5 +1,5 @@
 // Named pipes "\PIPE\NAME" as SOCK_SEQPACKET Unix sockets (message boundaries
-// kept) in the per-user runtime directory:
+// kept) in the "pipe" folder of the runtime directory (runtime_dir.h):
 //   $XDG_RUNTIME_DIR/tarvine/pipe/NAME, or /tmp/tarvine-<uid>/pipe/NAME
 // when XDG_RUNTIME_DIR is not set. The directories are created with mode
 // 0700 and refused when another user owns them, so no other user can reach

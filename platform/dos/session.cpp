@@ -7,6 +7,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/text_copy.h"
 
 #include <cerrno>
 #include <chrono>
@@ -190,12 +191,8 @@ APIRET ExecErrorToApiret(int error) {
 }
 
 void ReportFailedObject(const STARTDATA* startData) {
-    if (!startData->ObjectBuffer || startData->ObjectBuffLen == 0)
-        return;
-    std::string name = startData->PgmName ? startData->PgmName : "";
-    std::size_t length = std::min<std::size_t>(name.size(), startData->ObjectBuffLen - 1);
-    std::memcpy(startData->ObjectBuffer, name.data(), length);
-    startData->ObjectBuffer[length] = '\0';
+    CopyTextCut(startData->PgmName ? startData->PgmName : "", startData->ObjectBuffer,
+                startData->ObjectBuffLen);
 }
 
 bool HasEnded(pid_t pid) {

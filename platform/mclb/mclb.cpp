@@ -2,6 +2,7 @@
 // from MCLBINFO, one list box per column kept in step for rows, selection
 // and scrolling, the LM_ messages on whole rows, sorted insertion by
 // column, notifications to the owner and gestures passed to itself.
+#include "platform/dos/text_copy.h"
 #include "platform/mclb/mclb_internal.h"
 
 #include "platform/pm/pmgpi.h"
@@ -381,11 +382,7 @@ bool SelectRow(Mclb& m, MPARAM mp1, MPARAM mp2) {
 MRESULT QueryRowText(const Mclb& m, std::size_t index, std::size_t size, char* buffer) {
     if (index >= m.RowCount() || !buffer || size == 0)
         return MRFROMLONG(0);
-    const std::string& row = m.RowText(index);
-    std::size_t n = std::min(row.size(), size - 1);
-    std::memcpy(buffer, row.data(), n);
-    buffer[n] = '\0';
-    return MRFROMLONG(static_cast<ULONG>(n));
+    return MRFROMLONG(static_cast<ULONG>(CopyTextCut(m.RowText(index), buffer, size)));
 }
 
 // Column lists follow the colours and the font given to the list window.

@@ -1,5 +1,6 @@
 // The default window procedure: the behaviour every chain ends in for
 // messages its procedures leave alone.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
@@ -30,19 +31,7 @@ MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
         return MRFROMLONG(FALSE);
     std::lock_guard guard(Pm().lock);
     Window* w = FindWindow(hwnd);
-    if (!w)
-        return MRFROMLONG(FALSE);
-    if (params->fsStatus & WPM_TEXT) {
-        if (!params->pszText || params->cchText == 0)
-            return MRFROMLONG(FALSE);
-        std::size_t n = std::min<std::size_t>(w->text.size(), params->cchText - 1);
-        std::memcpy(params->pszText, w->text.data(), n);
-        params->pszText[n] = '\0';
-        params->cchText = static_cast<ULONG>(n);
-    } else if (params->fsStatus & WPM_CCHTEXT) {
-        params->cchText = static_cast<ULONG>(w->text.size());
-    }
-    return MRFROMLONG(TRUE);
+    return w ? AnswerTextParams(w->text, params) : MRFROMLONG(FALSE);
 }
 
 // WM_WINDOWPOSCHANGED: mp1 holds the new and the old position; the default
@@ -71,6 +60,19 @@ void PositionChanged(HWND hwnd, const SWP* swp) {
 }
 
 } // namespace
+
+MRESULT AnswerTextParams(std::string_view text, WNDPARAMS* params) {
+    if (!params)
+        return MRFROMLONG(FALSE);
+    if (params->fsStatus & WPM_TEXT) {
+        if (!params->pszText || params->cchText == 0)
+            return MRFROMLONG(FALSE);
+        params->cchText = static_cast<ULONG>(CopyTextCut(text, params->pszText, params->cchText));
+    } else if (params->fsStatus & WPM_CCHTEXT) {
+        params->cchText = static_cast<ULONG>(text.size());
+    }
+    return MRFROMLONG(TRUE);
+}
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

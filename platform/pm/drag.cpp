@@ -4,6 +4,7 @@
 #include "platform/pm/drag.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/text_copy.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/widgets.h"
@@ -347,12 +348,7 @@ BOOL DrgDeleteDraginfoStrHandles(PDRAGINFO info) {
 ULONG DrgQueryStrName(HSTR handle, ULONG size, PSZ buffer) {
     std::lock_guard guard(g_lock);
     std::string* s = g_strings.Find(handle);
-    if (!s || !buffer || size == 0)
-        return 0;
-    std::size_t n = std::min<std::size_t>(s->size(), size - 1);
-    std::memcpy(buffer, s->data(), n);
-    buffer[n] = '\0';
-    return static_cast<ULONG>(n);
+    return s ? static_cast<ULONG>(CopyTextCut(*s, buffer, size)) : 0;
 }
 
 ULONG DrgQueryStrNameLen(HSTR handle) {

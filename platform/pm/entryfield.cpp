@@ -545,19 +545,7 @@ MRESULT EntryField_SetParams(EntryField& ef, const WNDPARAMS* params) {
 }
 
 MRESULT EntryField_QueryParams(EntryField& ef, WNDPARAMS* params) {
-    if (!params)
-        return MRFROMLONG(FALSE);
-    if (params->fsStatus & WPM_TEXT) {
-        if (!params->pszText || params->cchText == 0)
-            return MRFROMLONG(FALSE);
-        std::size_t n = std::min<std::size_t>(ef.text.size(), params->cchText - 1);
-        std::memcpy(params->pszText, ef.text.data(), n);
-        params->pszText[n] = '\0';
-        params->cchText = static_cast<ULONG>(n);
-    } else if (params->fsStatus & WPM_CCHTEXT) {
-        params->cchText = static_cast<ULONG>(ef.text.size());
-    }
-    return MRFROMLONG(TRUE);
+    return AnswerTextParams(ef.text, params);
 }
 
 MRESULT EntryField_Create(HWND hwnd, const CREATESTRUCT* create) {

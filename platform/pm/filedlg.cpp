@@ -8,6 +8,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
+#include "platform/dos/text_copy.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog_internal.h"
 #include "platform/pm/frame.h"
@@ -278,7 +279,7 @@ void Accept(HWND dialog, Run& run) {
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         return;
     }
-    std::memcpy(run.record->szFullFile, full.c_str(), full.size() + 1);
+    CopyTextCut(full, run.record->szFullFile, sizeof run.record->szFullFile);
     run.record->lReturn = static_cast<LONG>(DID_OK);
     run.record->lSRC = FDS_SUCCESSFUL;
     WinDismissDlg(dialog, DID_OK);

@@ -3,6 +3,7 @@
 // insertions stay linear, sorted ones included. Plain,
 // hidden or owner-drawn (WM_MEASUREITEM, WM_DRAWITEM), single or multiple
 // selection, LN_ notifications to the owner, its own vertical scroll bar.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/chunked_vector.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fonts.h"
@@ -728,11 +729,7 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         auto* buffer = static_cast<char*>(mp2);
         if (!lb->Valid(index) || !buffer || size == 0)
             return MRFROMLONG(0);
-        std::string_view text = lb->Text(index);
-        std::size_t n = std::min(text.size(), size - 1);
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-        return MRFROMLONG(static_cast<ULONG>(n));
+        return MRFROMLONG(static_cast<ULONG>(CopyTextCut(lb->Text(index), buffer, size)));
     }
     case LM_QUERYITEMTEXTBYINDEX: {
         auto* info = static_cast<const LISTITEMTEXT*>(mp2);
@@ -743,11 +740,8 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             info->pchBuffer[0] = '\0';
             return MRFROMLONG(0);
         }
-        std::string_view text = lb->Text(index);
-        std::size_t n = std::min<std::size_t>(text.size(), info->cbBuffer - 1);
-        std::memcpy(info->pchBuffer, text.data(), n);
-        info->pchBuffer[n] = '\0';
-        return MRFROMLONG(static_cast<ULONG>(n));
+        return MRFROMLONG(
+            static_cast<ULONG>(CopyTextCut(lb->Text(index), info->pchBuffer, info->cbBuffer)));
     }
     case LM_SETITEMHANDLE: {
         LONG index = ItemFrom(*lb, mp1);

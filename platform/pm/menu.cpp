@@ -4,6 +4,7 @@
 // outside ends it.
 #include "platform/pm/menu.h"
 
+#include "platform/dos/text_copy.h"
 #include "platform/pm/bitmap.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/frame.h"
@@ -944,12 +945,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMSHORT(static_cast<USHORT>(e.text.size()));
         auto* buffer = static_cast<char*>(mp2);
         std::size_t size = SHORT2FROMMP(mp1);
-        if (!buffer || size == 0)
-            return MRFROMLONG(0);
-        std::size_t n = std::min(e.text.size(), size - 1);
-        std::memcpy(buffer, e.text.data(), n);
-        buffer[n] = '\0';
-        return MRFROMSHORT(static_cast<USHORT>(n));
+        return MRFROMSHORT(static_cast<USHORT>(CopyTextCut(e.text, buffer, size)));
     }
     case MM_ITEMPOSITIONFROMID: {
         HWND where = 0;

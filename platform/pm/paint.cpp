@@ -1,5 +1,6 @@
 // Presentation spaces and the GPI subset: drawing into a window's backing
 // image with QPainter, in the window's coordinates (origin lower left).
+#include "platform/dos/text_copy.h"
 #include "platform/pm/fonts.h"
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/pmgpi.h"
@@ -369,8 +370,8 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics) {
     QFontMetrics fm(FontOf(*ps));
     FONTMETRICS m;
     QByteArray family = FontOf(*ps).family().toUtf8();
-    std::strncpy(m.szFamilyname, family.constData(), sizeof m.szFamilyname - 1);
-    std::strncpy(m.szFacename, family.constData(), sizeof m.szFacename - 1);
+    CopyTextCut(family.constData(), m.szFamilyname, sizeof m.szFamilyname);
+    CopyTextCut(family.constData(), m.szFacename, sizeof m.szFacename);
     m.lMaxAscender = fm.ascent();
     m.lMaxDescender = fm.descent();
     m.lLowerCaseAscent = fm.xHeight();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,11 @@ WindowClass* FindClass(const std::string& name);
 void ForgetWindowMessages(ThreadState& thread, HWND hwnd);
 // Registers the built-in classes once.
 void RegisterBuiltInClasses();
+// Answers WM_QUERYWINDOWPARAMS for a window whose text is `text`: WPM_TEXT
+// copies it cut to cchText with its NUL and sets cchText to the bytes
+// copied, WPM_CCHTEXT gives its length. FALSE for no parameters or an empty
+// text buffer.
+MRESULT AnswerTextParams(std::string_view text, WNDPARAMS* params);
 
 // Qt glue (qtglue.cpp): whether a Qt application runs, starting it on the
 // process's first thread, the non-blocking pump, the Qt sleep and its wake.

@@ -1,5 +1,6 @@
 // Presentation parameters stored per window, with inheritance along the
 // parent chain, and the font strings of the design mapped to installed fonts.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/fonts.h"
 
 #include "platform/pm/pm_internal.h"
@@ -224,8 +225,8 @@ LONG GpiQueryFonts(HPS, ULONG options, PCSZ faceName, PLONG requested, LONG metr
     for (LONG i = 0; i < copied; ++i) {
         FONTMETRICS record;
         QByteArray name = faces[i].toUtf8();
-        std::strncpy(record.szFacename, name.constData(), sizeof record.szFacename - 1);
-        std::strncpy(record.szFamilyname, name.constData(), sizeof record.szFamilyname - 1);
+        CopyTextCut(name.constData(), record.szFacename, sizeof record.szFacename);
+        CopyTextCut(name.constData(), record.szFamilyname, sizeof record.szFamilyname);
         metrics[i] = record;
     }
     *requested = copied;

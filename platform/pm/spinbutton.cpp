@@ -2,6 +2,7 @@
 // between limits or an item of an array, and (for a master) two arrows that
 // step it. Arrow clicks and the Up and Down keys notify the owner with
 // SPBN_UPARROW and SPBN_DOWNARROW; a held arrow repeats on a timer.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/fields_internal.h"
 #include "platform/pm/fonts.h"
@@ -289,10 +290,7 @@ MRESULT SpinButton_QueryValue(SpinButton& sb, MPARAM mp1, MPARAM mp2) {
     if (mp1 && size == 0) {
         *static_cast<LONG*>(mp1) = how == SPBQ_DONOTUPDATE && valid ? parsed : sb.value;
     } else if (mp1) {
-        std::string text = ValueText(sb);
-        std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
-        std::memcpy(mp1, text.data(), n);
-        static_cast<char*>(mp1)[n] = '\0';
+        CopyTextCut(ValueText(sb), static_cast<char*>(mp1), size);
     }
     return MRFROMLONG(valid ? TRUE : FALSE);
 }

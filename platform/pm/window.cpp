@@ -1,6 +1,7 @@
 // Window classes and windows: creation and destruction, the parent, owner
 // and sibling relations, window words, and the class table with the
 // built-in classes of the layer.
+#include "platform/dos/text_copy.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/widgets.h"
 
@@ -138,10 +139,8 @@ LONG WinQueryClassName(HWND hwnd, LONG bufferSize, PCH buffer) {
     Window* w = FindWindow(hwnd);
     if (!w)
         return 0;
-    std::size_t n = std::min<std::size_t>(w->windowClass->name.size(), bufferSize - 1);
-    std::memcpy(buffer, w->windowClass->name.data(), n);
-    buffer[n] = '\0';
-    return static_cast<LONG>(n);
+    return static_cast<LONG>(
+        CopyTextCut(w->windowClass->name, buffer, static_cast<std::size_t>(bufferSize)));
 }
 
 HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx,

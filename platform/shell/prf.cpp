@@ -4,6 +4,7 @@
 #include "platform/shell/prf.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/text_copy.h"
 #include "platform/shell/profile_text.h"
 #include "platform/shell/user_dirs.h"
 #include "platform/shell/whole_file.h"
@@ -285,10 +286,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ app, PCSZ key, PCSZ defaultText, PVO
         out[count - 1] = '\0';
         return count;
     }
-    ULONG count = static_cast<ULONG>(std::min<size_t>(bytes.size(), size - 1));
-    std::memcpy(out, bytes.data(), count);
-    out[count] = '\0';
-    return count + 1;
+    return static_cast<ULONG>(CopyTextCut(bytes, out, size)) + 1;
 }
 
 LONG PrfQueryProfileInt(HINI hini, PCSZ app, PCSZ key, LONG defaultValue) {

@@ -1,4 +1,4 @@
-// XDG base directories and the owner-checked runtime directory.
+// XDG base directories.
 #include "platform/shell/user_dirs.h"
 
 #include <cerrno>
@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,23 +19,6 @@ std::string EnvPath(const char* name) {
 
 std::string HomeDir() {
     return EnvPath("HOME");
-}
-
-// A directory that exists, is no symbolic link, belongs to us and is closed
-// to group and others (tightened when it is ours but too open).
-bool IsPrivateDirectory(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
-bool MakePrivateDirectory(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return IsPrivateDirectory(path);
 }
 
 } // namespace
@@ -117,21 +99,6 @@ std::string UserDesktopDir() {
         }
     }
     return home.empty() ? std::string() : home + "/Desktop";
-}
-
-std::string UserRuntimeDir(std::string_view subdirectory) {
-    std::string base;
-    std::string runtime = EnvPath("XDG_RUNTIME_DIR");
-    if (!runtime.empty())
-        base = runtime + "/tarvine";
-    else
-        base = "/tmp/tarvine-" + std::to_string(geteuid());
-    if (!MakePrivateDirectory(base))
-        return {};
-    if (subdirectory.empty())
-        return base;
-    std::string path = base + "/" + std::string(subdirectory);
-    return MakePrivateDirectory(path) ? path : std::string();
 }
 
 bool MakeDirectories(const std::string& path, unsigned mode) {

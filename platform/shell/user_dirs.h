@@ -1,5 +1,6 @@
-// Where the shell keeps its files: the user's configuration, data, desktop and
-// per-user runtime directories, found by the XDG base-directory rules.
+// Where the shell keeps its files: the user's configuration, data and desktop
+// directories, found by the XDG base-directory rules. The runtime directory
+// is platform/dos/runtime_dir.h's.
 #pragma once
 
 #include <string>
@@ -15,12 +16,6 @@ std::string UserDesktopDir();
 // Reads XDG_DESKTOP_DIR out of user-dirs.dirs text; empty when absent or not
 // understood. Exposed for tests.
 std::string DesktopDirFromUserDirs(std::string_view text, std::string_view home);
-
-// The per-user runtime directory of the layer, $XDG_RUNTIME_DIR/tarvine or
-// /tmp/tarvine-<uid>, made with mode 0700 and refused (empty result) when it
-// is not a directory of this user that no one else may enter. With a
-// subdirectory name, that subdirectory of it under the same rules.
-std::string UserRuntimeDir(std::string_view subdirectory = {});
 
 // Makes a directory and its missing parents (new ones with the given mode);
 // false when the path does not end up as a directory.

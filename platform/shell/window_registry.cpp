@@ -3,8 +3,8 @@
 // sizes and contents are checked, and files of dead processes are removed.
 #include "platform/shell/window_registry.h"
 
+#include "platform/dos/runtime_dir.h"
 #include "platform/shell/escape.h"
-#include "platform/shell/user_dirs.h"
 #include "platform/shell/whole_file.h"
 
 #include <algorithm>

@@ -140,6 +140,43 @@ TEST(NthToken, WritesANulBehindEachOfTheFirstNTokens) {
     EXPECT_EQ(std::memcmp(text, "a\0,b\0c", sizeof text), 0);
 }
 
+TEST(WithSpacesCollapsed, GivesACollapsedCopyAndLeavesTheTextAlone) {
+    const InOut cases[] = {
+        {"  Some   Artist\t", "Some Artist"},
+        {"", ""},
+        {" \r\n ", ""},
+        {"a\tb  c", "a b c"},
+    };
+    for (const InOut& c : cases) {
+        std::string text = c.in;
+        std::string copy = WithSpacesCollapsed(text.c_str());
+        EXPECT_EQ(copy, c.out) << c.in;
+        EXPECT_EQ(copy.size(), std::strlen(c.out)) << c.in;
+        EXPECT_EQ(text, c.in);
+    }
+    EXPECT_EQ(WithSpacesCollapsed(nullptr), "");
+}
+
+TEST(NamePiece, CutsANameAtRunsOfDashesAndCollapsesThePiece) {
+    const struct {
+        const char* name;
+        int n;
+        const char* piece;
+    } cases[] = {
+        {"The  Band - Some   Song", 1, "The Band"},
+        {"The  Band - Some   Song", 2, "Some Song"},
+        {"The Band - Some Song", 3, ""},
+        {"--Lead -- Second-Third", 1, "Lead"},
+        {"--Lead -- Second-Third", 2, "Second"},
+        {"--Lead -- Second-Third", 3, "Third"},
+        {"", 1, ""},
+        {"Solo", 1, "Solo"},
+        {"Solo", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NamePiece(c.name, c.n), c.piece) << c.name << " #" << c.n;
+}
+
 TEST(GetRowField, TakesTheNthFieldOfARow) {
     const struct {
         const char* row;

@@ -5,6 +5,7 @@
 // example list; a clean exit leaves no registry socket behind.
 #include "platform/dos/drives.h"
 #include "platform/dos/pipe.h"
+#include "platform/dos/runtime_dir.h"
 #include "platform/shell/user_dirs.h"
 #include "platform/shell/window_registry.h"
 #include "tests/support/mp3_fixtures.h"

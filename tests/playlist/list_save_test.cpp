@@ -1,6 +1,7 @@
 // Saving the main playlist: CR LF lines in list order read back into the
 // same entries, the beep for an empty list, a failed write that keeps the old
 // file, the Save As dialog with its overwrite question, and the offer to save.
+#include "core/window_helpers.h"
 #include "playlist/list_lines.h"
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"

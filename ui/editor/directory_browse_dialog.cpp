@@ -7,6 +7,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
 #include "platform/pm/bitmap.h"
@@ -69,7 +70,7 @@ HWND g_emptyMenu = NULLHANDLE;
 std::string g_current; // "C:\SONGS" or "C:\"
 
 void ShowError(HWND dialog, PCSZ text) {
-    ShowMessageBox(dialog, text, "Tarvine - Error", MessageBoxKind::Error);
+    ShowMessageBox(dialog, text, ERROR_CAPTION, MessageBoxKind::Error);
 }
 
 std::string WithoutFinalBackslash(std::string text) {
@@ -250,15 +251,13 @@ void ListNotice(HWND dialog, USHORT code) {
         WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr));
     if (index < 0)
         return;
-    char name[CCHMAXPATH] = {};
-    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(index), 260),
-               MPFROMP(name));
+    std::string name = ListItemText(list, index, 260);
     std::string working = index == 0 ? g_current : WithoutFinalBackslash(g_current) + "\\" + name;
     if (code != LN_ENTER)
         return;
     if (!CheckPath(dialog, working))
         return;
-    DosSetCurrentDir(name);
+    DosSetCurrentDir(name.c_str());
     ListCurrentDirectory(dialog);
 }
 

@@ -29,21 +29,9 @@ constexpr std::size_t kNameMax = CCHMAXPATH - 1 - 4;
 
 TagEditorWorkArea& work = tagEditorWorkArea;
 
-std::string FieldText(HWND dialog, ULONG id) {
-    char text[CCHMAXPATH] = {};
-    WinQueryDlgItemText(dialog, id, sizeof text, text);
-    return text;
-}
-
-std::string Collapsed(std::string text) {
-    CollapseSpaces(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 MRESULT Init(HWND dialog) {
-    std::string artist = FieldText(tagEditorWindow, ID_TAG_ARTIST);
-    std::string title = FieldText(tagEditorWindow, ID_TAG_TITLE);
+    std::string artist = DialogItemText(tagEditorWindow, ID_TAG_ARTIST);
+    std::string title = DialogItemText(tagEditorWindow, ID_TAG_TITLE);
     if (artist.empty() && title.empty())
         WinEnableControl(dialog, ID_MOVE_ARTIST_TITLE, FALSE);
     WinSendDlgItemMsg(dialog, ID_MOVE_DIRECTORY, EM_SETTEXTLIMIT, MPFROMSHORT(CCHMAXPATH), nullptr);
@@ -60,10 +48,11 @@ MRESULT Init(HWND dialog) {
 
 // "Artist - Title.mp3" from the tag editor's fields as they stand.
 void ArtistTitle(HWND dialog) {
-    std::string artist = FieldText(tagEditorWindow, ID_TAG_ARTIST);
-    std::string title = FieldText(tagEditorWindow, ID_TAG_TITLE);
+    std::string artist = DialogItemText(tagEditorWindow, ID_TAG_ARTIST);
+    std::string title = DialogItemText(tagEditorWindow, ID_TAG_TITLE);
     std::string name = artist.empty() ? title : title.empty() ? artist : artist + " - " + title;
-    WinSetDlgItemText(dialog, ID_MOVE_FILENAME, (Collapsed(name) + ".mp3").c_str());
+    WinSetDlgItemText(dialog, ID_MOVE_FILENAME,
+                      (WithSpacesCollapsed(name.c_str()) + ".mp3").c_str());
 }
 
 void Browse(HWND dialog) {
@@ -73,10 +62,10 @@ void Browse(HWND dialog) {
 }
 
 void Confirm(HWND dialog) {
-    CopyText(work.targetDirectory, FieldText(dialog, ID_MOVE_DIRECTORY).c_str());
-    std::string name = BaseNameOfPath(FieldText(dialog, ID_MOVE_FILENAME).c_str());
+    CopyText(work.targetDirectory, DialogItemText(dialog, ID_MOVE_DIRECTORY).c_str());
+    std::string name = BaseNameOfPath(DialogItemText(dialog, ID_MOVE_FILENAME).c_str());
     BlankFileNameChars(name.data());
-    name = Collapsed(name).substr(0, kNameMax);
+    name = WithSpacesCollapsed(name.c_str()).substr(0, kNameMax);
     CopyText(work.targetFileName, (name + ".mp3").c_str());
     WinDismissDlg(dialog, DID_OK);
 }

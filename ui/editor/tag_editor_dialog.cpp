@@ -40,7 +40,6 @@ HWND tagEditorWindow = NULLHANDLE;
 
 namespace {
 
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr std::size_t kPathMax = CCHMAXPATH - 1; // characters, the zero not counted
 
@@ -49,26 +48,6 @@ PFNWP g_yearProc = nullptr;
 
 void ShowError(HWND dialog, const std::string& text) {
     ShowMessageBox(dialog, text.c_str(), ERROR_CAPTION, MessageBoxKind::Error);
-}
-
-// A control's text, at most 259 characters.
-std::string FieldText(HWND dialog, ULONG id) {
-    char text[CCHMAXPATH] = {};
-    WinQueryDlgItemText(dialog, id, sizeof text, text);
-    return text;
-}
-
-std::string Collapsed(std::string text) {
-    CollapseSpaces(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
-// The n-th piece (from 1) of a name cut at runs of "-", spaces collapsed;
-// "" when there are fewer pieces.
-std::string NamePiece(std::string name, int n) {
-    PSZ piece = NthToken(name.data(), "-", n);
-    return piece ? Collapsed(piece) : std::string();
 }
 
 void PrepareField(HWND dialog, ULONG id, USHORT limit) {
@@ -94,7 +73,7 @@ void FillFromFile(HWND dialog) {
         return;
     auto put = [&](ULONG id, const std::optional<std::string>& text) {
         if (text)
-            WinSetDlgItemText(dialog, id, Collapsed(*text).c_str());
+            WinSetDlgItemText(dialog, id, WithSpacesCollapsed(text->c_str()).c_str());
     };
     put(ID_TAG_TITLE, tag->title);
     put(ID_TAG_ARTIST, tag->artist);
@@ -162,7 +141,7 @@ MRESULT Init(HWND dialog, MPARAM mp2) {
 }
 
 void NameToTag(HWND dialog) {
-    std::string name = BaseNameOfPath(FieldText(dialog, ID_TAG_FILE).c_str());
+    std::string name = BaseNameOfPath(DialogItemText(dialog, ID_TAG_FILE).c_str());
     CopyText(work.nameArtist, NamePiece(name, 1).c_str());
     CopyText(work.nameTitle, NamePiece(name, 2).c_str());
     WinSetDlgItemText(dialog, ID_TAG_ARTIST, work.nameArtist);
@@ -270,12 +249,13 @@ void Applied(HWND dialog) {
 }
 
 void Apply(HWND dialog) {
-    CopyText(work.editedPath, FieldText(dialog, ID_TAG_FILE).c_str());
-    if (!WriteEditorTag(
-            work.sourcePath, FieldText(dialog, ID_TAG_TITLE).c_str(),
-            FieldText(dialog, ID_TAG_ARTIST).c_str(), FieldText(dialog, ID_TAG_ALBUM).c_str(),
-            FieldText(dialog, ID_TAG_YEAR).c_str(), FieldText(dialog, ID_TAG_COMMENT).c_str(),
-            FieldText(dialog, ID_TAG_GENRE).c_str())) {
+    CopyText(work.editedPath, DialogItemText(dialog, ID_TAG_FILE).c_str());
+    if (!WriteEditorTag(work.sourcePath, DialogItemText(dialog, ID_TAG_TITLE).c_str(),
+                        DialogItemText(dialog, ID_TAG_ARTIST).c_str(),
+                        DialogItemText(dialog, ID_TAG_ALBUM).c_str(),
+                        DialogItemText(dialog, ID_TAG_YEAR).c_str(),
+                        DialogItemText(dialog, ID_TAG_COMMENT).c_str(),
+                        DialogItemText(dialog, ID_TAG_GENRE).c_str())) {
         ShowError(dialog, "Error: Updating MP3 Tag");
         return;
     }

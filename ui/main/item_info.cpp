@@ -38,8 +38,7 @@ BOOL ShowItemInfo(HWND client) {
             WinPostMsg(box, LM_DELETEITEM, MPFROMLONG(static_cast<ULONG>(index)), nullptr);
         WinInvalidateRect(client, nullptr, TRUE);
     } else if (result == DID_TAG_APPLIED) {
-        std::string title = FileNameOfPath(path);
-        CollapseSpaces(title.data());
+        std::string title = WithSpacesCollapsed(FileNameOfPath(path).c_str());
         Replace(appState.titleStore.load(), index, title.c_str());
         Replace(appState.pathStore.load(), index, path);
         // The rows are the list's own window: its next drawing reads the

@@ -8,6 +8,7 @@
 #include "core/menu_check.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
+#include "core/window_helpers.h"
 #include "engine/player_command.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
@@ -24,12 +25,12 @@
 #include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
 #include "ui/editor/directory_browse_dialog.h"
-#include "ui/search/list_file_dialogs.h"
 #include "ui/main/item_info.h"
 #include "ui/main/main_window.h"
 #include "ui/main/product_info_dialog.h"
 #include "ui/main/random_play.h"
 #include "ui/main/status_display.h"
+#include "ui/search/list_file_dialogs.h"
 #include "ui/search/search_window.h"
 
 #include <cstdint>
@@ -39,21 +40,10 @@
 namespace {
 
 constexpr ULONG kEntryMax = 261;
-constexpr char ERROR_CAPTION[] = "Tarvine - Error";
 
 void Refuse() {
     WinSetPointer(HWND_DESKTOP, appState.refusePointer.load());
     DosSleep(500);
-}
-
-LONG ItemCount(HWND box) {
-    return LONGFROMMR(WinSendMsg(box, LM_QUERYITEMCOUNT, nullptr, nullptr));
-}
-
-std::string ItemText(HWND box, LONG index) {
-    char text[kEntryMax + 1]{};
-    WinQueryLboxItemText(box, index, text, kEntryMax);
-    return text;
 }
 
 std::string MenuText(USHORT id) {
@@ -70,7 +60,7 @@ void SetMenuText(USHORT id, PCSZ text) {
 void Next() {
     if (appState.playStarting == 1)
         return Refuse();
-    LONG n = ItemCount(appState.playlistBox.load());
+    LONG n = ListItemCount(appState.playlistBox.load());
     if (n == 0)
         return Refuse();
     appState.noAutoAdvance = 0;
@@ -91,7 +81,7 @@ void Next() {
         appState.noAutoAdvance = 1;
         return;
     }
-    RequestPlayback(ItemText(appState.pathStore.load(), i).c_str(), i);
+    RequestPlayback(ListItemText(appState.pathStore.load(), i, kEntryMax).c_str(), i);
 }
 
 void Stop() {

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/menu_check.h"
 #include "core/path_helpers.h"
+#include "core/window_helpers.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
@@ -51,7 +52,7 @@ MRESULT MainPopupMenu(HWND client) {
     } else {
         Enable(menu, IDM_OPTIONS, true);
         Enable(menu, IDM_RECALL, true);
-        LONG count = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
+        LONG count = ListItemCount(list);
         Enable(menu, IDM_SAVE_LIST, count > 0);
         Enable(menu, IDM_RIP_STREAM, appState.streamConnected != 0);
         Enable(menu, IDM_ITEM_INFO, s != LIT_NONE);

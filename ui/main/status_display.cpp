@@ -7,6 +7,7 @@
 #include "core/memory_helpers.h"
 #include "core/menu_check.h"
 #include "core/text_helpers.h"
+#include "core/window_helpers.h"
 #include "engine/player_command.h"
 #include "platform/dos/clock.h"
 #include "platform/pm/controls.h"
@@ -86,13 +87,6 @@ void StatusPoll(HWND client) {
     WinSetWindowText(appState.songInfoWindow.load(), reply);
 }
 
-std::string StoreText(HWND list, LONG index, ULONG capacity) {
-    std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
-    WinQueryLboxItemText(list, index, text.data(), capacity);
-    text.resize(text.find('\0'));
-    return text;
-}
-
 void PlaySelected(LONG selected) {
     if (appState.playStarting == 1 ||
         IsMenuItemChecked(appState.popupMenu.load(), IDM_RIP_STREAM)) {
@@ -156,7 +150,7 @@ MRESULT MainDrawItem(HWND, MPARAM mp1, MPARAM mp2) {
     std::string line;
     LONG foreground = CLR_RED;
     if (EntryLine(item->idItem, line)) {
-        std::string path = StoreText(appState.pathStore.load(), item->idItem, 260);
+        std::string path = ListItemText(appState.pathStore.load(), item->idItem, 260);
         foreground = path == appState.nowPlaying.Get() ? CLR_WHITE : CLR_GREEN;
     }
     WinDrawText(item->hps, -1, line.c_str(), &item->rclItem, foreground, background,

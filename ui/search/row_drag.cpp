@@ -5,6 +5,7 @@
 #include "ui/search/row_drag.h"
 
 #include "core/app_state.h"
+#include "core/window_helpers.h"
 #include "platform/dos/beep.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmgpi.h"
@@ -57,10 +58,6 @@ MPARAM RowParam(LONG row) {
     return MPFROMLONG(static_cast<ULONG>(row));
 }
 
-LONG ItemCount(HWND list) {
-    return SendLong(list, LM_QUERYITEMCOUNT);
-}
-
 POINTL ToDesktop(HWND hwnd, MPARAM where) {
     POINTL p{static_cast<SHORT>(SHORT1FROMMP(where)), static_cast<SHORT>(SHORT2FROMMP(where))};
     WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
@@ -107,7 +104,7 @@ LONG RowFromPoint(HWND list, POINTL desktop, bool dropForm) {
 
 // The row under the point, or LIT_NONE for an empty list or beyond its end.
 LONG ExistingRow(HWND list, POINTL desktop) {
-    LONG count = ItemCount(list);
+    LONG count = ListItemCount(list);
     LONG row = RowFromPoint(list, desktop, false);
     return count > 0 && row >= 0 && row < count ? row : LIT_NONE;
 }
@@ -221,16 +218,6 @@ void Scroll(const RowDragState& state) {
         WinPostMsg(state.target, LM_SETTOPINDEX, RowParam(top + 1), nullptr);
 }
 
-std::string RowText(HWND list, LONG row) {
-    LONG length = SendLong(list, LM_QUERYITEMTEXTLENGTH, RowParam(row));
-    if (length < 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    LONG got = WinQueryLboxItemText(list, row, text.data(), static_cast<ULONG>(text.size()));
-    text.resize(static_cast<std::size_t>(std::max<LONG>(got, 0)));
-    return text;
-}
-
 void Drop(HWND hwnd, RowDragState& state, MPARAM where) {
     StopDrag(hwnd, state);
     POINTL desktop = ToDesktop(hwnd, where);
@@ -240,8 +227,8 @@ void Drop(HWND hwnd, RowDragState& state, MPARAM where) {
     HWND target = state.target;
     USHORT mode = state.dropMode;
     bool sameList = target == hwnd;
-    LONG n = ItemCount(hwnd);
-    LONG m = ItemCount(target);
+    LONG n = ListItemCount(hwnd);
+    LONG m = ListItemCount(target);
     LONG p = RowFromPoint(target, desktop, true);
     LONG s = SendLong(hwnd, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)));
     if (p < 0 || s < 0 || s >= n)
@@ -250,7 +237,7 @@ void Drop(HWND hwnd, RowDragState& state, MPARAM where) {
         DosBeep(700, 50);
         return;
     }
-    std::string text = RowText(hwnd, s);
+    std::string text = ListItemText(hwnd, s);
     ULONG handle = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYITEMHANDLE, RowParam(s), nullptr));
     LONG at = p > m - 1 ? LIT_END : p;
 

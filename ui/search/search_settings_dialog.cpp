@@ -15,7 +15,7 @@
 #include "ui/editor/title_bar_room.h"
 
 #include <array>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -55,10 +55,8 @@ void ColumnChosen(HWND dialog) {
     LONG item = SelectedColumnItem(dialog);
     if (item < 0)
         return;
-    char name[10] = {};
-    WinSendDlgItemMsg(dialog, ID_SORT_COLUMN_LIST, LM_QUERYITEMTEXT,
-                      MPFROM2SHORT(static_cast<USHORT>(item), sizeof name), MPFROMP(name));
-    if (std::strcmp(name, "Song") != 0 && std::strcmp(name, "Location") != 0)
+    std::string name = ListItemText(WinWindowFromID(dialog, ID_SORT_COLUMN_LIST), item, 10);
+    if (name != "Song" && name != "Location")
         WinCheckButton(dialog, ID_TAGDATA, 1);
 }
 

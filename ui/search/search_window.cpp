@@ -9,11 +9,11 @@
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "core/window_helpers.h"
+#include "core/worker_thread.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
-#include "platform/dos/thread.h"
 #include "platform/mclb/mclb.h"
 #include "platform/pm/bitmap.h"
 #include "platform/pm/controls.h"
@@ -99,10 +99,6 @@ HWND MenuBar() {
     return WinWindowFromID(g_frame.load(), FID_MENU);
 }
 
-LONG RowCount(HWND list) {
-    return LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
-}
-
 LONG FirstSelected(HWND list) {
     return LONGFROMMR(
         WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr));
@@ -112,9 +108,8 @@ LONG FirstSelected(HWND list) {
 std::string RowPath(HWND list, LONG row) {
     if (row < 0)
         return "";
-    char text[kRowTextMax] = {};
-    WinQueryLboxItemText(list, row, text, sizeof text);
-    return GetRowField(text, 2) + GetRowField(text, 1);
+    std::string text = ListItemText(list, row, kRowTextMax);
+    return GetRowField(text.c_str(), 2) + GetRowField(text.c_str(), 1);
 }
 
 void ShowPointer(HPOINTER pointer) {
@@ -185,7 +180,7 @@ void InitMenu(HWND client, USHORT menuId) {
         return;
     HWND list = List(client);
     bool busy = SearchBusy.load() != 0;
-    bool rows = RowCount(list) > 0;
+    bool rows = ListItemCount(list) > 0;
     bool selected = FirstSelected(list) >= 0;
     for (ULONG id : {IDM_FIND_LOAD_LIST, IDM_FIND_SETTINGS, IDM_FIND_BAR_SETTINGS})
         Enable(static_cast<USHORT>(id), !busy);
@@ -232,7 +227,7 @@ void DriveCommand(HWND client, USHORT drive) {
     if (!PathExists(root))
         return;
     if (DosSetDefaultDisk(drive) != NO_ERROR) {
-        ShowMessageBox(client, "ERROR_INVALID_DRIVE", "Tarvine - Error", MessageBoxKind::Error);
+        ShowMessageBox(client, "ERROR_INVALID_DRIVE", ERROR_CAPTION, MessageBoxKind::Error);
         return;
     }
     StartFindFiles(client, root);
@@ -399,13 +394,10 @@ BOOL SearchWindow(HWND owner, PCSZ startDirectory) {
     HWND bar = WinWindowFromID(frame, FID_MENU);
     WinSetWindowBits(bar, QWL_STYLE, MS_ACTIONBAR | MS_TITLEBUTTON, MS_ACTIONBAR | MS_TITLEBUTTON);
 
-    if (auto* request = new (std::nothrow) DriveInfoRequest{frame, popup}) {
-        ULONG number = ParkThreadBlock(request);
-        TID tid = 0;
-        if (DosCreateThread(&tid, DriveInfoThread, number, CREATE_READY, kDriveInfoStack) !=
-            NO_ERROR)
-            delete static_cast<DriveInfoRequest*>(TakeThreadBlock(number));
-    }
+    StartWorkerThread(
+        DriveInfoThread,
+        std::unique_ptr<DriveInfoRequest>(new (std::nothrow) DriveInfoRequest{frame, popup}),
+        kDriveInfoStack);
 
     HWND systemMenu = WinWindowFromID(frame, FID_SYSMENU);
     for (USHORT command : {SC_MINIMIZE, SC_HIDE})
@@ -438,12 +430,10 @@ MRESULT EXPENTRY SearchWindowProc(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2
 }
 
 void DriveInfoThread(ULONG number) {
-    std::unique_ptr<DriveInfoRequest> request(
-        static_cast<DriveInfoRequest*>(TakeThreadBlock(number)));
+    std::unique_ptr<DriveInfoRequest> request = TakeWorkerRequest<DriveInfoRequest>(number);
     if (!request)
         return;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WorkerAnchor anchor;
     HWND drives = Submenu(request->popup, IDM_FIND_DRIVE);
     HWND bar = WinWindowFromID(request->frame, FID_MENU);
     ULONG current = 0, map = 0;
@@ -462,7 +452,7 @@ void DriveInfoThread(ULONG number) {
         button.hItem = GpiLoadBitmap(NULLHANDLE, NULLHANDLE, n, side, side);
         auto at =
             static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(bar, MM_INSERTITEM, &button, nullptr)));
-        if ((at == MIT_ERROR || !WinIsWindow(hab, bar)) && button.hItem)
+        if ((at == MIT_ERROR || !WinIsWindow(anchor.hab(), bar)) && button.hItem)
             GpiDeleteBitmap(button.hItem); // the window went meanwhile
         // A drive whose label cannot be read (no medium) shows its letter alone.
         FSINFO info{};
@@ -478,8 +468,6 @@ void DriveInfoThread(ULONG number) {
         item.id = static_cast<USHORT>(n);
         WinSendMsg(drives, MM_INSERTITEM, &item, MPFROMP(text));
     }
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 LONG SearchContextRow() {

@@ -31,7 +31,7 @@ struct DriveInfoRequest {
 
 // Adds a bitmap button per drive from C: to Z: at the left of the frame's
 // menu bar and an item "X: label" per drive to the pop-up's "~Drive"
-// submenu. Its parameter is a DriveInfoRequest parked with ParkThreadBlock;
+// submenu. Its request is a DriveInfoRequest handed over by StartWorkerThread;
 // the thread owns it.
 void DriveInfoThread(ULONG request);
 

@@ -2,11 +2,11 @@
 // is the title task bars show; another process's frame is found by its
 // client's class and asked to come forward and to close; this process's
 // frames are listed for others and serve their requests in the loop.
+#include "platform/dos/runtime_dir.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
-#include "platform/shell/user_dirs.h"
 #include "platform/shell/window_registry.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/child_process.h"

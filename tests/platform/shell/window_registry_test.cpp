@@ -2,7 +2,7 @@
 // first and asks it to raise one; dead and garbage entries are ignored.
 #include "platform/shell/window_registry.h"
 
-#include "platform/shell/user_dirs.h"
+#include "platform/dos/runtime_dir.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The list files' dialogs as the menu commands run them: Load List and Save
 // As of both lists, and the offer to save the main playlist.
+#include "core/window_helpers.h"
 #include "playlist/find_files.h"
-#include "playlist/list_lines.h"
 #include "playlist/list_read.h"
 #include "playlist/search_list_read.h"
 #include "playlist/search_state.h"
