@@ -69,16 +69,6 @@ struct ThreadAnchor {
     ~ThreadAnchor() { WinTerminate(hab); }
 };
 
-// A thread's parameter is a 32-bit word: requests are parked in the layer
-// under a number until their thread takes them over.
-ULONG HandOver(std::unique_ptr<PlayRequest> request) {
-    return ParkThreadBlock(request.release());
-}
-
-std::unique_ptr<PlayRequest> TakeOver(ULONG number) {
-    return std::unique_ptr<PlayRequest>(static_cast<PlayRequest*>(TakeThreadBlock(number)));
-}
-
 } // namespace
 
 void SetWindowListTitle(PCSZ text) {
@@ -151,11 +141,13 @@ void StartPlayback(PCSZ entry, LONG index) {
     CopyText(request->text, entry);
     request->index = index;
     PFNTHREAD body = IsStreamAddress(entry) ? StreamPlayThread : FilePlayThread;
-    ULONG number = HandOver(std::move(request));
+    // The thread's parameter is a 32-bit word: the request waits in the
+    // layer under a number until the thread takes it.
+    ULONG number = ParkThreadBlock(request.release());
     TID tid = 0;
     if (DosCreateThread(&tid, body, number, CREATE_READY, kPlayThreadStack) != NO_ERROR) {
         ShowError("Error starting play thread.");
-        TakeOver(number);
+        delete static_cast<PlayRequest*>(TakeThreadBlock(number));
         appState.playStarting = 0;
     }
 }
@@ -285,7 +277,7 @@ static bool FilePlayThreadBody(const PlayRequest& request, HAB hab) {
 // playStarting only after letting go of it. The next entry is asked for
 // after that: the main window refuses "next" while a start is under way.
 template <bool (*Body)(const PlayRequest&, HAB)> static void RunPlayThread(ULONG number) {
-    std::unique_ptr<PlayRequest> request = TakeOver(number);
+    std::unique_ptr<PlayRequest> request(static_cast<PlayRequest*>(TakeThreadBlock(number)));
     bool tryNext = false;
     if (request) {
         ThreadAnchor anchor;

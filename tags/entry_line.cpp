@@ -10,6 +10,11 @@
 
 namespace {
 
+// How much of an entry each store is read for: a title up to a whole
+// path's length, a path with ten characters to spare.
+constexpr ULONG kTitleReadLength = CCHMAXPATH;
+constexpr ULONG kPathReadLength = CCHMAXPATH + 10;
+
 std::string ItemText(HWND list, LONG index, ULONG capacity) {
     std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
     WinQueryLboxItemText(list, index, text.data(), capacity);
@@ -22,15 +27,15 @@ std::string ItemText(HWND list, LONG index, ULONG capacity) {
 BOOL EntryLine(LONG index, std::string& line) {
     HWND paths = appState.pathStore.load();
     HWND titles = appState.titleStore.load();
-    std::string path = ItemText(paths, index, 270);
-    std::string title = ItemText(titles, index, 260);
+    std::string path = ItemText(paths, index, kPathReadLength);
+    std::string title = ItemText(titles, index, kTitleReadLength);
 
     std::string tagTitle;
     if (IsMp3Path(title.c_str()) && TagTitle(path.c_str(), tagTitle)) {
         // In place: an insertion index can read as a LIT_ value.
         WinSendMsg(titles, LM_SETITEMTEXT, MPFROMLONG(static_cast<ULONG>(index)),
                    MPFROMP(tagTitle.c_str()));
-        title = ItemText(titles, index, 260);
+        title = ItemText(titles, index, kTitleReadLength);
     }
     BOOL available = !IsMp3Path(title.c_str()) || PathExists(path.c_str());
     line = std::to_string(index + 1) + ". " + title;

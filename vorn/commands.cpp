@@ -75,7 +75,7 @@ std::string PlayTime(Engine& engine, std::string_view) {
     return engine.kind == TargetKind::File ? FormatPlayTime(engine.media.totalSeconds) : "";
 }
 
-std::string RawInfo(Engine& engine, std::string_view) {
+std::string AnswerRawInfo(Engine& engine, std::string_view) {
     std::lock_guard guard(engine.lock);
     if (engine.kind == TargetKind::None)
         return {};
@@ -135,7 +135,7 @@ constexpr std::array<Command, 15> kCommands{{
     {"*status info", false, StatusInfo},
     {"*status output", false, OutputStatus},
     {"*playtime", false, PlayTime},
-    {"*rawinfo", false, RawInfo},
+    {"*rawinfo", false, AnswerRawInfo},
     {"*id3artist", false, Artist},
     {"*id3track", false, Track},
     {"*writetodisk", false, StopWriting},
