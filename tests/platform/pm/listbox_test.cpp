@@ -82,7 +82,7 @@ using Strings = std::vector<std::string>;
 TEST_F(ListBoxTest, InsertsAtTheEndAtAnIndexAndSorted) {
     HWND lb = MakeList(0);
     EXPECT_EQ(Insert(lb, LIT_END, "b"), 0);
-    // LIT_END as the design writes it, MPFROMSHORT(LIT_END).
+    // LIT_END in the low half only, as MPFROMSHORT(LIT_END) packs it.
     EXPECT_EQ(Result(WinSendMsg(lb, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
                                 MPFROMP("d"))),
               1);
