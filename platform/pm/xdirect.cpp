@@ -3,7 +3,8 @@
 // one PutImage request instead of Qt's flush (clip rectangles, an upload to
 // its server-side pixmap, a copy to the window and a flush of its own). The
 // requests wait in the connection's buffer until the thread sleeps or pumps
-// Qt: several pictures of one wake go out in one write.
+// Qt: several pictures of one wake go out in one write. Only the Qt thread
+// puts pictures (its widgets' blits); any thread may send them.
 #include "platform/pm/pm_internal.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QRect>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
