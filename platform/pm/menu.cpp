@@ -66,8 +66,9 @@ std::shared_ptr<Menu> MenuOf(HWND hwnd) {
 // other code runs: a message to the owner, or a menu shown, hidden or
 // destroyed, may destroy this menu or change its items, and a record held
 // across that is stale. Code that calls out reaches records through
-// WithMenu, which lets go before it returns; `fallback` is the result for
-// a window that is no menu.
+// WithMenu, whose `use` only reads and writes the record and which lets go
+// of it before returning; `fallback` is the result for a window that is no
+// menu.
 template <typename T, typename F> T WithMenu(HWND menu, T fallback, F&& use) {
     std::shared_ptr<Menu> m = MenuOf(menu);
     return m ? use(*m) : fallback;
