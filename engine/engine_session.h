@@ -1,25 +1,15 @@
-// The engine's session: started as an invisible background child that ends
-// with the program, started again when it has ended during the run, and
-// stopped when the main window closes.
+// The engine's session: the engine program started as an invisible
+// background child that ends with Tarvine and cannot be switched to, and the
+// stop of every such child. Reports nothing itself; the caller tells the user.
 #pragma once
 
 #include "platform/os2def.h"
 
-// Starts the program as the engine session and makes it unselectable; sets
-// appState.engineSessionId. Returns 1, or 0 after showing the box
-// "DosStartSession - vorn.exe" when the program cannot be started.
+// Starts the program as the engine session and makes it unselectable.
+// Returns 1 and sets *sessionId, or 0 with *sessionId unchanged when the
+// program cannot be started (no path, no such file, not runnable).
 // parameters may be null.
-BOOL StartEngineSession(PCSZ programPath, PCSZ parameters);
+BOOL OpenEngineSession(PCSZ programPath, PCSZ parameters, PULONG sessionId);
 
 // Asks the system to stop every child session; 1 when the request was accepted.
 BOOL StopEngineSessions();
-
-// Whether the engine session started last has ended on its own (killed,
-// crashed); asking reaps an ended engine. Stays 1 until the next start.
-BOOL EngineSessionEnded();
-
-// Starts the engine again as start-up does (asking for vorn.exe with
-// `owner` when enginePath names no file) and waits until it serves its
-// pipe, up to ENGINE_PIPE_WAIT_MS; engineStarted tells the outcome. The
-// volume the user last had is applied again at the next start of a song.
-void RestartEngineSession(HWND owner);

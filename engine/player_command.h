@@ -1,8 +1,12 @@
 // The engine protocol: one command transaction on the engine's pipe, and the
-// command texts exactly as the engine expects them.
+// command texts exactly as the engine expects them. Tarvine sends these texts
+// and vorn's command table is made of them, so both always speak the same.
 #pragma once
 
 #include "platform/os2def.h"
+
+#include <array>
+#include <string_view>
 
 inline constexpr char ENGINE_PIPE_NAME[] = "\\PIPE\\VORNMP3";
 inline constexpr ULONG ENGINE_REPLY_MAX = 2048;    // bytes of one reply
@@ -27,6 +31,38 @@ inline constexpr char CMD_WRITE_TO_DISK[] = "*writetodisk ";    // + file path: 
 // empty; engines that do not know it answer empty.
 inline constexpr char CMD_STATUS_RECORDING[] = "*status recording";
 inline constexpr char CMD_QUIT[] = "*quit";
+
+struct EngineCommandText {
+    std::string_view text;
+    bool takesArgument; // followed directly by a non-empty argument
+};
+
+// Every command the engine serves.
+inline constexpr std::array<EngineCommandText, 15> ENGINE_COMMANDS{{
+    {CMD_SHOUT, true},
+    {CMD_STOP, false},
+    {CMD_VOLUME_UP, false},
+    {CMD_VOLUME_DOWN, false},
+    {CMD_STATUS_VOLUME, false},
+    {CMD_STATUS_INFO, false},
+    {CMD_STATUS_OUTPUT, false},
+    {CMD_PLAYTIME, false},
+    {CMD_RAWINFO, false},
+    {CMD_ID3_ARTIST, false},
+    {CMD_ID3_TRACK, false},
+    {CMD_WRITE_TO_DISK_OFF, false},
+    {CMD_WRITE_TO_DISK, true},
+    {CMD_STATUS_RECORDING, false},
+    {CMD_QUIT, false},
+}};
+
+// Whether text, with takesArgument, is one of ENGINE_COMMANDS.
+constexpr bool IsEngineCommandText(std::string_view text, bool takesArgument) {
+    for (const EngineCommandText& command : ENGINE_COMMANDS)
+        if (command.text == text && command.takesArgument == takesArgument)
+            return true;
+    return false;
+}
 
 // One transaction: writes the command (its characters, no terminator), reads
 // one reply of at most ENGINE_REPLY_MAX bytes, waiting up to

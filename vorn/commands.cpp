@@ -126,42 +126,65 @@ struct Command {
     std::string (*handle)(Engine&, std::string_view argument);
 };
 
+// The texts are the protocol's own, so that a text changed there changes here.
 constexpr std::array<Command, 15> kCommands{{
-    {"*shout ", true, Shout},
-    {"*stop ", false, Stop},
-    {"*vol+ ", false, VolumeUp},
-    {"*vol- ", false, VolumeDown},
-    {"*status volume", false, Volume},
-    {"*status info", false, StatusInfo},
-    {"*status output", false, OutputStatus},
-    {"*playtime", false, PlayTime},
-    {"*rawinfo", false, AnswerRawInfo},
-    {"*id3artist", false, Artist},
-    {"*id3track", false, Track},
-    {"*writetodisk", false, StopWriting},
-    {"*writetodisk ", true, StartWriting},
-    {"*status recording", false, RecordingStatus},
-    {"*quit", false, Quit},
+    {CMD_SHOUT, true, Shout},
+    {CMD_STOP, false, Stop},
+    {CMD_VOLUME_UP, false, VolumeUp},
+    {CMD_VOLUME_DOWN, false, VolumeDown},
+    {CMD_STATUS_VOLUME, false, Volume},
+    {CMD_STATUS_INFO, false, StatusInfo},
+    {CMD_STATUS_OUTPUT, false, OutputStatus},
+    {CMD_PLAYTIME, false, PlayTime},
+    {CMD_RAWINFO, false, AnswerRawInfo},
+    {CMD_ID3_ARTIST, false, Artist},
+    {CMD_ID3_TRACK, false, Track},
+    {CMD_WRITE_TO_DISK_OFF, false, StopWriting},
+    {CMD_WRITE_TO_DISK, true, StartWriting},
+    {CMD_STATUS_RECORDING, false, RecordingStatus},
+    {CMD_QUIT, false, Quit},
 }};
+
+// The table serves the protocol's commands and no others.
+constexpr bool ServesOnlyTheProtocol() {
+    for (const Command& entry : kCommands)
+        if (!IsEngineCommandText(entry.text, entry.takesArgument))
+            return false;
+    return kCommands.size() == ENGINE_COMMANDS.size();
+}
+static_assert(ServesOnlyTheProtocol(), "vorn's command table differs from the protocol's texts");
+
+// The one parser: the table entry the command names, with its argument, or
+// null for an unknown or malformed command.
+const Command* FindCommand(std::string_view command, std::string_view& argument) {
+    argument = {};
+    for (const Command& entry : kCommands) {
+        if (!entry.takesArgument) {
+            if (command == entry.text)
+                return &entry;
+            continue;
+        }
+        if (command.substr(0, entry.text.size()) != entry.text)
+            continue;
+        argument = command.substr(entry.text.size());
+        if (argument.empty() || argument.size() > kMaxArgumentBytes ||
+            argument.find('\0') != std::string_view::npos)
+            return nullptr;
+        return &entry;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 std::string HandleCommand(Engine& engine, std::string_view command, bool& quit) {
-    quit = false;
-    for (const Command& entry : kCommands) {
-        if (!entry.takesArgument) {
-            if (command != entry.text)
-                continue;
-            quit = entry.handle == Quit;
-            return entry.handle(engine, {});
-        }
-        if (command.substr(0, entry.text.size()) != entry.text)
-            continue;
-        std::string_view argument = command.substr(entry.text.size());
-        if (argument.empty() || argument.size() > kMaxArgumentBytes ||
-            argument.find('\0') != std::string_view::npos)
-            return {};
-        return entry.handle(engine, argument);
-    }
-    return {};
+    std::string_view argument;
+    const Command* entry = FindCommand(command, argument);
+    quit = entry && entry->handle == Quit;
+    return entry ? entry->handle(engine, argument) : std::string{};
+}
+
+bool IsKnownCommand(std::string_view command) {
+    std::string_view argument;
+    return FindCommand(command, argument) != nullptr;
 }

@@ -1,6 +1,7 @@
 // vorn.exe: the player engine. Serves "\PIPE\VORNMP3" on the main thread,
 // plays on a playback thread, and ends cleanly on "*quit" or a termination
 // signal.
+#include "engine/player_command.h"
 #include "platform/dos/pipe.h"
 #include "vorn/commands.h"
 #include "vorn/engine.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kPipeName = "\\PIPE\\VORNMP3";
+constexpr const char* kPipeName = ENGINE_PIPE_NAME;
 // Longer than any command the vocabulary has; a message that fills it is cut.
 constexpr ULONG kCommandBufferBytes = 4096;
 // A client that connects and sends nothing is dropped after this long. A

@@ -1,8 +1,7 @@
-// Starting and stopping the engine session with real programs in a
+// Opening and stopping the engine session with real programs in a
 // temporary folder.
 #include "engine/engine_session.h"
 
-#include "core/app_state.h"
 #include "platform/dos/drives.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -34,46 +33,33 @@ std::string WaitForFile(const std::string& path) {
     return {};
 }
 
-TEST(StartEngineSession, ProgramThatCannotRunShowsTheBox) {
+TEST(OpenEngineSession, ProgramThatCannotRunFailsWithoutABox) {
     std::string dir = MakeTempDir("engine");
     WriteHostFile(dir + "/data.exe", "just some bytes\n");
-    WriteHostFile(dir + "/broken.exe", std::string("\x7f"
-                                                   "ELF\x02\x01\x01",
-                                                   7) +
-                                           std::string(57, '\0'));
-    MakeExecutable(dir + "/broken.exe");
-    const char* names[] = {"missing.exe", "data.exe", "broken.exe"};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        MessageBoxRecorder boxes;
-        appState.engineSessionId = 0;
-        std::string program = PathFromHost(dir + "/" + name);
-        ASSERT_FALSE(program.empty());
-        EXPECT_EQ(StartEngineSession(program.c_str(), nullptr), 0u);
-        auto shown = boxes.Boxes();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, "DosStartSession - vorn.exe");
-        EXPECT_EQ(shown[0].caption, "Tarvine - Error");
-        EXPECT_EQ(shown[0].kind, MessageBoxKind::Error);
-        EXPECT_EQ(shown[0].owner, HWND_DESKTOP);
-        EXPECT_EQ(appState.engineSessionId.load(), 0u);
-    }
     MessageBoxRecorder boxes;
-    EXPECT_EQ(StartEngineSession(nullptr, nullptr), 0u);
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    const std::string programs[] = {PathFromHost(dir + "/missing.exe"),
+                                    PathFromHost(dir + "/data.exe"), ""};
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        ULONG sessionId = 77;
+        EXPECT_EQ(OpenEngineSession(program.c_str(), nullptr, &sessionId), 0u);
+        EXPECT_EQ(sessionId, 77u);
+    }
+    ULONG sessionId = 77;
+    EXPECT_EQ(OpenEngineSession(nullptr, nullptr, &sessionId), 0u);
+    EXPECT_EQ(sessionId, 77u);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST(StartEngineSession, RunnableProgramStartsAndStopEndsIt) {
+TEST(OpenEngineSession, RunnableProgramStartsAndStopEndsIt) {
     std::string dir = MakeTempDir("engine");
     std::string script = dir + "/vorn.exe";
     WriteHostFile(script, "#!/bin/sh\necho \"$$ $1 $2\" > '" + dir + "/started'\nexec sleep 60\n");
     MakeExecutable(script);
 
-    MessageBoxRecorder boxes;
-    appState.engineSessionId = 0;
-    ASSERT_EQ(StartEngineSession(PathFromHost(script).c_str(), "one two"), 1u);
-    EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_NE(appState.engineSessionId.load(), 0u);
+    ULONG sessionId = 0;
+    ASSERT_EQ(OpenEngineSession(PathFromHost(script).c_str(), "one two", &sessionId), 1u);
+    EXPECT_NE(sessionId, 0u);
 
     std::string started = WaitForFile(dir + "/started");
     ASSERT_FALSE(started.empty()) << "the program did not run";

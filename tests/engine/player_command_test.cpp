@@ -182,8 +182,10 @@ TEST_F(PlayerCommandTest, CommandTextsArriveExactlyAsWritten) {
         CMD_VOLUME_UP,
         CMD_VOLUME_DOWN,
         CMD_STATUS_VOLUME,
+        CMD_STATUS_OUTPUT,
         CMD_WRITE_TO_DISK_OFF,
         record,
+        CMD_STATUS_RECORDING,
         CMD_QUIT,
     };
     std::uint64_t before = ClockNowMs();
@@ -202,8 +204,10 @@ TEST_F(PlayerCommandTest, CommandTextsArriveExactlyAsWritten) {
         "*vol+ ",
         "*vol- ",
         "*status volume",
+        "*status output",
         "*writetodisk",
         "*writetodisk C:\\Rip\\tmp\\x.mp3",
+        "*status recording",
         "*quit",
     };
     EXPECT_EQ(engine.CommandTexts(), expected);

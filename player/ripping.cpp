@@ -1,7 +1,7 @@
 // Stream ripping over the engine's recorder: the cut at each new title, the
 // names of station directories and pieces, the title file's last line and
 // the free-space check on the program's drive.
-#include "engine/ripping.h"
+#include "player/ripping.h"
 
 #include "core/app_state.h"
 #include "core/ensure_directory.h"

@@ -1,6 +1,6 @@
 // TellIfEngineIsSilent: one engine transaction, and the box on a thread that
 // has its own windowing connection.
-#include "engine/sound_notice.h"
+#include "player/sound_notice.h"
 
 #include "core/message_box.h"
 #include "engine/player_command.h"

@@ -1,5 +1,5 @@
 // QueryVolume, ApplySavedVolume and ShowVolume on the engine's volume commands.
-#include "engine/volume.h"
+#include "player/volume.h"
 
 #include "core/app_state.h"
 #include "engine/player_command.h"

@@ -2,8 +2,6 @@
 // desktop and the stepped clock: what the engine is told and when, and what
 // the displays, the recall list and the window list show.
 #include "core/app_state.h"
-#include "engine/playback.h"
-#include "engine/volume.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
@@ -12,6 +10,8 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/switchlist.h"
 #include "platform/pm/testdesk.h"
+#include "player/playback.h"
+#include "player/volume.h"
 #include "resources/mp3dlg.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/mp3_fixtures.h"

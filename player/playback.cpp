@@ -1,6 +1,6 @@
 // StartPlayback and the file and stream play threads, with the display reset,
 // the window-list title, the raw-info query and DeselectAll they use.
-#include "engine/playback.h"
+#include "player/playback.h"
 
 #include "core/app_state.h"
 #include "core/menu_check.h"
@@ -8,10 +8,7 @@
 #include "core/path_helpers.h"
 #include "core/recall_list.h"
 #include "core/text_helpers.h"
-#include "engine/engine_session.h"
 #include "engine/player_command.h"
-#include "engine/sound_notice.h"
-#include "engine/volume.h"
 #include "platform/dos/beep.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/thread.h"
@@ -20,6 +17,9 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
 #include "platform/pm/switchlist.h"
+#include "player/engine_start.h"
+#include "player/sound_notice.h"
+#include "player/volume.h"
 #include "resources/mp3dlg.h"
 
 #include <memory>

@@ -3,9 +3,9 @@
 // arithmetic and check on the program's drive, and the change of directory.
 #include "core/app_state.h"
 #include "core/text_helpers.h"
-#include "engine/ripping.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
+#include "player/ripping.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/temp_dir.h"
 
