@@ -855,6 +855,11 @@ MRESULT Menu_RemoveItem(HWND hwnd, USHORT id, bool deep, bool destroy) {
     return MRFROMSHORT(static_cast<USHORT>(left));
 }
 
+MRESULT Menu_QueryItemCount(HWND hwnd) {
+    return MRFROMSHORT(
+        WithMenu(hwnd, USHORT{0}, [](Menu& m) { return static_cast<USHORT>(m.items.size()); }));
+}
+
 MRESULT Menu_QueryItem(HWND hwnd, USHORT id, bool deep, MENUITEM* item) {
     ItemPlace at = item ? FindItem(hwnd, id, deep) : ItemPlace{};
     bool found = WithItem(at, false, [&](MenuEntry& e) {
@@ -1067,9 +1072,7 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return Menu_InsertItem(hwnd, static_cast<const MENUITEM*>(mp1), static_cast<PCSZ>(mp2));
     case MM_DELETEITEM: return Menu_RemoveItem(hwnd, id, deep, true);
     case MM_REMOVEITEM: return Menu_RemoveItem(hwnd, id, deep, false);
-    case MM_QUERYITEMCOUNT:
-        return MRFROMSHORT(
-            WithMenu(hwnd, USHORT{0}, [](Menu& m) { return static_cast<USHORT>(m.items.size()); }));
+    case MM_QUERYITEMCOUNT: return Menu_QueryItemCount(hwnd);
     case MM_QUERYITEM: return Menu_QueryItem(hwnd, id, deep, static_cast<MENUITEM*>(mp2));
     case MM_SETITEM: return Menu_SetItem(hwnd, deep, static_cast<const MENUITEM*>(mp2));
     case MM_QUERYITEMATTR: return Menu_QueryItemAttr(hwnd, id, deep, SHORT1FROMMP(mp2));
