@@ -7,7 +7,6 @@
 #include "platform/dos/find.h"
 #include "platform/dos/thread.h"
 #include "platform/pm/pmwin.h"
-#include "playlist/directory_browse_dialog.h"
 #include "playlist/list_read.h"
 #include "playlist/thread_text.h"
 
@@ -78,10 +77,4 @@ BOOL StartAddDirectory(PCSZ directory) {
         return FALSE;
     }
     return TRUE;
-}
-
-void BrowseAndAddDirectory(HWND owner) {
-    char directory[CCHMAXPATH] = {};
-    if (RunDirectoryBrowseDialog(owner, directory) == 1 && directory[0])
-        StartAddDirectory(directory);
 }

@@ -11,7 +11,3 @@ BOOL StartAddDirectory(PCSZ directory);
 
 // The thread; parameter is a text parked with ParkThreadText.
 void AddDirectoryThread(ULONG parameter);
-
-// "~Add Dir": the directory browser with the owner, and on OK the thread on
-// the directory chosen.
-void BrowseAndAddDirectory(HWND owner);

@@ -16,14 +16,11 @@
 #include "platform/pm/controls.h"
 #include "platform/pm/dialog.h"
 #include "platform/pm/pmwin.h"
-#include "player/playback.h"
 #include "playlist/list_entries.h"
-#include "playlist/list_file_dialogs.h"
 #include "playlist/thread_text.h"
 #include "resources/mp3dlg.h"
 #include "tags/song_texts.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,13 +29,6 @@ namespace {
 
 constexpr std::size_t kLineMax = 260;
 constexpr ULONG kStackSize = 32768;
-
-// A song chosen in the Load List dialog is played at once.
-void PlayChosenFile(PCSZ path, LONG position) {
-    StartPlayback(path, position);
-}
-
-std::atomic<PlayFileFunction> g_play{PlayChosenFile};
 
 void InsertAtEnd(HWND list, PCSZ text) {
     WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<SHORT>(LIT_END)),
@@ -139,23 +129,6 @@ BOOL StartListRead(PCSZ path) {
         return FALSE;
     }
     return TRUE;
-}
-
-void SetPlayFileFunction(PlayFileFunction play) {
-    g_play = play ? play : PlayChosenFile;
-}
-
-void OpenPlaylistDialog(HWND owner) {
-    std::string chosen;
-    if (!ChooseListFileToOpen(owner, chosen))
-        return;
-    if (IsMp3Path(chosen.c_str())) {
-        if (PlayFileFunction play = g_play.load())
-            play(chosen.c_str(), -1);
-        return;
-    }
-    appState.playlistPath.Set(chosen.c_str());
-    StartListRead(chosen.c_str());
 }
 
 void ReadFirstPlaylist() {

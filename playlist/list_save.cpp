@@ -10,7 +10,6 @@
 #include "platform/dos/files.h"
 #include "platform/pm/controls.h"
 #include "platform/pm/pmwin.h"
-#include "playlist/list_file_dialogs.h"
 #include "playlist/list_lines.h"
 
 #include <string>
@@ -33,29 +32,4 @@ BOOL SavePlaylistFile(HWND owner, PCSZ path) {
         return FALSE;
     }
     return TRUE;
-}
-
-void SavePlaylistAs(HWND owner) {
-    std::string initial = std::string(appState.programDir) + "*.lst";
-    std::string chosen;
-    if (ChooseListFileToSave(owner, initial.c_str(), "OverWrite?", chosen))
-        SavePlaylistFile(owner, chosen.c_str());
-}
-
-void OfferToSavePlaylist() {
-    if (ListItemCount(appState.playlistBox.load()) <= 0)
-        return;
-    HWND frame = appState.mainFrame.load();
-    std::string path = appState.playlistPath.Get();
-    if (!path.empty()) {
-        // A list still being read, or whose reading stopped early, is only
-        // part of its file: the file already holds the whole list.
-        if (appState.listReadsRunning.load() > 0 || appState.listReadCutShort.load())
-            return;
-        SavePlaylistFile(frame, path.c_str());
-        return;
-    }
-    if (ShowMessageBox(frame, "Save This Playlist ?", "Tarvine", MessageBoxKind::Question) !=
-        MBID_NO)
-        SavePlaylistAs(frame);
 }

@@ -1,4 +1,4 @@
-// SearchListReadThread and its dialog: a list file read in lines of at most
+// SearchListReadThread and its starter: a list file read in lines of at most
 // 260 characters (longer ones skipped whole); MP3 file lines (streams
 // skipped) become search rows with the Location as written (a Linux path's
 // in its drive form), the frame's title following the reading.
@@ -16,7 +16,6 @@
 #include "platform/pm/pmwin.h"
 #include "platform/pm/pointer.h"
 #include "playlist/list_entries.h"
-#include "playlist/list_file_dialogs.h"
 #include "playlist/search_state.h"
 #include "playlist/search_thread_start.h"
 #include "resources/mp3dlg.h"
@@ -117,10 +116,4 @@ BOOL StartSearchListRead(HWND searchWindow, PCSZ path) {
     }
     return StartSearchThread(searchWindow, std::move(request), SearchListReadThread, kStackSize,
                              "Error start read file thread.");
-}
-
-void OpenSearchListDialog(HWND searchWindow) {
-    std::string chosen;
-    if (ChooseListFileToOpen(searchWindow, chosen))
-        StartSearchListRead(searchWindow, chosen.c_str());
 }

@@ -1,13 +1,9 @@
-// Reading a playlist file into the search window's list: the window's
-// "Open MP3 SongList" dialog and SearchListReadThread, which turns every MP3
-// file line into a search row inserted sorted as the search settings say.
+// Reading a playlist file into the search window's list: SearchListReadThread,
+// which turns every MP3 file line into a search row inserted sorted as the
+// search settings say.
 #pragma once
 
 #include "platform/os2def.h"
-
-// The open dialog of the search window's Load List; OK starts the reading of
-// the chosen file into the window's list.
-void OpenSearchListDialog(HWND searchWindow);
 
 // Starts SearchListReadThread on a copy of the path for the search window
 // (client of its frame, parent of ID_SEARCH_LIST) and sets SearchBusy; "Out

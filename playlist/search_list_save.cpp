@@ -6,7 +6,6 @@
 #include "core/path_helpers.h"
 #include "core/text_helpers.h"
 #include "platform/pm/pmwin.h"
-#include "playlist/list_file_dialogs.h"
 #include "playlist/list_lines.h"
 #include "playlist/search_state.h"
 #include "resources/mp3dlg.h"
@@ -29,12 +28,4 @@ BOOL SaveSearchListFile(HWND searchWindow, PCSZ path) {
         return FALSE;
     }
     return TRUE;
-}
-
-void SaveSearchListAs(HWND searchWindow) {
-    std::string drive = LastSearchDrive.Get();
-    std::string initial = (drive.empty() ? std::string("*") : drive) + ".lst";
-    std::string chosen;
-    if (ChooseListFileToSave(searchWindow, initial.c_str(), "File Exists! OverWrite?", chosen))
-        SaveSearchListFile(searchWindow, chosen.c_str());
 }

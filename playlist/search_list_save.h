@@ -1,13 +1,8 @@
-// Saving the search window's list as a playlist: the "Save As" dialog with
-// its overwrite question, and the file of one absolute path per row.
+// Saving the search window's list as a playlist: the file of one absolute
+// path per row.
 #pragma once
 
 #include "platform/os2def.h"
-
-// The save-as dialog for the search list, first offering LastSearchDrive
-// followed by ".lst" ("C.lst"), or "*.lst" before any drive search; asks
-// "File Exists! OverWrite?" before it replaces a file.
-void SaveSearchListAs(HWND searchWindow);
 
 // Writes Location and Song of every row of the search window's list, one CR
 // LF line each, in list order; an empty list gives an empty file. The file is

@@ -1,44 +1,16 @@
-// WinAlarm: a short system sound, logged for the test desktop.
-#include "platform/dos/clock.h"
+// WinAlarm: a short system sound, reported to a test desktop when one is
+// linked in.
 #include "platform/pm/pm_internal.h"
-#include "platform/pm/testdesk.h"
-#include "platform/pm/testdesk_gfx.h"
+#include "platform/pm/test_hooks.h"
 
 #include <QApplication>
-
-#include <mutex>
-
-namespace {
-
-std::mutex g_alarmLock;
-std::vector<AlarmRecord> g_alarms;
-
-} // namespace
 
 BOOL WinAlarm(HWND, ULONG style) {
     if (style > WA_ERROR)
         return FALSE;
-    {
-        std::lock_guard guard(g_alarmLock);
-        g_alarms.push_back(AlarmRecord{style, ClockNowMs()});
-    }
+    if (const PmTestHooks* hooks = PmTestHooksInstalled(); hooks && hooks->alarmSounded)
+        hooks->alarmSounded(style);
     if (QtAvailable() && Self()->qtThread)
         QApplication::beep();
     return TRUE;
-}
-
-std::vector<AlarmRecord> TestAlarmLog() {
-    std::lock_guard guard(g_alarmLock);
-    return g_alarms;
-}
-
-void ClearMessageBoxLog();
-
-void TestClearLogs() {
-    {
-        std::lock_guard guard(g_alarmLock);
-        g_alarms.clear();
-    }
-    ClearMessageBoxLog();
-    TestClearPointerLog();
 }

@@ -1,7 +1,7 @@
 // Dialogs: the template registry, loading a template as a frame with its
 // controls, the modal loop, the default dialog procedure and the calls that
-// reach controls by id. The test desktop's hands for dialogs live here too,
-// since they run inside the modal loop.
+// reach controls by id. A test desktop, when one is linked in, acts in the
+// modal loop once the dialog has settled.
 #include "platform/pm/dialog.h"
 #include "platform/pm/dialog_internal.h"
 
@@ -10,8 +10,7 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/presparams.h"
-#include "platform/pm/testdesk.h"
-#include "platform/pm/testdesk_dialog.h"
+#include "platform/pm/test_hooks.h"
 
 #include <QFontMetrics>
 
@@ -41,18 +40,11 @@ struct DialogState {
     std::uint64_t serial{0}; // creation order, for finding the newest
 };
 
-struct ScriptedAction {
-    ULONG dialogId;
-    std::function<void(HWND)> action;
-};
-
 struct Dialogs {
     std::mutex lock;
     std::map<ULONG, const DialogTemplate*> templates;
     std::map<HWND, DialogState> open;
     std::uint64_t serial{0};
-    std::deque<ScriptedAction> script;
-    std::map<ULONG, std::function<void(HWND)>> fallbacks;
 };
 
 Dialogs& Registry() {
@@ -276,28 +268,6 @@ void Show(HWND dialog) {
         it->second.initialFocus = NULLHANDLE;
 }
 
-bool TakeScriptedAction(ULONG id, std::function<void(HWND)>& action) {
-    std::lock_guard guard(Registry().lock);
-    auto& script = Registry().script;
-    auto it = std::find_if(script.begin(), script.end(), [id](const ScriptedAction& a) {
-        return a.dialogId == 0 || a.dialogId == id;
-    });
-    if (it == script.end())
-        return false;
-    action = std::move(it->action);
-    script.erase(it);
-    return true;
-}
-
-bool TakeFallback(ULONG id, std::function<void(HWND)>& action) {
-    std::lock_guard guard(Registry().lock);
-    auto it = Registry().fallbacks.find(id);
-    if (it == Registry().fallbacks.end())
-        return false;
-    action = it->second;
-    return true;
-}
-
 bool Dismissed(HWND dialog) {
     DialogState state;
     return !StateOf(dialog, state) || state.dismissed;
@@ -431,15 +401,12 @@ ULONG WinProcessDlg(HWND dialog) {
     QMSG qmsg;
     bool quit = false;
     bool fellBack = false;
+    const PmTestHooks* hooks = PmTestHooksInstalled();
     while (!Dismissed(dialog)) {
         // A scripted user acts once the dialog has settled.
-        std::function<void(HWND)> action;
-        if (!WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_NOREMOVE) &&
-            (TakeScriptedAction(state.id, action) ||
-             (!fellBack && (fellBack = TakeFallback(state.id, action))))) {
-            action(dialog);
+        if (!WinPeekMsg(hab, &qmsg, NULLHANDLE, 0, 0, PM_NOREMOVE) && hooks &&
+            hooks->dialogSettled && hooks->dialogSettled(dialog, state.id, &fellBack))
             continue;
-        }
         if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
             quit = true; // the application is ending: pass WM_QUIT on
             WinDismissDlg(dialog, DID_CANCEL);
@@ -629,55 +596,24 @@ ULONG WinCheckButton(HWND dialog, ULONG id, ULONG state) {
                                           MPFROMSHORT(static_cast<USHORT>(state)), nullptr));
 }
 
-std::vector<HWND> TestOpenDialogs() {
-    std::vector<std::pair<std::uint64_t, HWND>> found;
+std::vector<std::pair<HWND, ULONG>> PmOpenDialogs() {
+    struct Open {
+        std::uint64_t serial;
+        HWND dialog;
+        ULONG id;
+    };
+    std::vector<Open> found;
     {
         std::lock_guard guard(Registry().lock);
         for (const auto& [hwnd, state] : Registry().open)
             if (!state.dismissed)
-                found.emplace_back(state.serial, hwnd);
+                found.push_back(Open{state.serial, hwnd, state.id});
     }
-    std::erase_if(found, [](const auto& entry) { return !WinIsWindow(0, entry.second); });
-    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    std::vector<HWND> dialogs;
-    for (const auto& entry : found)
-        dialogs.push_back(entry.second);
+    std::erase_if(found, [](const Open& entry) { return !WinIsWindow(0, entry.dialog); });
+    std::sort(found.begin(), found.end(),
+              [](const Open& a, const Open& b) { return a.serial > b.serial; });
+    std::vector<std::pair<HWND, ULONG>> dialogs;
+    for (const Open& entry : found)
+        dialogs.emplace_back(entry.dialog, entry.id);
     return dialogs;
-}
-
-HWND TestFindDialog(ULONG id) {
-    for (HWND dialog : TestOpenDialogs()) {
-        DialogState state;
-        if (StateOf(dialog, state) && (id == 0 || state.id == id))
-            return dialog;
-    }
-    return NULLHANDLE;
-}
-
-void TestQueueDialogAction(ULONG dialogId, std::function<void(HWND dialog)> action) {
-    std::lock_guard guard(Registry().lock);
-    Registry().script.push_back(ScriptedAction{dialogId, std::move(action)});
-}
-
-void TestClearDialogActions() {
-    std::lock_guard guard(Registry().lock);
-    Registry().script.clear();
-    Registry().fallbacks.clear();
-}
-
-void TestSetDialogFallback(ULONG dialogId, std::function<void(HWND dialog)> action) {
-    std::lock_guard guard(Registry().lock);
-    if (action)
-        Registry().fallbacks[dialogId] = std::move(action);
-    else
-        Registry().fallbacks.erase(dialogId);
-}
-
-bool TestPressDialogButton(HWND dialog, ULONG id) {
-    HWND button = WinWindowFromID(dialog, id);
-    if (!button || ClassOf(button) != WC_BUTTON)
-        return false;
-    SWP pos;
-    WinQueryWindowPos(button, &pos);
-    return TestClick(button, pos.cx / 2, pos.cy / 2);
 }

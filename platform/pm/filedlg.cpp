@@ -14,8 +14,7 @@
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwin.h"
-#include "platform/pm/testdesk.h"
-#include "platform/pm/testdesk_dialog.h"
+#include "platform/pm/test_hooks.h"
 #include "platform/pm/widgets.h"
 
 #include <algorithm>
@@ -61,7 +60,6 @@ struct Run {
 
 std::mutex g_lock;
 std::map<HWND, std::shared_ptr<Run>> g_runs;
-std::vector<FileDialogRecord> g_log;
 
 std::shared_ptr<Run> RunOf(HWND dialog) {
     std::lock_guard guard(g_lock);
@@ -435,14 +433,12 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
                           static_cast<ULONG>(items.size())};
     record->lReturn = 0;
     record->lSRC = FDS_SUCCESSFUL;
-    std::size_t logIndex = 0;
-    {
-        std::lock_guard guard(g_lock);
-        g_log.push_back(FileDialogRecord{
-            title, record->pszOKButton ? record->pszOKButton : "OK",
-            std::string(record->szFullFile, strnlen(record->szFullFile, CCHMAXPATH)), record->fl, 0,
-            ""});
-        logIndex = g_log.size() - 1;
+    const PmTestHooks* hooks = PmTestHooksInstalled();
+    ULONG logged = 0;
+    if (hooks && hooks->fileDialogOpened) {
+        std::string initialFile(record->szFullFile, strnlen(record->szFullFile, CCHMAXPATH));
+        logged = hooks->fileDialogOpened(title, record->pszOKButton ? record->pszOKButton : "OK",
+                                         initialFile.c_str(), record->fl);
     }
     HWND hwnd = CreateDialogWindow(parent, owner,
                                    record->pfnDlgProc ? record->pfnDlgProc : WinDefFileDlgProc,
@@ -454,41 +450,13 @@ HWND WinFileDlg(HWND parent, HWND owner, PFILEDLG record) {
         record->lReturn = static_cast<LONG>(result == DID_OK ? DID_OK : DID_CANCEL);
     WinDestroyWindow(hwnd);
     ForgetDialog(hwnd);
-    std::lock_guard guard(g_lock);
-    g_runs.erase(hwnd);
-    if (logIndex < g_log.size()) {
-        g_log[logIndex].result = record->lReturn;
-        g_log[logIndex].fullFile.assign(record->szFullFile,
-                                        strnlen(record->szFullFile, CCHMAXPATH));
+    {
+        std::lock_guard guard(g_lock);
+        g_runs.erase(hwnd);
+    }
+    if (hooks && hooks->fileDialogEnded) {
+        std::string fullFile(record->szFullFile, strnlen(record->szFullFile, CCHMAXPATH));
+        hooks->fileDialogEnded(logged, record->lReturn, fullFile.c_str());
     }
     return hwnd;
-}
-
-void TestQueueFileDialogAnswer(std::string name, ULONG button) {
-    TestQueueDialogAction(DID_FILE_DIALOG, [name = std::move(name), button](HWND dialog) {
-        if (!name.empty()) {
-            HWND field = WinWindowFromID(dialog, DID_FILENAME_ED);
-            WinSetWindowText(field, "");
-            TestType(field, name);
-        }
-        TestPressDialogButton(dialog, button);
-    });
-}
-
-void TestCancelUnansweredFileDialogs(bool cancel) {
-    if (cancel)
-        TestSetDialogFallback(DID_FILE_DIALOG,
-                              [](HWND dialog) { TestPressDialogButton(dialog, DID_CANCEL); });
-    else
-        TestSetDialogFallback(DID_FILE_DIALOG, {});
-}
-
-std::vector<FileDialogRecord> TestFileDialogLog() {
-    std::lock_guard guard(g_lock);
-    return g_log;
-}
-
-void TestClearFileDialogLog() {
-    std::lock_guard guard(g_lock);
-    g_log.clear();
 }

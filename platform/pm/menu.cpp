@@ -11,6 +11,7 @@
 #include "platform/pm/pmgpi.h"
 #include "platform/pm/pmwidget.h"
 #include "platform/pm/resources.h"
+#include "platform/pm/test_hooks.h"
 #include "platform/pm/texts.h"
 #include "platform/pm/widgets.h"
 
@@ -24,9 +25,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The test desktop's log of commands menus post (testdesk_menu.cpp).
-void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer);
 
 namespace {
 
@@ -499,7 +497,8 @@ void Choose(HWND menu, LONG position, bool pointer = true) {
                                             : WM_COMMAND;
     WinPostMsg(owner, msg, MPFROMSHORT(e->id),
                MPFROM2SHORT(CMDSRC_MENU, static_cast<USHORT>(pointer ? TRUE : FALSE)));
-    RecordMenuCommand(owner, msg, e->id, pointer);
+    if (const PmTestHooks* hooks = PmTestHooksInstalled(); hooks && hooks->menuCommandPosted)
+        hooks->menuCommandPosted(owner, msg, e->id, pointer);
 }
 
 // Opens the submenu of the item at position with its first item selected,

@@ -1,7 +1,8 @@
 // The message box: a dialog-bordered frame with the text, an icon for the
 // MB_ICON styles and the buttons the style asks for, run in a modal loop
 // that serves sent messages and input like every loop of the layer. Every
-// box is logged for the test desktop, which can also answer it.
+// box is reported to a test desktop when one is linked in, which can also
+// answer it.
 #include "platform/pm/msgbox.h"
 
 #include "platform/pm/controls.h"
@@ -9,7 +10,7 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmgpi.h"
-#include "platform/pm/testdesk.h"
+#include "platform/pm/test_hooks.h"
 #include "platform/pm/widgets.h"
 
 #include <QFontMetrics>
@@ -17,9 +18,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,11 +63,6 @@ struct MessageBox : ControlData {
     ULONG answer{0}; // 0 while the box waits
     ULONG escape{0}; // what closing the box answers
 };
-
-std::mutex g_logLock;
-std::vector<MessageBoxRecord> g_log;
-std::deque<ULONG> g_answers;
-bool g_scripted = false;
 
 void Answer(HWND client, ULONG id) {
     if (auto box = ControlOf<MessageBox>(client); box && !box->answer)
@@ -287,25 +280,18 @@ ULONG ShowBox(Request& r) {
     if (ownerWasEnabled)
         WinEnableWindow(box->owner, FALSE);
 
-    std::size_t logIndex = 0;
-    std::optional<ULONG> scripted;
-    {
-        std::lock_guard guard(g_logLock);
-        g_log.push_back(MessageBoxRecord{caption, text, r.style, r.id, 0});
-        logIndex = g_log.size() - 1;
-        if (!g_answers.empty()) {
-            scripted = g_answers.front();
-            g_answers.pop_front();
-        } else if (g_scripted) {
-            scripted = buttons[defaultIndex].id;
-        }
-    }
+    const PmTestHooks* hooks = PmTestHooksInstalled();
+    ULONG logged = 0;
+    ULONG scripted = 0;
+    if (hooks && hooks->messageBoxOpened)
+        logged = hooks->messageBoxOpened(caption.c_str(), text.c_str(), r.style, r.id,
+                                         buttons[defaultIndex].id, &scripted);
     // A scripted answer presses its button the way a user would.
     if (scripted) {
-        if (HWND button = WinWindowFromID(client, *scripted))
+        if (HWND button = WinWindowFromID(client, scripted))
             WinPostMsg(button, BM_CLICK, nullptr, nullptr);
         else
-            box->answer = *scripted;
+            box->answer = scripted;
     }
 
     HAB hab = WinQueryAnchorBlock(NULLHANDLE);
@@ -328,9 +314,8 @@ ULONG ShowBox(Request& r) {
     WinDestroyWindow(frame);
     if (quit)
         WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
-    std::lock_guard guard(g_logLock);
-    if (logIndex < g_log.size())
-        g_log[logIndex].answer = answer;
+    if (hooks && hooks->messageBoxAnswered)
+        hooks->messageBoxAnswered(logged, answer);
     return answer;
 }
 
@@ -350,27 +335,4 @@ ULONG WinMessageBox(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG id, 
         return r.result;
     }
     return ShowBox(r);
-}
-
-std::vector<MessageBoxRecord> TestMessageBoxLog() {
-    std::lock_guard guard(g_logLock);
-    return g_log;
-}
-
-void TestQueueMessageBoxAnswer(ULONG answer) {
-    std::lock_guard guard(g_logLock);
-    g_answers.push_back(answer);
-}
-
-void TestScriptMessageBoxes(bool scripted) {
-    std::lock_guard guard(g_logLock);
-    g_scripted = scripted;
-    if (!scripted)
-        g_answers.clear();
-}
-
-void ClearMessageBoxLog();
-void ClearMessageBoxLog() {
-    std::lock_guard guard(g_logLock);
-    g_log.clear();
 }

@@ -1,26 +1,24 @@
-// Pointer and icon handles, the desktop's pointer and its log, the pointer
-// a mouse move sets by default, and frame icons. The Qt side: the pointer
-// shown is the application's override cursor, set on the Qt thread.
+// Pointer and icon handles, the desktop's pointer (each change reported to a
+// test desktop when one is linked in), the pointer a mouse move sets by
+// default, and frame icons. The Qt side: the pointer shown is the
+// application's override cursor, set on the Qt thread.
 #include "platform/pm/pointer.h"
 
 #include "platform/dos/clock.h"
 #include "platform/pm/gfx_internal.h"
 #include "platform/pm/pm_internal.h"
 #include "platform/pm/pmwidget.h"
-#include "platform/pm/testdesk_gfx.h"
+#include "platform/pm/test_hooks.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
-#include <deque>
 #include <map>
 #include <mutex>
 
 namespace {
-
-constexpr std::size_t kLogLimit = 4096;
 
 struct Pointer {
     QImage image; // null for a system pointer, which Qt draws
@@ -36,7 +34,6 @@ HandleTable<Pointer> g_pointers{HANDLE_TAG_HPOINTER};
 std::map<LONG, HPOINTER> g_system;
 HPOINTER g_current{0};
 bool g_currentSet{false};
-std::deque<PointerRecord> g_log;
 struct FrameIcon {
     HPOINTER icon{0};
     bool owned{false}; // loaded for the frame from its resource id
@@ -157,14 +154,8 @@ BOOL WinSetPointer(HWND, HPOINTER pointer) {
             return TRUE;
         g_current = pointer;
         g_currentSet = true;
-        PointerRecord record;
-        record.pointer = pointer;
-        record.resourceId = p ? p->resourceId : 0;
-        record.systemPointer = p ? p->systemPointer : 0;
-        record.clockMs = ClockNowMs();
-        g_log.push_back(record);
-        if (g_log.size() > kLogLimit)
-            g_log.pop_front();
+        if (const PmTestHooks* hooks = PmTestHooksInstalled(); hooks && hooks->pointerShown)
+            hooks->pointerShown(pointer, p ? p->resourceId : 0, p ? p->systemPointer : 0);
     }
     if (!QtAvailable())
         return TRUE;
@@ -285,14 +276,4 @@ void DropFrameIcon(HWND frame) {
     }
     if (entry.owned)
         WinDestroyPointer(entry.icon);
-}
-
-std::vector<PointerRecord> TestPointerLog() {
-    std::lock_guard guard(g_lock);
-    return std::vector<PointerRecord>(g_log.begin(), g_log.end());
-}
-
-void TestClearPointerLog() {
-    std::lock_guard guard(g_lock);
-    g_log.clear();
 }

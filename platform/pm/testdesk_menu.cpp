@@ -15,9 +15,6 @@ bool MenuItemAt(HWND menu, LONG position, MENUITEM& item, std::string& text);
 
 namespace {
 
-std::mutex g_logLock;
-std::vector<MenuCommandRecord> g_log;
-
 bool Shown(HWND menu) {
     for (HWND open : MenuModeChain())
         if (open == menu)
@@ -55,11 +52,6 @@ bool ClickItem(HWND menu, USHORT id) {
 }
 
 } // namespace
-
-void RecordMenuCommand(HWND owner, ULONG msg, USHORT id, bool pointer) {
-    std::lock_guard guard(g_logLock);
-    g_log.push_back({owner, msg, id, pointer});
-}
 
 std::vector<HWND> TestOpenMenus() {
     return MenuModeChain();
@@ -129,14 +121,4 @@ bool TestMenuPressKey(USHORT virtualKey) {
 bool TestMenuType(std::string_view text) {
     std::vector<HWND> open = MenuModeChain();
     return !open.empty() && TestType(open.back(), text);
-}
-
-std::vector<MenuCommandRecord> TestMenuCommandLog() {
-    std::lock_guard guard(g_logLock);
-    return g_log;
-}
-
-void TestClearMenuCommandLog() {
-    std::lock_guard guard(g_logLock);
-    g_log.clear();
 }

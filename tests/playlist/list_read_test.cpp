@@ -284,48 +284,6 @@ TEST_F(ListReadTest, AppendTakesOnlyStreamsAndMp3Files) {
     EXPECT_EQ(Visible(), (std::vector<std::string>{"", ""}));
 }
 
-PCSZ g_played = nullptr;
-std::string g_playedPath;
-LONG g_playedPosition = 0;
-void RecordPlay(PCSZ path, LONG position) {
-    g_played = "yes";
-    g_playedPath = path;
-    g_playedPosition = position;
-}
-
-TEST_F(ListReadTest, TheLoadDialogReadsAListAndPlaysAnMp3File) {
-    ASSERT_TRUE(WriteHostFile(Host("rock.lst"), "D:\\r.mp3\r\n"));
-    ASSERT_TRUE(WriteHostFile(Host("single.MP3"), "x"));
-    TestQueueFileDialogAnswer("D:\\rock.lst", DID_OK);
-    OpenPlaylistDialog(client);
-    ASSERT_TRUE(RunUntilLoaded());
-    PumpFor(20);
-    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
-    EXPECT_EQ(appState.playlistPath.Get(), "D:\\rock.lst");
-    ASSERT_EQ(TestFileDialogLog().size(), 1u);
-    EXPECT_EQ(TestFileDialogLog()[0].title, "Open MP3 SongList");
-    EXPECT_EQ(TestFileDialogLog()[0].okButton, "OK");
-    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "D:\\*.lst");
-
-    SetPlayFileFunction(RecordPlay);
-    TestQueueFileDialogAnswer("D:\\single.MP3", DID_OK);
-    OpenPlaylistDialog(client);
-    PumpFor(30);
-    SetPlayFileFunction(nullptr);
-    ASSERT_NE(g_played, nullptr);
-    EXPECT_EQ(g_playedPath, "D:\\single.MP3");
-    EXPECT_EQ(g_playedPosition, -1);
-    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
-    EXPECT_EQ(appState.playlistPath.Get(), "D:\\rock.lst");
-
-    // Cancel changes nothing.
-    TestQueueFileDialogAnswer("", DID_CANCEL);
-    OpenPlaylistDialog(client);
-    PumpFor(30);
-    EXPECT_EQ(Paths(), std::vector<std::string>{"D:\\r.mp3"});
-    EXPECT_EQ(TestFileDialogLog().size(), 3u);
-}
-
 TEST_F(ListReadTest, TheFirstListIsTheRememberedOneElseTheExampleElseNone) {
     ASSERT_TRUE(WriteHostFile(Host("example.lst"), "D:\\example.mp3\r\n"));
     ASSERT_TRUE(WriteHostFile(Host("mine.lst"), "D:\\mine.mp3\r\n"));

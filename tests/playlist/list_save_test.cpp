@@ -118,73 +118,6 @@ TEST_F(ListSaveTest, AWriteThatFailsMidwayKeepsTheOldFile) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
 }
 
-TEST_F(ListSaveTest, SaveAsAsksBeforeOverwritingAndNoShowsTheDialogAgain) {
-    FillList(kEntries);
-    ASSERT_TRUE(WriteHostFile(Host("exists.lst"), "old\r\n"));
-    TestQueueFileDialogAnswer("D:\\exists.lst", DID_OK);
-    TestQueueMessageBoxAnswer(MBID_NO);
-    TestQueueFileDialogAnswer("D:\\exists.lst", DID_OK);
-    TestQueueMessageBoxAnswer(MBID_NO);
-    TestQueueFileDialogAnswer("", DID_CANCEL);
-    SavePlaylistAs(client);
-    EXPECT_EQ(ReadHostFile(Host("exists.lst")), "old\r\n");
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{"OverWrite?|OverWrite?", "OverWrite?|OverWrite?"}));
-    ASSERT_EQ(TestFileDialogLog().size(), 3u);
-    const FileDialogRecord first = TestFileDialogLog()[0];
-    EXPECT_EQ(first.title, "Save As");
-    EXPECT_EQ(first.okButton, "Save");
-    EXPECT_EQ(first.initialFile, "D:\\*.lst");
-    EXPECT_TRUE(appState.playlistPath.IsEmpty());
-
-    TestClearLogs();
-    TestQueueFileDialogAnswer("D:\\exists.lst", DID_OK);
-    TestQueueMessageBoxAnswer(MBID_YES);
-    SavePlaylistAs(client);
-    EXPECT_EQ(ReadHostFile(Host("exists.lst")),
-              "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n");
-    EXPECT_EQ(appState.playlistPath.Get(), "D:\\exists.lst");
-
-    // A new name is written without a question, used as typed.
-    TestClearLogs();
-    TestQueueFileDialogAnswer("D:\\fresh", DID_OK);
-    SavePlaylistAs(client);
-    EXPECT_TRUE(TestMessageBoxLog().empty());
-    EXPECT_EQ(ReadHostFile(Host("fresh")), ReadHostFile(Host("exists.lst")));
-}
-
-TEST_F(ListSaveTest, TheOfferWritesANamedListSilentlyAndAsksForAnUnnamedOne) {
-    // Empty: nothing at all.
-    OfferToSavePlaylist();
-    EXPECT_TRUE(TestMessageBoxLog().empty());
-    EXPECT_TRUE(TestFileDialogLog().empty());
-
-    FillList(kEntries);
-    TestQueueMessageBoxAnswer(MBID_NO);
-    OfferToSavePlaylist();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
-    EXPECT_TRUE(TestFileDialogLog().empty());
-
-    TestClearLogs();
-    TestQueueMessageBoxAnswer(MBID_YES);
-    TestQueueFileDialogAnswer("D:\\named.lst", DID_OK);
-    OfferToSavePlaylist();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
-    EXPECT_EQ(TestFileDialogLog().size(), 1u);
-    EXPECT_EQ(appState.playlistPath.Get(), "D:\\named.lst");
-
-    // Now named: the list goes back to its file without a question.
-    TestClearLogs();
-    TestClearFileDialogLog();
-    ASSERT_TRUE(AppendPlaylistEntry("D:\\added.mp3"));
-    OfferToSavePlaylist();
-    EXPECT_TRUE(TestMessageBoxLog().empty());
-    EXPECT_TRUE(TestFileDialogLog().empty());
-    EXPECT_EQ(ReadHostFile(Host("named.lst")),
-              "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n"
-              "D:\\added.mp3\r\n");
-}
-
 // A list longer than 65,536 entries: every line is its own entry's, the
 // ones past 65,535 included (a 16-bit index would write row i - 65,536).
 TEST_F(ListSaveTest, AListBeyond65536EntriesIsWrittenLineForLine) {
@@ -278,51 +211,6 @@ TEST_F(ListSaveTest, TheNextSaveClearsWhatAKilledSaveLeft) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"big.lst", "other.lst"}));
     EXPECT_EQ(ReadHostFile(Host("big.lst")), "D:\\kept.mp3\r\n");
-}
-
-// Closing or loading another list while a list is read: the part read so far
-// is never written over the file, which holds the whole list.
-TEST_F(ListSaveTest, AListNotReadWholeIsNotWrittenBackOverItsFile) {
-    std::string whole;
-    for (int i = 0; i < 1000; ++i)
-        whole += "D:\\music\\song " + std::to_string(i) + ".mp3\r\n";
-    for (bool quit : {false, true}) {
-        SCOPED_TRACE(quit ? "quitting" : "offer during the read");
-        ASSERT_TRUE(WriteHostFile(Host("long.lst"), whole));
-        appState.playlistPath.Set("D:\\long.lst");
-        commands.clear();
-        appState.firstListLoaded = 0;
-        ASSERT_TRUE(StartListRead("D:\\long.lst"));
-        ASSERT_TRUE(WaitFor([] {
-            if (ClockSleeperCount() > 0)
-                TestStepClock(500); // the wait before the reading
-            return ListItemCount(appState.pathStore.load()) >= 100;
-        }));
-        if (quit)
-            appState.quitting = 1;
-        else
-            OfferToSavePlaylist(); // as Load List and New List do
-        EXPECT_EQ(ReadHostFile(Host("long.lst")), whole);
-        ASSERT_TRUE(RunUntilLoaded());
-        ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
-        if (quit)
-            EXPECT_LT(Paths().size(), 1000u);
-        else
-            EXPECT_EQ(Paths().size(), 1000u);
-        OfferToSavePlaylist(); // as the end of the run does
-        EXPECT_EQ(ReadHostFile(Host("long.lst")), whole);
-    }
-
-    // Read whole again, an added entry is saved with the rest.
-    appState.quitting = 0;
-    commands.clear();
-    appState.firstListLoaded = 0;
-    ASSERT_TRUE(StartListRead("D:\\long.lst"));
-    ASSERT_TRUE(RunUntilLoaded());
-    ASSERT_TRUE(WaitFor([] { return ClockSleeperCount() == 0; }));
-    ASSERT_TRUE(AppendPlaylistEntry("D:\\added.mp3"));
-    OfferToSavePlaylist();
-    EXPECT_EQ(ReadHostFile(Host("long.lst")), whole + "D:\\added.mp3\r\n");
 }
 
 } // namespace

@@ -262,23 +262,4 @@ TEST_F(SearchListReadTest, ADirectoryOrAFifoIsReportedAndTheRowsStay) {
     }
 }
 
-TEST_F(SearchListReadTest, TheOpenDialogStartsTheReadingOfTheChosenFile) {
-    ASSERT_TRUE(Put(c, "rock.lst", "C:\\rock\\song.mp3\r\n"));
-    // Cancel: nothing is read.
-    TestQueueFileDialogAnswer("", DID_CANCEL);
-    OpenSearchListDialog(client);
-    EXPECT_EQ(SearchBusy.load(), 0u);
-    ASSERT_EQ(TestFileDialogLog().size(), 1u);
-    EXPECT_EQ(TestFileDialogLog()[0].title, "Open MP3 SongList");
-    EXPECT_EQ(TestFileDialogLog()[0].okButton, "OK");
-    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "C:\\*.lst");
-
-    TestQueueFileDialogAnswer("C:\\rock.lst", DID_OK);
-    OpenSearchListDialog(client);
-    EXPECT_EQ(SearchBusy.load(), 1u);
-    ASSERT_TRUE(WaitListed());
-    EXPECT_EQ(Rows(), Listed({PlainRow("song.mp3", "C:\\rock\\")}));
-    EXPECT_EQ(TestWindowText(frame), "C:\\rock.lst - 1 Entries Listed");
-}
-
 } // namespace

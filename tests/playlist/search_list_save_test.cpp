@@ -104,51 +104,6 @@ TEST_F(SearchListSaveTest, AWriteThatFailsMidwayKeepsTheOldFile) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
 }
 
-TEST_F(SearchListSaveTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriting) {
-    AddRow(PlainRow("song.mp3", "X:\\music\\"));
-    std::filesystem::create_directory(c + "/lists");
-    SetSearchDirectory("C:\\lists");
-
-    // Before any drive search: "*.lst"; Cancel writes nothing.
-    TestQueueFileDialogAnswer("", DID_CANCEL);
-    SaveSearchListAs(client);
-    ASSERT_EQ(TestFileDialogLog().size(), 1u);
-    EXPECT_EQ(TestFileDialogLog()[0].title, "Save As");
-    EXPECT_EQ(TestFileDialogLog()[0].okButton, "Save");
-    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "*.lst");
-    EXPECT_EQ(FilesIn(c + "/lists"), 0u);
-
-    // After a search of C: the name offered is C.lst in the current directory.
-    TestClearFileDialogLog();
-    LastSearchDrive.Set("C");
-    TestQueueFileDialogAnswer("", DID_OK);
-    SaveSearchListAs(client);
-    ASSERT_EQ(TestFileDialogLog().size(), 1u);
-    EXPECT_EQ(TestFileDialogLog()[0].initialFile, "C.lst");
-    EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\n");
-    EXPECT_TRUE(TestMessageBoxLog().empty());
-
-    // An existing file: No shows the dialog again, Cancel there keeps it.
-    AddRow(PlainRow("other.mp3", "X:\\"));
-    TestClearFileDialogLog();
-    TestQueueFileDialogAnswer("", DID_OK);
-    TestQueueMessageBoxAnswer(MBID_NO);
-    TestQueueFileDialogAnswer("", DID_CANCEL);
-    SaveSearchListAs(client);
-    EXPECT_EQ(TestFileDialogLog().size(), 2u);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
-    EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\n");
-
-    // Yes replaces it.
-    TestClearLogs();
-    TestQueueFileDialogAnswer("C:\\lists\\C.lst", DID_OK);
-    TestQueueMessageBoxAnswer(MBID_YES);
-    SaveSearchListAs(client);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
-    EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\nX:\\other.mp3\r\n");
-    EXPECT_TRUE(appState.playlistPath.IsEmpty());
-}
-
 // A search list longer than 65,536 rows is written whole, each line from
 // its own row.
 TEST_F(SearchListSaveTest, AListBeyond65536RowsIsWrittenLineForLine) {

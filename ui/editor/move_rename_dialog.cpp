@@ -11,11 +11,11 @@
 #include "platform/pm/frame.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/pmwin.h"
-#include "playlist/directory_browse_dialog.h"
 #include "resources/mp3dlg.h"
 #include "resources/program_resources.h"
 #include "ui/controls/field_menu.h"
 #include "ui/controls/grab_pointer.h"
+#include "ui/editor/directory_browse_dialog.h"
 #include "ui/editor/tag_editor_dialog.h"
 #include "ui/editor/title_bar_room.h"
 

@@ -23,6 +23,8 @@
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "resources/mp3dlg.h"
+#include "ui/editor/directory_browse_dialog.h"
+#include "ui/search/list_file_dialogs.h"
 #include "ui/main/item_info.h"
 #include "ui/main/main_window.h"
 #include "ui/main/product_info_dialog.h"

@@ -20,7 +20,7 @@
 #include "player/ripping.h"
 #include "player/volume.h"
 #include "resources/mp3dlg.h"
-#include "tags/entry_line.h"
+#include "ui/main/entry_line.h"
 
 #include <atomic>
 #include <cctype>

@@ -32,6 +32,7 @@
 #include "resources/mp3dlg.h"
 #include "ui/controls/grab_pointer.h"
 #include "ui/controls/hover_menu.h"
+#include "ui/search/list_file_dialogs.h"
 #include "ui/search/row_drag.h"
 #include "ui/search/search_settings_dialog.h"
 

@@ -7,8 +7,8 @@
 #include "platform/pm/pointer.h"
 #include "platform/pm/testdesk_gfx.h"
 #include "platform/pm/testdesk_menu.h"
-#include "playlist/directory_browse_dialog.h"
 #include "tests/ui/editor/editor_fixture.h"
+#include "ui/editor/directory_browse_dialog.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -19,10 +19,10 @@
 #include "platform/pm/testdesk_menu.h"
 #include "platform/shell/prf.h"
 #include "resources/mp3dlg.h"
-#include "tags/entry_line.h"
 #include "tests/support/mp3_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/main/program_run.h"
+#include "ui/main/entry_line.h"
 
 #include <gtest/gtest.h>
 

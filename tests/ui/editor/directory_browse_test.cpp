@@ -13,10 +13,10 @@
 #include "platform/pm/testdesk_menu.h"
 #include "platform/shell/prf.h"
 #include "playlist/add_directory.h"
-#include "playlist/directory_browse_dialog.h"
 #include "resources/program_resources.h"
 #include "tests/playlist/playlist_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "ui/editor/directory_browse_dialog.h"
 
 #include <algorithm>
 #include <fstream>

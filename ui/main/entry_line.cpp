@@ -1,6 +1,6 @@
 // The numbered line of a main-playlist entry, from the path and title
 // stores, with the lazy switch of the title to the tag's text.
-#include "tags/entry_line.h"
+#include "ui/main/entry_line.h"
 
 #include "core/app_state.h"
 #include "core/path_helpers.h"

@@ -12,3 +12,7 @@ MRESULT EXPENTRY DirectoryBrowseDialog(HWND dialog, ULONG msg, MPARAM mp1, MPARA
 // gets the directory and the call returns ID_BROWSE_OK's 1, or an empty text
 // and 2. The current drive and directory stay where the user left them.
 ULONG RunDirectoryBrowseDialog(HWND owner, PSZ result);
+
+// "~Add Dir": the directory browser with the owner, and on OK the thread of
+// StartAddDirectory on the directory chosen.
+void BrowseAndAddDirectory(HWND owner);

@@ -2,7 +2,7 @@
 // current directory's subdirectories with ".." first, OK and Cancel; its
 // title is the directory shown, and OK returns it. Menu 6203 is an empty
 // menu loaded for the dialog and destroyed with it.
-#include "playlist/directory_browse_dialog.h"
+#include "ui/editor/directory_browse_dialog.h"
 
 #include "core/message_box.h"
 #include "core/path_helpers.h"
@@ -19,6 +19,7 @@
 #include "platform/pm/presparams.h"
 #include "platform/pm/resources.h"
 #include "platform/pm/windowstore.h"
+#include "playlist/add_directory.h"
 #include "playlist/drive_letters.h"
 #include "resources/mp3dlg.h"
 #include "ui/controls/grab_pointer.h"
@@ -303,4 +304,10 @@ ULONG RunDirectoryBrowseDialog(HWND owner, PSZ result) {
         WinDlgBox(HWND_DESKTOP, owner, DirectoryBrowseDialog, 0, ID_BROWSE_DIALOG, result);
     g_result = nullptr;
     return answer;
+}
+
+void BrowseAndAddDirectory(HWND owner) {
+    char directory[CCHMAXPATH] = {};
+    if (RunDirectoryBrowseDialog(owner, directory) == 1 && directory[0])
+        StartAddDirectory(directory);
 }

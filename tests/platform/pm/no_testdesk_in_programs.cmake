@@ -1,0 +1,51 @@
+# Fails when a program defines a symbol that the test desktop's library
+# defines: the program would then carry the test desktop.
+#   cmake -DNM=nm -DLIBRARY=libplatform_pm_testdesk.a -DPROGRAMS=a|b -P this
+foreach(var NM LIBRARY PROGRAMS)
+    if(NOT ${var})
+        message(FATAL_ERROR "${var} not given")
+    endif()
+endforeach()
+
+# Names of the file's defined symbols of the kinds given ("TDBR").
+function(defined_symbols file kinds out)
+    execute_process(COMMAND ${NM} --defined-only ${file} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${NM} failed on ${file}")
+    endif()
+    string(REGEX MATCHALL "[0-9a-fA-F]+ [${kinds}] [^\n]+" lines "${text}")
+    set(names "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[0-9a-fA-F]+ [${kinds}] " "" name "${line}")
+        list(APPEND names "${name}")
+    endforeach()
+    set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Weak template and inline copies may be shared with the layer: only the
+# library's own strong symbols count.
+defined_symbols(${LIBRARY} "TDBR" library)
+list(REMOVE_DUPLICATES library)
+list(LENGTH library count)
+if(count LESS 10)
+    message(FATAL_ERROR "${LIBRARY} defines only ${count} symbols: not the test desktop")
+endif()
+
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+set(found "")
+foreach(program IN LISTS programs)
+    defined_symbols(${program} "TtDdBbRrVvWw" held)
+    list(JOIN held "\n" heldText)
+    set(heldText "\n${heldText}\n")
+    foreach(name IN LISTS library)
+        string(FIND "${heldText}" "\n${name}\n" at)
+        if(NOT at EQUAL -1)
+            list(APPEND found "${program}: ${name}")
+        endif()
+    endforeach()
+endforeach()
+if(found)
+    list(JOIN found "\n" report)
+    message(FATAL_ERROR "the test desktop is linked into a program:\n${report}")
+endif()
+message(STATUS "${count} symbols of the test desktop, none in ${PROGRAMS}")
