@@ -314,6 +314,22 @@ TEST_F(ListBoxTest, ClicksAndKeysSelectAndNotifyAsForAUser) {
     EXPECT_EQ(Result(WinSendMsg(lb, LM_QUERYTOPINDEX, nullptr, nullptr)), 15);
 }
 
+TEST_F(ListBoxTest, EachWheelNotchScrollsThreeRowsWithinTheList) {
+    HWND lb = MakeList(LS_OWNERDRAW); // 5 rows of 20 items shown
+    for (int i = 0; i < 20; ++i)
+        Insert(lb, LIT_END, "row");
+    auto top = [&] { return Result(WinSendMsg(lb, LM_QUERYTOPINDEX, nullptr, nullptr)); };
+    struct Case {
+        int notches;
+        LONG top; // after the turn
+    };
+    const Case turns[] = {{-1, 3}, {-2, 9}, {-3, 15}, {1, 12}, {5, 0}};
+    for (const Case& c : turns) {
+        ASSERT_TRUE(TestWheel(lb, 100, 50, c.notches));
+        EXPECT_EQ(top(), c.top) << c.notches << " notches";
+    }
+}
+
 TEST_F(ListBoxTest, AnotherThreadFillsTheListInOrder) {
     HWND lb = MakeList(0);
     constexpr int kItems = 3000;
