@@ -1,5 +1,5 @@
 // Basic types and constants shared by every part of the platform layer.
-// Names follow the OS/2 toolkit so that Tarvine's code reads as its design;
+// Names follow the OS/2 toolkit, so Tarvine's code reads as OS/2 code does;
 // the definitions are the layer's own.
 #pragma once
 

@@ -75,7 +75,7 @@ std::string PlayTime(Engine& engine, std::string_view) {
     return engine.kind == TargetKind::File ? FormatPlayTime(engine.media.totalSeconds) : "";
 }
 
-std::string RawInfo(Engine& engine, std::string_view) {
+std::string AnswerRawInfo(Engine& engine, std::string_view) {
     std::lock_guard guard(engine.lock);
     if (engine.kind == TargetKind::None)
         return {};
@@ -136,7 +136,7 @@ constexpr std::array<Command, 15> kCommands{{
     {CMD_STATUS_INFO, false, StatusInfo},
     {CMD_STATUS_OUTPUT, false, OutputStatus},
     {CMD_PLAYTIME, false, PlayTime},
-    {CMD_RAWINFO, false, RawInfo},
+    {CMD_RAWINFO, false, AnswerRawInfo},
     {CMD_ID3_ARTIST, false, Artist},
     {CMD_ID3_TRACK, false, Track},
     {CMD_WRITE_TO_DISK_OFF, false, StopWriting},

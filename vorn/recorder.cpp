@@ -74,11 +74,6 @@ void RecorderStop(Recorder& recorder) {
     recorder.failed = false;
 }
 
-bool RecorderActive(Recorder& recorder) {
-    std::lock_guard guard(recorder.lock);
-    return recorder.audio != nullptr;
-}
-
 RecordingState RecorderQueryState(Recorder& recorder) {
     std::lock_guard guard(recorder.lock);
     if (recorder.audio)

@@ -24,7 +24,6 @@ enum class RecordingState { Off, Recording, Failed };
 // recorded and nothing is left behind. Returns true when recording.
 bool RecorderStart(Recorder& recorder, std::string_view os2Path);
 void RecorderStop(Recorder& recorder);
-bool RecorderActive(Recorder& recorder);
 // Failed from a write that failed (disk full, file too large) until the
 // next start or stop.
 RecordingState RecorderQueryState(Recorder& recorder);

@@ -1,6 +1,6 @@
 // The one clock of the layer: every wait, timer and time stamp goes through it.
 // The product runs on real time; tests switch to a clock they scale or step,
-// so the design's fixed waits cost no real seconds.
+// so the program's fixed waits cost no real seconds.
 #pragma once
 
 #include "platform/os2def.h"

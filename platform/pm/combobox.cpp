@@ -321,11 +321,6 @@ HWND ComboListOf(HWND combo) {
     return cb ? cb->list : NULLHANDLE;
 }
 
-HWND ComboEntryOf(HWND combo) {
-    std::shared_ptr<ComboBox> cb = ControlOf<ComboBox>(combo);
-    return cb ? cb->entry : NULLHANDLE;
-}
-
 MRESULT ComboBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE)
         return ComboBox_Create(hwnd, static_cast<const CREATESTRUCT*>(mp2));

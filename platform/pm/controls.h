@@ -28,7 +28,7 @@ MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // reads 0xFFFD..0xFFFF in the low half as LIT_SORTDESCENDING,
 // LIT_SORTASCENDING and LIT_END whatever the high half holds (a sort column
 // may ride there), other values whole. Results are whole LONGs whose SHORT1
-// is the design's SHORT result.
+// is PM's 16-bit result.
 inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
 inline constexpr ULONG LS_OWNERDRAW = 0x0002;
 inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;

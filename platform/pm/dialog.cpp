@@ -555,11 +555,6 @@ ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, PSZ buffer) {
     return static_cast<ULONG>(std::max<LONG>(WinQueryWindowText(item, bufferSize, buffer), 0));
 }
 
-LONG WinQueryDlgItemTextLength(HWND dialog, ULONG id) {
-    HWND item = WinWindowFromID(dialog, id);
-    return item ? WinQueryWindowTextLength(item) : 0;
-}
-
 BOOL WinQueryDlgItemShort(HWND dialog, ULONG id, PSHORT result, BOOL isSigned) {
     char text[32];
     ULONG n = WinQueryDlgItemText(dialog, id, sizeof text, text);

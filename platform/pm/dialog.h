@@ -99,7 +99,6 @@ MRESULT WinSendDlgItemMsg(HWND dialog, ULONG id, ULONG msg, MPARAM mp1, MPARAM m
 BOOL WinSetDlgItemText(HWND dialog, ULONG id, PCSZ text);
 // Length copied, without the zero; 0 for no such control.
 ULONG WinQueryDlgItemText(HWND dialog, ULONG id, LONG bufferSize, PSZ buffer);
-LONG WinQueryDlgItemTextLength(HWND dialog, ULONG id);
 // The control's text as a number; FALSE when it is not one or out of range.
 BOOL WinQueryDlgItemShort(HWND dialog, ULONG id, PSHORT result, BOOL isSigned);
 BOOL WinSetDlgItemShort(HWND dialog, ULONG id, USHORT value, BOOL isSigned);

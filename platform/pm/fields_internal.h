@@ -9,6 +9,5 @@
 BOOL SpinArrowPoint(HWND spin, BOOL up, POINTL* point);
 // A point inside a combination box's drop-down button; FALSE without one.
 BOOL ComboButtonPoint(HWND combo, POINTL* point);
-// The list and the entry field of a combination box, or NULLHANDLE.
+// The list of a combination box, or NULLHANDLE.
 HWND ComboListOf(HWND combo);
-HWND ComboEntryOf(HWND combo);

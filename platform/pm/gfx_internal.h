@@ -21,8 +21,6 @@ bool DrawOnSpace(HPS hps, const std::function<void(QPainter&, int)>& draw);
 bool CopyOntoSpace(HPS hps, const QImage& source, const QRect& from, const POINTL& at);
 // A copy of the picture under a space of the calling thread (null if none).
 QImage SpaceSurface(HPS hps);
-// The RGB value of a colour in the space (CLR_ indices, RGB mode).
-LONG SpaceRgb(HPS hps, LONG color, bool foreground);
 
 // bitmap.cpp: the picture of a bitmap or pointer resource, scaled to cx x cy
 // when both are positive; null when there is none.

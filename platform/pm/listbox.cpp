@@ -848,11 +848,6 @@ std::shared_ptr<ListBox> SharingList(HWND list) {
 
 } // namespace
 
-void ListBoxSharedRowInserted(HWND list, LONG index) {
-    if (std::shared_ptr<ListBox> lb = SharingList(list))
-        ItemInserted(*lb, index);
-}
-
 void ListBoxSharedRowDeleted(HWND list, LONG index) {
     if (std::shared_ptr<ListBox> lb = SharingList(list))
         ItemDeleted(*lb, index);
@@ -861,11 +856,6 @@ void ListBoxSharedRowDeleted(HWND list, LONG index) {
 void ListBoxSharedRowChanged(HWND list, LONG index) {
     if (std::shared_ptr<ListBox> lb = SharingList(list))
         InvalidateRow(*lb, GeometryOf(*lb), index);
-}
-
-void ListBoxSharedRowsCleared(HWND list) {
-    if (std::shared_ptr<ListBox> lb = SharingList(list))
-        ItemsCleared(*lb);
 }
 
 ScopedWholeIndexes::ScopedWholeIndexes(HWND list) : list_(list) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,25 @@ MenuMode g_mode;
 
 std::shared_ptr<Menu> MenuOf(HWND hwnd) {
     return ControlOf<Menu>(hwnd);
+}
+
+// A menu's record is held only while code reads or writes it, never while
+// other code runs: a message to the owner, or a menu shown, hidden or
+// destroyed, may destroy this menu or change its items, and a record held
+// across that is stale. Code that calls out reaches records through
+// WithMenu, whose `use` only reads and writes the record and which lets go
+// of it before returning; `fallback` is the result for a window that is no
+// menu.
+template <typename T, typename F> T WithMenu(HWND menu, T fallback, F&& use) {
+    std::shared_ptr<Menu> m = MenuOf(menu);
+    return m ? use(*m) : fallback;
+}
+// The same for a use with no result; false for a window that is no menu.
+template <typename F> bool WithMenu(HWND menu, F&& use) {
+    std::shared_ptr<Menu> m = MenuOf(menu);
+    if (m)
+        use(*m);
+    return m != nullptr;
 }
 
 bool Selectable(const MenuEntry& e) {
@@ -185,22 +205,50 @@ LONG PositionOf(const Menu& m, USHORT id) {
     return -1;
 }
 
-// Finds id in the menu or, with `deep`, its submenus.
-bool FindItem(HWND menu, USHORT id, bool deep, HWND& where, LONG& position) {
+// Where an item is: the menu that holds it and its position there.
+struct ItemPlace {
+    HWND menu{0};
+    LONG position{-1};
+    explicit operator bool() const { return position >= 0; }
+};
+
+// Finds id in the menu or, with `deep`, its submenus; an empty place when
+// it is not there.
+ItemPlace FindItem(HWND menu, USHORT id, bool deep) {
     auto m = MenuOf(menu);
     if (!m)
-        return false;
+        return {};
     LONG p = PositionOf(*m, id);
-    if (p >= 0) {
-        where = menu;
-        position = p;
-        return true;
-    }
+    if (p >= 0)
+        return {menu, p};
     if (deep)
         for (const MenuEntry& e : m->items)
-            if (e.submenu && FindItem(e.submenu, id, true, where, position))
-                return true;
-    return false;
+            if (ItemPlace found = e.submenu ? FindItem(e.submenu, id, true) : ItemPlace{})
+                return found;
+    return {};
+}
+
+// Runs use(entry) on the item at a place found by FindItem, with its
+// menu's record held (see WithMenu); `fallback` when it is gone.
+template <typename T, typename F> T WithItem(const ItemPlace& at, T fallback, F&& use) {
+    return WithMenu(at.menu, fallback, [&](Menu& m) {
+        if (at.position < 0 || at.position >= static_cast<LONG>(m.items.size()))
+            return fallback;
+        return use(m.items[static_cast<std::size_t>(at.position)]);
+    });
+}
+
+// A copy of the item at position, or nothing.
+std::optional<MenuEntry> EntryAt(HWND menu, LONG position) {
+    return WithMenu(menu, std::optional<MenuEntry>(), [&](Menu& m) -> std::optional<MenuEntry> {
+        if (position < 0 || position >= static_cast<LONG>(m.items.size()))
+            return std::nullopt;
+        return m.items[static_cast<std::size_t>(position)];
+    });
+}
+
+bool IsBar(HWND menu) {
+    return WithMenu(menu, false, [](Menu& m) { return m.bar; });
 }
 
 void Paint(HWND hwnd) {
@@ -285,11 +333,9 @@ void Paint(HWND hwnd) {
 }
 
 void ShowAt(HWND menu, LONG x, LONG y) {
-    auto m = MenuOf(menu);
-    if (!m)
-        return;
     LONG cx = 0, cy = 0;
-    LayOutItems(menu, *m, cx, cy);
+    if (!WithMenu(menu, [&](Menu& m) { LayOutItems(menu, m, cx, cy); }))
+        return;
     if (WinQueryWindow(menu, QW_PARENT) != HWND_DESKTOP)
         WinSetParent(menu, HWND_DESKTOP, FALSE);
     WinSetWindowPos(menu, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
@@ -299,12 +345,15 @@ void ShowAt(HWND menu, LONG x, LONG y) {
 // A shown pop-up grows and shrinks with its items, keeping its top edge.
 void Refit(HWND menu) {
     WinInvalidateRect(menu, nullptr, FALSE);
-    auto m = MenuOf(menu);
-    if (!m || m->bar || !WinIsWindowVisible(menu))
-        return;
     LONG cx = 0, cy = 0;
-    LayOutItems(menu, *m, cx, cy);
-    m.reset();
+    bool shownPopUp = WithMenu(menu, false, [&](Menu& m) {
+        if (m.bar || !WinIsWindowVisible(menu))
+            return false;
+        LayOutItems(menu, m, cx, cy);
+        return true;
+    });
+    if (!shownPopUp)
+        return;
     SWP swp;
     WinQueryWindowPos(menu, &swp);
     if (swp.cx != cx || swp.cy != cy)
@@ -312,12 +361,13 @@ void Refit(HWND menu) {
 }
 
 void Hide(HWND menu) {
-    if (auto m = MenuOf(menu)) {
-        m->selected = -1;
-        for (MenuEntry& e : m->items)
+    bool bar = WithMenu(menu, false, [](Menu& m) {
+        m.selected = -1;
+        for (MenuEntry& e : m.items)
             e.attribute &= ~MIA_HILITED;
-    }
-    if (!MenuOf(menu) || !MenuOf(menu)->bar)
+        return m.bar;
+    });
+    if (!bar)
         WinShowWindow(menu, FALSE);
     else
         WinInvalidateRect(menu, nullptr, FALSE);
@@ -350,31 +400,39 @@ bool InChain(HWND hwnd) {
     return std::find(g_mode.open.begin(), g_mode.open.end(), hwnd) != g_mode.open.end();
 }
 
-void Select(HWND menu, LONG position, bool open = true);
-LONG NextSelectable(const Menu& m, LONG from, LONG step);
-
-// Opens the submenu of the item at position beside (or, for a bar, below) it.
-void OpenSubmenu(HWND menu, LONG position) {
-    auto m = MenuOf(menu);
-    if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
-        return;
-    HWND sub = m->items[static_cast<std::size_t>(position)].submenu;
-    if (!sub || InChain(sub) || !Selectable(m->items[static_cast<std::size_t>(position)]))
-        return; // a disabled submenu item opens nothing
+// Closes the open menus after `menu` when it is in the chain.
+void CloseAfterMenu(HWND menu) {
     auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
     if (it != g_mode.open.end())
         CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
-    RECTL r = Rects(menu, *m)[static_cast<std::size_t>(position)];
-    POINTL corner = m->bar ? POINTL{r.xLeft, r.yBottom} : POINTL{r.xRight, r.yTop};
+}
+
+void Select(HWND menu, LONG position, bool open = true);
+LONG NextSelectable(const std::vector<MenuEntry>& items, LONG from, LONG step);
+
+// Opens the submenu of the item at position beside (or, for a bar, below) it.
+void OpenSubmenu(HWND menu, LONG position) {
+    std::optional<MenuEntry> e = EntryAt(menu, position);
+    if (!e)
+        return;
+    HWND sub = e->submenu;
+    if (!sub || InChain(sub) || !Selectable(*e))
+        return; // a disabled submenu item opens nothing
+    CloseAfterMenu(menu);
+    bool bar = false;
+    RECTL r;
+    if (!WithMenu(menu, [&](Menu& m) {
+            bar = m.bar;
+            if (position < static_cast<LONG>(m.items.size()))
+                r = Rects(menu, m)[static_cast<std::size_t>(position)];
+        }))
+        return;
+    POINTL corner = bar ? POINTL{r.xLeft, r.yBottom} : POINTL{r.xRight, r.yTop};
     WinMapWindowPoints(menu, HWND_DESKTOP, &corner, 1);
     WinSetOwner(sub, menu);
-    WinSendMsg(ChainOwner(menu), WM_INITMENU,
-               MPFROMSHORT(m->items[static_cast<std::size_t>(position)].id), MPFROMHWND(sub));
-    auto s = MenuOf(sub);
+    WinSendMsg(ChainOwner(menu), WM_INITMENU, MPFROMSHORT(e->id), MPFROMHWND(sub));
     LONG cx = 0, cy = 0;
-    if (s)
-        LayOutItems(sub, *s, cx, cy);
-    s.reset();
+    WithMenu(sub, [&](Menu& s) { LayOutItems(sub, s, cx, cy); });
     // Beside the item, else on its other side (below a bar item, else
     // above it), and on the screen.
     LONG x = corner.x, y = corner.y - cy;
@@ -382,9 +440,9 @@ void OpenSubmenu(HWND menu, LONG position) {
     DesktopSize(dx, dy);
     POINTL other{r.xLeft, r.yTop};
     WinMapWindowPoints(menu, HWND_DESKTOP, &other, 1);
-    if (!m->bar && x + cx > dx)
+    if (!bar && x + cx > dx)
         x = other.x - cx;
-    if (m->bar && y < 0)
+    if (bar && y < 0)
         y = other.y;
     x = std::clamp<LONG>(x, 0, std::max<LONG>(dx - cx, 0));
     y = std::clamp<LONG>(y, 0, std::max<LONG>(dy - cy, 0));
@@ -395,37 +453,33 @@ void OpenSubmenu(HWND menu, LONG position) {
 // Selects the item at position; with `open` (the pointer, MM_SELECTITEM)
 // an item of an open menu that has a submenu opens it, keys do not.
 void Select(HWND menu, LONG position, bool open) {
-    auto m = MenuOf(menu);
-    if (!m)
+    bool changed = false;
+    std::optional<MenuEntry> e;
+    if (!WithMenu(menu, [&](Menu& m) {
+            changed = m.selected != position;
+            m.selected = position;
+            if (position >= 0 && position < static_cast<LONG>(m.items.size()))
+                e = m.items[static_cast<std::size_t>(position)];
+        }))
         return;
-    bool changed = m->selected != position;
-    m->selected = position;
-    if (position < 0 || position >= static_cast<LONG>(m->items.size())) {
+    if (!e) {
         WinInvalidateRect(menu, nullptr, FALSE);
         return;
     }
-    const MenuEntry e = m->items[static_cast<std::size_t>(position)];
-    m.reset();
     if (changed) {
         WinInvalidateRect(menu, nullptr, FALSE);
-        auto it = std::find(g_mode.open.begin(), g_mode.open.end(), menu);
-        if (it != g_mode.open.end())
-            CloseAfter(static_cast<std::size_t>(it - g_mode.open.begin()));
-        WinSendMsg(ChainOwner(menu), WM_MENUSELECT, MPFROM2SHORT(e.id, FALSE), MPFROMHWND(menu));
+        CloseAfterMenu(menu);
+        WinSendMsg(ChainOwner(menu), WM_MENUSELECT, MPFROM2SHORT(e->id, FALSE), MPFROMHWND(menu));
     }
-    if (open && e.submenu && Selectable(e) && InChain(menu))
+    if (open && e->submenu && Selectable(*e) && InChain(menu))
         OpenSubmenu(menu, position);
 }
 
 void Choose(HWND menu, LONG position, bool pointer = true) {
-    auto m = MenuOf(menu);
-    if (!m || position < 0 || position >= static_cast<LONG>(m->items.size()))
+    std::optional<MenuEntry> e = EntryAt(menu, position);
+    if (!e || !Selectable(*e))
         return;
-    const MenuEntry e = m->items[static_cast<std::size_t>(position)];
-    m.reset();
-    if (!Selectable(e))
-        return;
-    if (e.submenu) {
+    if (e->submenu) {
         if (g_mode.open.empty())
             g_mode.open.push_back(menu);
         Select(menu, position);
@@ -434,18 +488,18 @@ void Choose(HWND menu, LONG position, bool pointer = true) {
     }
     HWND owner = ChainOwner(menu);
     bool post =
-        LONGFROMMR(WinSendMsg(owner, WM_MENUSELECT, MPFROM2SHORT(e.id, TRUE), MPFROMHWND(menu)));
-    if (!(e.attribute & MIA_NODISMISS))
+        LONGFROMMR(WinSendMsg(owner, WM_MENUSELECT, MPFROM2SHORT(e->id, TRUE), MPFROMHWND(menu)));
+    if (!(e->attribute & MIA_NODISMISS))
         EndMenuMode();
     if (!post)
         return;
-    ULONG msg = (e.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
-                : (e.style & MIS_HELP)     ? WM_HELP
-                                           : WM_COMMAND;
-    WinPostMsg(owner, msg, MPFROMSHORT(e.id),
+    ULONG msg = (e->style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                : (e->style & MIS_HELP)     ? WM_HELP
+                                            : WM_COMMAND;
+    WinPostMsg(owner, msg, MPFROMSHORT(e->id),
                MPFROM2SHORT(CMDSRC_MENU, static_cast<USHORT>(pointer ? TRUE : FALSE)));
     if (const PmTestHooks* hooks = PmTestHooksInstalled(); hooks && hooks->menuCommandPosted)
-        hooks->menuCommandPosted(owner, msg, e.id, pointer);
+        hooks->menuCommandPosted(owner, msg, e->id, pointer);
 }
 
 // Opens the submenu of the item at position with its first item selected,
@@ -456,12 +510,14 @@ void EnterSubmenu(HWND menu, LONG position) {
     if (g_mode.open.empty() || g_mode.open.back() == menu)
         return;
     HWND sub = g_mode.open.back();
-    auto s = MenuOf(sub);
-    if (s && s->selected < 0) {
-        LONG first = NextSelectable(*s, -1, 1);
-        s.reset();
-        Select(sub, first);
-    }
+    std::optional<LONG> first =
+        WithMenu(sub, std::optional<LONG>(), [](Menu& s) -> std::optional<LONG> {
+            if (s.selected >= 0)
+                return std::nullopt;
+            return NextSelectable(s.items, -1, 1);
+        });
+    if (first)
+        Select(sub, *first);
 }
 
 // Whether a mouse button or the keys drive the open menus.
@@ -492,16 +548,29 @@ LONG ItemAt(HWND menu, LONG x, LONG y) {
     return -1;
 }
 
+// The item under the pointer of a mouse message's mp1, or -1.
+LONG ItemAtPointer(HWND menu, MPARAM mp1) {
+    return ItemAt(menu, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                  static_cast<SHORT>(SHORT2FROMMP(mp1)));
+}
+
 // The next selectable position from `from` in direction step, wrapping.
-LONG NextSelectable(const Menu& m, LONG from, LONG step) {
-    LONG n = static_cast<LONG>(m.items.size());
+LONG NextSelectable(const std::vector<MenuEntry>& items, LONG from, LONG step) {
+    LONG n = static_cast<LONG>(items.size());
     for (LONG k = 1; k <= n; ++k) {
         LONG p = ((from + step * k) % n + n) % n;
-        if (Selectable(m.items[static_cast<std::size_t>(p)]))
+        if (Selectable(items[static_cast<std::size_t>(p)]))
             return p;
     }
     return -1;
 }
+
+// What the keys read of the menu they act on, copied before they call out.
+struct KeyView {
+    std::vector<MenuEntry> items;
+    LONG selected{-1};
+    bool bar{false};
+};
 
 MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT flags = SHORT1FROMMP(mp1);
@@ -509,7 +578,9 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(TRUE);
     // Keys go to the deepest open menu.
     HWND menu = g_mode.open.empty() ? hwnd : g_mode.open.back();
-    auto m = MenuOf(menu);
+    std::optional<KeyView> m = WithMenu(menu, std::optional<KeyView>(), [](Menu& record) {
+        return std::optional<KeyView>(KeyView{record.items, record.selected, record.bar});
+    });
     if (!m)
         return MRFROMLONG(FALSE);
     if (!KeysDrive())
@@ -527,44 +598,33 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     case VK_DOWN:
         if (vertical) {
             Select(menu,
-                   NextSelectable(*m, m->selected < 0 && vk == VK_DOWN ? -1 : m->selected,
+                   NextSelectable(m->items, m->selected < 0 && vk == VK_DOWN ? -1 : m->selected,
                                   vk == VK_DOWN ? 1 : -1),
                    false);
             return MRFROMLONG(TRUE);
         }
-        if (vk == VK_DOWN && m->selected >= 0) {
-            LONG selected = m->selected;
-            m.reset();
-            EnterSubmenu(menu, selected);
-        }
+        if (vk == VK_DOWN && m->selected >= 0)
+            EnterSubmenu(menu, m->selected);
         return MRFROMLONG(TRUE);
     case VK_RIGHT:
-        if (vertical && m->selected >= 0 &&
-            m->items[static_cast<std::size_t>(m->selected)].submenu) {
-            LONG selected = m->selected;
-            m.reset();
-            EnterSubmenu(menu, selected);
-        } else if (!vertical) {
-            Select(menu, NextSelectable(*m, m->selected, 1), false);
-        }
+        if (vertical && m->selected >= 0 && m->items[static_cast<std::size_t>(m->selected)].submenu)
+            EnterSubmenu(menu, m->selected);
+        else if (!vertical)
+            Select(menu, NextSelectable(m->items, m->selected, 1), false);
         return MRFROMLONG(TRUE);
     case VK_LEFT:
         if (!vertical)
-            Select(menu, NextSelectable(*m, m->selected, -1), false);
+            Select(menu, NextSelectable(m->items, m->selected, -1), false);
         else if (g_mode.open.size() > 1)
             CloseAfter(g_mode.open.size() - 2);
         return MRFROMLONG(TRUE);
     case VK_NEWLINE:
-    case VK_ENTER: {
-        LONG selected = m->selected;
-        bool submenu = selected >= 0 && m->items[static_cast<std::size_t>(selected)].submenu;
-        m.reset();
-        if (submenu)
-            EnterSubmenu(menu, selected);
+    case VK_ENTER:
+        if (m->selected >= 0 && m->items[static_cast<std::size_t>(m->selected)].submenu)
+            EnterSubmenu(menu, m->selected);
         else
-            Choose(menu, selected, false);
+            Choose(menu, m->selected, false);
         return MRFROMLONG(TRUE);
-    }
     default: break;
     }
     if (flags & KC_CHAR) {
@@ -574,9 +634,7 @@ MRESULT MenuChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             std::size_t tilde = t.find('~');
             if (tilde != std::string::npos && tilde + 1 < t.size() &&
                 std::tolower(static_cast<unsigned char>(t[tilde + 1])) == c) {
-                bool submenu = m->items[i].submenu && Selectable(m->items[i]);
-                m.reset();
-                if (submenu)
+                if (m->items[i].submenu && Selectable(m->items[i]))
                     EnterSubmenu(menu, static_cast<LONG>(i));
                 else
                     Choose(menu, static_cast<LONG>(i), false);
@@ -614,50 +672,6 @@ void WatchOutsideClicks() {
     }
 }
 
-MRESULT InsertItem(HWND hwnd, Menu& m, const MENUITEM* item, PCSZ text) {
-    if (!item)
-        return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
-    MenuEntry e;
-    e.id = item->id;
-    e.style = item->afStyle;
-    e.attribute = item->afAttribute;
-    e.submenu = item->hwndSubMenu;
-    e.handle = item->hItem;
-    if (e.submenu)
-        e.style |= MIS_SUBMENU;
-    if (text && !(e.style & MIS_SEPARATOR))
-        e.text = text;
-    LONG at = item->iPosition;
-    if (at < 0 || at > static_cast<LONG>(m.items.size()))
-        at = static_cast<LONG>(m.items.size());
-    m.items.insert(m.items.begin() + at, std::move(e));
-    if (item->hwndSubMenu)
-        WinSetOwner(item->hwndSubMenu, hwnd);
-    Refit(hwnd);
-    return MRFROMSHORT(static_cast<USHORT>(at));
-}
-
-MRESULT RemoveItem(HWND hwnd, USHORT id, bool deep, bool destroy) {
-    HWND where = 0;
-    LONG position = -1;
-    if (!FindItem(hwnd, id, deep, where, position))
-        return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
-    auto m = MenuOf(where);
-    HWND sub = m->items[static_cast<std::size_t>(position)].submenu;
-    m->items.erase(m->items.begin() + position);
-    if (m->selected >= static_cast<LONG>(m->items.size()))
-        m->selected = -1;
-    LONG left = static_cast<LONG>(m->items.size());
-    m.reset();
-    auto open = std::find(g_mode.open.begin(), g_mode.open.end(), sub);
-    if (sub && open != g_mode.open.end() && open != g_mode.open.begin())
-        CloseAfter(static_cast<std::size_t>(open - g_mode.open.begin()) - 1);
-    if (destroy && sub)
-        WinDestroyWindow(sub);
-    Refit(where);
-    return MRFROMSHORT(static_cast<USHORT>(left));
-}
-
 // Choosable: found, enabled, and every submenu item on the way enabled too.
 bool ItemValid(HWND menu, USHORT id, bool deep, int depth = 0) {
     auto m = MenuOf(menu);
@@ -668,12 +682,9 @@ bool ItemValid(HWND menu, USHORT id, bool deep, int depth = 0) {
         return Selectable(m->items[static_cast<std::size_t>(p)]);
     if (!deep)
         return false;
-    for (const MenuEntry& e : m->items) {
-        HWND where = 0;
-        LONG position = -1;
-        if (e.submenu && FindItem(e.submenu, id, true, where, position))
+    for (const MenuEntry& e : m->items)
+        if (e.submenu && FindItem(e.submenu, id, true))
             return Selectable(e) && ItemValid(e.submenu, id, true, depth + 1);
-    }
     return false;
 }
 
@@ -732,6 +743,243 @@ HWND BuildMenu(HWND parent, HWND owner, const MenuTemplate& t, ULONG id, ULONG s
     return menu;
 }
 
+// Handlers of the window procedure's messages.
+
+MRESULT Menu_Create(HWND hwnd) {
+    auto m = std::make_shared<Menu>();
+    m->bar = (WinQueryWindowULong(hwnd, QWL_STYLE) & MS_ACTIONBAR) != 0;
+    SetControl(hwnd, m);
+    return MRFROMLONG(FALSE);
+}
+
+void Menu_Destroy(HWND hwnd) {
+    std::vector<HWND> subs;
+    WithMenu(hwnd, [&](Menu& m) {
+        for (const MenuEntry& e : m.items)
+            if (e.submenu)
+                subs.push_back(e.submenu);
+    });
+    if (InChain(hwnd))
+        EndMenuMode();
+    SetControl(hwnd, nullptr);
+    for (HWND sub : subs)
+        WinDestroyWindow(sub);
+}
+
+MRESULT Menu_MouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    LONG p = ItemAtPointer(hwnd, mp1);
+    bool bar = IsBar(hwnd);
+    // The highlight follows the pointer; as in PM, a submenu opens only
+    // when its item is clicked, chosen by key or selected by MM_SELECTITEM.
+    if (p >= 0 && (!bar || !g_mode.open.empty()) && (InChain(hwnd) || bar))
+        Select(hwnd, p, false);
+    WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2); // the pointer, as the owner wants it
+    return MRFROMLONG(TRUE);
+}
+
+// Button 1, 2 or 3 pressed: a bar item is chosen (and the bar's chain
+// started); other buttons only drive a pop-up that asked for them.
+MRESULT Menu_ButtonDown(HWND hwnd, int button, MPARAM mp1) {
+    bool bar = IsBar(hwnd);
+    if (button != 1 && (bar || !ButtonDrives(button)))
+        return MRFROMLONG(TRUE);
+    LONG p = ItemAtPointer(hwnd, mp1);
+    if (bar && p >= 0) {
+        // Entered by the pointer, the bar's chain takes the keys too.
+        if (g_mode.open.empty() || g_mode.open.front() != hwnd) {
+            StartBarMode(hwnd);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+        }
+        Choose(hwnd, p);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+// A button released over a pop-up's item chooses it.
+MRESULT Menu_ButtonUp(HWND hwnd, int button, MPARAM mp1) {
+    bool bar = IsBar(hwnd);
+    if (button != 1 && (bar || !ButtonDrives(button)))
+        return MRFROMLONG(TRUE);
+    LONG p = ItemAtPointer(hwnd, mp1);
+    if (!bar && p >= 0)
+        Choose(hwnd, p);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT Menu_InsertItem(HWND hwnd, const MENUITEM* item, PCSZ text) {
+    if (!item)
+        return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+    MenuEntry e;
+    e.id = item->id;
+    e.style = item->afStyle;
+    e.attribute = item->afAttribute;
+    e.submenu = item->hwndSubMenu;
+    e.handle = item->hItem;
+    if (e.submenu)
+        e.style |= MIS_SUBMENU;
+    if (text && !(e.style & MIS_SEPARATOR))
+        e.text = text;
+    LONG at = WithMenu(hwnd, LONG{0}, [&](Menu& m) {
+        LONG position = item->iPosition;
+        if (position < 0 || position > static_cast<LONG>(m.items.size()))
+            position = static_cast<LONG>(m.items.size());
+        m.items.insert(m.items.begin() + position, std::move(e));
+        return position;
+    });
+    if (item->hwndSubMenu)
+        WinSetOwner(item->hwndSubMenu, hwnd);
+    Refit(hwnd);
+    return MRFROMSHORT(static_cast<USHORT>(at));
+}
+
+// MM_DELETEITEM (destroy: its submenu goes too) and MM_REMOVEITEM.
+MRESULT Menu_RemoveItem(HWND hwnd, USHORT id, bool deep, bool destroy) {
+    ItemPlace at = FindItem(hwnd, id, deep);
+    if (!at)
+        return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+    HWND sub = 0;
+    LONG left = 0;
+    WithMenu(at.menu, [&](Menu& m) {
+        sub = m.items[static_cast<std::size_t>(at.position)].submenu;
+        m.items.erase(m.items.begin() + at.position);
+        if (m.selected >= static_cast<LONG>(m.items.size()))
+            m.selected = -1;
+        left = static_cast<LONG>(m.items.size());
+    });
+    auto open = std::find(g_mode.open.begin(), g_mode.open.end(), sub);
+    if (sub && open != g_mode.open.end() && open != g_mode.open.begin())
+        CloseAfter(static_cast<std::size_t>(open - g_mode.open.begin()) - 1);
+    if (destroy && sub)
+        WinDestroyWindow(sub);
+    Refit(at.menu);
+    return MRFROMSHORT(static_cast<USHORT>(left));
+}
+
+MRESULT Menu_QueryItemCount(HWND hwnd) {
+    return MRFROMSHORT(
+        WithMenu(hwnd, USHORT{0}, [](Menu& m) { return static_cast<USHORT>(m.items.size()); }));
+}
+
+MRESULT Menu_QueryItem(HWND hwnd, USHORT id, bool deep, MENUITEM* item) {
+    ItemPlace at = item ? FindItem(hwnd, id, deep) : ItemPlace{};
+    bool found = WithItem(at, false, [&](MenuEntry& e) {
+        *item = MENUITEM{
+            static_cast<SHORT>(at.position), e.style, e.attribute, e.id, e.submenu, e.handle};
+        return true;
+    });
+    return MRFROMLONG(found ? TRUE : FALSE);
+}
+
+MRESULT Menu_SetItem(HWND hwnd, bool deep, const MENUITEM* item) {
+    ItemPlace at = item ? FindItem(hwnd, item->id, deep) : ItemPlace{};
+    bool found = WithItem(at, false, [&](MenuEntry& e) {
+        e.style = item->afStyle;
+        e.attribute = item->afAttribute;
+        e.submenu = item->hwndSubMenu;
+        e.handle = item->hItem;
+        return true;
+    });
+    if (!found)
+        return MRFROMLONG(FALSE);
+    Refit(at.menu);
+    return MRFROMLONG(TRUE);
+}
+
+// MM_QUERYITEMATTR: the item's attributes among `mask`; 0 when not found.
+MRESULT Menu_QueryItemAttr(HWND hwnd, USHORT id, bool deep, USHORT mask) {
+    return MRFROMSHORT(WithItem(FindItem(hwnd, id, deep), USHORT{0}, [&](MenuEntry& e) {
+        return static_cast<USHORT>(e.attribute & mask);
+    }));
+}
+
+MRESULT Menu_SetItemAttr(HWND hwnd, USHORT id, bool deep, USHORT mask, USHORT data) {
+    ItemPlace at = FindItem(hwnd, id, deep);
+    bool found = WithItem(at, false, [&](MenuEntry& e) {
+        e.attribute = static_cast<USHORT>((e.attribute & ~mask) | (data & mask));
+        return true;
+    });
+    if (!found)
+        return MRFROMLONG(0);
+    WinInvalidateRect(at.menu, nullptr, FALSE);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT Menu_IsItemValid(HWND hwnd, USHORT id, bool deep) {
+    if (!FindItem(hwnd, id, deep))
+        return MRFROMLONG(0);
+    return MRFROMLONG(ItemValid(hwnd, id, deep) ? TRUE : FALSE);
+}
+
+// The item-text messages look in every submenu, whatever mp1 says.
+MRESULT Menu_SetItemText(HWND hwnd, USHORT id, PCSZ text) {
+    ItemPlace at = FindItem(hwnd, id, true);
+    bool found = WithItem(at, false, [&](MenuEntry& e) {
+        e.text = text ? text : "";
+        return true;
+    });
+    if (!found)
+        return MRFROMLONG(0);
+    Refit(at.menu);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT Menu_SetItemHandle(HWND hwnd, USHORT id, ULONG handle) {
+    return MRFROMLONG(WithItem(FindItem(hwnd, id, true), ULONG{0}, [&](MenuEntry& e) {
+        e.handle = handle;
+        return ULONG{TRUE};
+    }));
+}
+
+MRESULT Menu_QueryItemTextLength(HWND hwnd, USHORT id) {
+    return MRFROMSHORT(WithItem(FindItem(hwnd, id, true), USHORT{0},
+                                [](MenuEntry& e) { return static_cast<USHORT>(e.text.size()); }));
+}
+
+// Copies the text, cut to size - 1 bytes and ended with a zero; the length.
+MRESULT Menu_QueryItemText(HWND hwnd, USHORT id, std::size_t size, char* buffer) {
+    return MRFROMSHORT(WithItem(FindItem(hwnd, id, true), USHORT{0}, [&](MenuEntry& e) {
+        return static_cast<USHORT>(CopyTextCut(e.text, buffer, size));
+    }));
+}
+
+MRESULT Menu_ItemPositionFromId(HWND hwnd, USHORT id, bool deep) {
+    ItemPlace at = FindItem(hwnd, id, deep);
+    return MRFROMSHORT(static_cast<USHORT>(at ? at.position : MIT_NONE));
+}
+
+MRESULT Menu_ItemIdFromPosition(HWND hwnd, LONG position) {
+    std::optional<MenuEntry> e = EntryAt(hwnd, position);
+    return MRFROMSHORT(e ? e->id : static_cast<USHORT>(MIT_ERROR));
+}
+
+MRESULT Menu_QueryItemRect(HWND hwnd, USHORT id, bool deep, RECTL* rect) {
+    ItemPlace at = rect ? FindItem(hwnd, id, deep) : ItemPlace{};
+    bool found = at && WithMenu(at.menu, [&](Menu& m) {
+                     *rect = Rects(at.menu, m)[static_cast<std::size_t>(at.position)];
+                 });
+    return MRFROMLONG(found ? TRUE : FALSE);
+}
+
+// MM_SELECTITEM: selects the item (MIT_NONE: none) and, when asked,
+// chooses it.
+MRESULT Menu_SelectItem(HWND hwnd, USHORT id, bool deep, bool choose) {
+    ItemPlace at{hwnd, -1};
+    if (static_cast<SHORT>(id) != MIT_NONE && !(at = FindItem(hwnd, id, deep)))
+        return MRFROMLONG(FALSE);
+    Select(at.menu, at.position);
+    if (choose && at.position >= 0)
+        Choose(at.menu, at.position, false);
+    return MRFROMLONG(TRUE);
+}
+
+void Menu_StartMenuMode(HWND hwnd) {
+    if (!WithMenu(hwnd, false, [](Menu& m) { return m.bar && !m.items.empty(); }))
+        return;
+    StartBarMode(hwnd);
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    Select(hwnd, 0);
+}
+
 } // namespace
 
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idItem, ULONG options) {
@@ -741,23 +989,23 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
         PopupRequest r{parent, owner, menu, x, y, idItem, options};
         return LONGFROMMR(RunOnThread(qt, PopupTask, &r));
     }
-    auto m = MenuOf(menu);
-    if (!m)
+    if (!MenuOf(menu))
         return FALSE;
-    m.reset();
     WatchOutsideClicks();
     EndMenuMode();
     WinSetOwner(menu, owner);
     WinSendMsg(owner, WM_INITMENU, MPFROMSHORT(WinQueryWindowUShort(menu, QWS_ID)),
                MPFROMHWND(menu));
-    m = MenuOf(menu);
-    if (!m)
-        return FALSE;
     LONG cx = 0, cy = 0;
-    std::vector<RECTL> rects = LayOutItems(menu, *m, cx, cy);
+    std::vector<RECTL> rects;
+    LONG position = -1;
+    if (!WithMenu(menu, [&](Menu& m) {
+            rects = LayOutItems(menu, m, cx, cy);
+            position = PositionOf(m, static_cast<USHORT>(idItem));
+        }))
+        return FALSE;
     POINTL at{x, y};
     WinMapWindowPoints(parent, HWND_DESKTOP, &at, 1);
-    LONG position = PositionOf(*m, static_cast<USHORT>(idItem));
     if ((options & PU_POSITIONONITEM) && position >= 0) {
         const RECTL& r = rects[static_cast<std::size_t>(position)];
         at.x -= r.xLeft + 4;
@@ -769,7 +1017,6 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG idIte
         at.x = std::clamp<LONG>(at.x, 0, std::max<LONG>(dx - cx, 0));
     if (options & PU_VCONSTRAIN)
         at.y = std::clamp<LONG>(at.y, 0, std::max<LONG>(dy - cy, 0));
-    m.reset();
     ShowAt(menu, at.x, at.y);
     g_mode.open = {menu};
     g_mode.options = options;
@@ -799,201 +1046,47 @@ HWND WinLoadMenu(HWND parent, HMODULE, ULONG id) {
 }
 
 MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_CREATE) {
-        auto m = std::make_shared<Menu>();
-        m->bar = (WinQueryWindowULong(hwnd, QWL_STYLE) & MS_ACTIONBAR) != 0;
-        SetControl(hwnd, m);
-        return MRFROMLONG(FALSE);
-    }
-    auto m = MenuOf(hwnd);
-    if (!m)
+    if (msg == WM_CREATE)
+        return Menu_Create(hwnd);
+    if (!MenuOf(hwnd))
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     USHORT id = SHORT1FROMMP(mp1);
     bool deep = SHORT2FROMMP(mp1) != 0;
     switch (msg) {
-    case WM_DESTROY: {
-        std::vector<HWND> subs;
-        for (const MenuEntry& e : m->items)
-            if (e.submenu)
-                subs.push_back(e.submenu);
-        m.reset();
-        if (InChain(hwnd))
-            EndMenuMode();
-        SetControl(hwnd, nullptr);
-        for (HWND sub : subs)
-            WinDestroyWindow(sub);
-        return nullptr;
-    }
-    case WM_PAINT:
-        m.reset();
-        Paint(hwnd);
-        return nullptr;
-    case WM_MOUSEMOVE: {
-        LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
-                        static_cast<SHORT>(SHORT2FROMMP(mp1)));
-        bool bar = m->bar;
-        m.reset();
-        // The highlight follows the pointer; as in PM, a submenu opens only
-        // when its item is clicked, chosen by key or selected by MM_SELECTITEM.
-        if (p >= 0 && (!bar || !g_mode.open.empty()) && (InChain(hwnd) || bar))
-            Select(hwnd, p, false);
-        WinDefWindowProc(hwnd, msg, mp1, mp2); // the pointer, as the owner wants it
-        return MRFROMLONG(TRUE);
-    }
-    case WM_BUTTON1DOWN:
-    case WM_BUTTON2DOWN:
-    case WM_BUTTON3DOWN: {
-        bool bar = m->bar;
-        if (msg != WM_BUTTON1DOWN && (bar || !ButtonDrives(msg == WM_BUTTON2DOWN ? 2 : 3)))
-            return MRFROMLONG(TRUE);
-        LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
-                        static_cast<SHORT>(SHORT2FROMMP(mp1)));
-        m.reset();
-        if (bar && p >= 0) {
-            // Entered by the pointer, the bar's chain takes the keys too.
-            if (g_mode.open.empty() || g_mode.open.front() != hwnd) {
-                StartBarMode(hwnd);
-                WinSetFocus(HWND_DESKTOP, hwnd);
-            }
-            Choose(hwnd, p);
-        }
-        return MRFROMLONG(TRUE);
-    }
-    case WM_BUTTON1UP:
-    case WM_BUTTON2UP:
-    case WM_BUTTON3UP: {
-        bool bar = m->bar;
-        if (msg != WM_BUTTON1UP && (bar || !ButtonDrives(msg == WM_BUTTON2UP ? 2 : 3)))
-            return MRFROMLONG(TRUE);
-        LONG p = ItemAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
-                        static_cast<SHORT>(SHORT2FROMMP(mp1)));
-        m.reset();
-        if (!bar && p >= 0)
-            Choose(hwnd, p);
-        return MRFROMLONG(TRUE);
-    }
-    case WM_CHAR: m.reset(); return MenuChar(hwnd, mp1, mp2);
+    case WM_DESTROY: Menu_Destroy(hwnd); return nullptr;
+    case WM_PAINT: Paint(hwnd); return nullptr;
+    case WM_MOUSEMOVE: return Menu_MouseMove(hwnd, mp1, mp2);
+    case WM_BUTTON1DOWN: return Menu_ButtonDown(hwnd, 1, mp1);
+    case WM_BUTTON2DOWN: return Menu_ButtonDown(hwnd, 2, mp1);
+    case WM_BUTTON3DOWN: return Menu_ButtonDown(hwnd, 3, mp1);
+    case WM_BUTTON1UP: return Menu_ButtonUp(hwnd, 1, mp1);
+    case WM_BUTTON2UP: return Menu_ButtonUp(hwnd, 2, mp1);
+    case WM_BUTTON3UP: return Menu_ButtonUp(hwnd, 3, mp1);
+    case WM_CHAR: return MenuChar(hwnd, mp1, mp2);
     case MM_INSERTITEM:
-        return InsertItem(hwnd, *m, static_cast<const MENUITEM*>(mp1), static_cast<PCSZ>(mp2));
-    case MM_DELETEITEM: m.reset(); return RemoveItem(hwnd, id, deep, true);
-    case MM_REMOVEITEM: m.reset(); return RemoveItem(hwnd, id, deep, false);
-    case MM_QUERYITEMCOUNT: return MRFROMSHORT(static_cast<USHORT>(m->items.size()));
-    case MM_QUERYITEM:
-    case MM_SETITEM: {
-        auto* item = static_cast<MENUITEM*>(mp2);
-        HWND where = 0;
-        LONG p = -1;
-        USHORT wanted = msg == MM_SETITEM ? (item ? item->id : 0) : id;
-        if (!item || !FindItem(hwnd, wanted, deep, where, p))
-            return MRFROMLONG(FALSE);
-        auto w = MenuOf(where);
-        MenuEntry& e = w->items[static_cast<std::size_t>(p)];
-        if (msg == MM_QUERYITEM) {
-            *item =
-                MENUITEM{static_cast<SHORT>(p), e.style, e.attribute, e.id, e.submenu, e.handle};
-        } else {
-            e.style = item->afStyle;
-            e.attribute = item->afAttribute;
-            e.submenu = item->hwndSubMenu;
-            e.handle = item->hItem;
-            w.reset();
-            Refit(where);
-        }
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMATTR:
+        return Menu_InsertItem(hwnd, static_cast<const MENUITEM*>(mp1), static_cast<PCSZ>(mp2));
+    case MM_DELETEITEM: return Menu_RemoveItem(hwnd, id, deep, true);
+    case MM_REMOVEITEM: return Menu_RemoveItem(hwnd, id, deep, false);
+    case MM_QUERYITEMCOUNT: return Menu_QueryItemCount(hwnd);
+    case MM_QUERYITEM: return Menu_QueryItem(hwnd, id, deep, static_cast<MENUITEM*>(mp2));
+    case MM_SETITEM: return Menu_SetItem(hwnd, deep, static_cast<const MENUITEM*>(mp2));
+    case MM_QUERYITEMATTR: return Menu_QueryItemAttr(hwnd, id, deep, SHORT1FROMMP(mp2));
     case MM_SETITEMATTR:
-    case MM_ISITEMVALID: {
-        HWND where = 0;
-        LONG p = -1;
-        if (!FindItem(hwnd, id, deep, where, p))
-            return MRFROMLONG(0);
-        auto w = MenuOf(where);
-        MenuEntry& e = w->items[static_cast<std::size_t>(p)];
-        if (msg == MM_ISITEMVALID) {
-            w.reset();
-            return MRFROMLONG(ItemValid(hwnd, id, deep) ? TRUE : FALSE);
-        }
-        if (msg == MM_QUERYITEMATTR)
-            return MRFROMSHORT(static_cast<USHORT>(e.attribute & SHORT1FROMMP(mp2)));
-        USHORT mask = SHORT1FROMMP(mp2), data = SHORT2FROMMP(mp2);
-        e.attribute = static_cast<USHORT>((e.attribute & ~mask) | (data & mask));
-        WinInvalidateRect(where, nullptr, FALSE);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_SETITEMTEXT:
+        return Menu_SetItemAttr(hwnd, id, deep, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+    case MM_ISITEMVALID: return Menu_IsItemValid(hwnd, id, deep);
+    case MM_SETITEMTEXT: return Menu_SetItemText(hwnd, id, static_cast<PCSZ>(mp2));
     case MM_QUERYITEMTEXT:
-    case MM_QUERYITEMTEXTLENGTH:
-    case MM_SETITEMHANDLE: {
-        HWND where = 0;
-        LONG p = -1;
-        if (!FindItem(hwnd, id, true, where, p))
-            return MRFROMLONG(0);
-        auto w = MenuOf(where);
-        MenuEntry& e = w->items[static_cast<std::size_t>(p)];
-        if (msg == MM_SETITEMTEXT) {
-            e.text = mp2 ? static_cast<PCSZ>(mp2) : "";
-            w.reset();
-            Refit(where);
-            return MRFROMLONG(TRUE);
-        }
-        if (msg == MM_SETITEMHANDLE) {
-            e.handle = LONGFROMMP(mp2);
-            return MRFROMLONG(TRUE);
-        }
-        if (msg == MM_QUERYITEMTEXTLENGTH)
-            return MRFROMSHORT(static_cast<USHORT>(e.text.size()));
-        auto* buffer = static_cast<char*>(mp2);
-        std::size_t size = SHORT2FROMMP(mp1);
-        return MRFROMSHORT(static_cast<USHORT>(CopyTextCut(e.text, buffer, size)));
-    }
-    case MM_ITEMPOSITIONFROMID: {
-        HWND where = 0;
-        LONG p = -1;
-        if (!FindItem(hwnd, id, deep, where, p))
-            return MRFROMSHORT(static_cast<USHORT>(MIT_NONE));
-        return MRFROMSHORT(static_cast<USHORT>(p));
-    }
-    case MM_ITEMIDFROMPOSITION: {
-        LONG p = static_cast<SHORT>(SHORT1FROMMP(mp1));
-        if (p < 0 || p >= static_cast<LONG>(m->items.size()))
-            return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
-        return MRFROMSHORT(m->items[static_cast<std::size_t>(p)].id);
-    }
-    case MM_QUERYITEMRECT: {
-        auto* rect = static_cast<RECTL*>(mp2);
-        HWND where = 0;
-        LONG p = -1;
-        if (!rect || !FindItem(hwnd, id, deep, where, p))
-            return MRFROMLONG(FALSE);
-        auto w = MenuOf(where);
-        *rect = Rects(where, *w)[static_cast<std::size_t>(p)];
-        return MRFROMLONG(TRUE);
-    }
-    case MM_SELECTITEM: {
-        HWND where = hwnd;
-        LONG p = -1;
-        if (static_cast<SHORT>(id) != MIT_NONE && !FindItem(hwnd, id, deep, where, p))
-            return MRFROMLONG(FALSE);
-        m.reset();
-        Select(where, p);
-        if (SHORT2FROMMP(mp2) && p >= 0)
-            Choose(where, p, false);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYSELITEMID: m.reset(); return MRFROMSHORT(SelectedId(hwnd, deep));
-    case MM_STARTMENUMODE:
-        if (m->bar && !m->items.empty()) {
-            m.reset();
-            StartBarMode(hwnd);
-            WinSetFocus(HWND_DESKTOP, hwnd);
-            Select(hwnd, 0);
-        }
-        return MRFROMLONG(TRUE);
-    case MM_ENDMENUMODE:
-        m.reset();
-        EndMenuMode();
-        return nullptr;
+        return Menu_QueryItemText(hwnd, id, SHORT2FROMMP(mp1), static_cast<char*>(mp2));
+    case MM_QUERYITEMTEXTLENGTH: return Menu_QueryItemTextLength(hwnd, id);
+    case MM_SETITEMHANDLE: return Menu_SetItemHandle(hwnd, id, LONGFROMMP(mp2));
+    case MM_ITEMPOSITIONFROMID: return Menu_ItemPositionFromId(hwnd, id, deep);
+    case MM_ITEMIDFROMPOSITION:
+        return Menu_ItemIdFromPosition(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+    case MM_QUERYITEMRECT: return Menu_QueryItemRect(hwnd, id, deep, static_cast<RECTL*>(mp2));
+    case MM_SELECTITEM: return Menu_SelectItem(hwnd, id, deep, SHORT2FROMMP(mp2) != 0);
+    case MM_QUERYSELITEMID: return MRFROMSHORT(SelectedId(hwnd, deep));
+    case MM_STARTMENUMODE: Menu_StartMenuMode(hwnd); return MRFROMLONG(TRUE);
+    case MM_ENDMENUMODE: EndMenuMode(); return nullptr;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -28,7 +28,6 @@ struct PresentationSpace {
     QRect clip; // Qt coordinates
     bool rgb{false};
     LONG color{CLR_DEFAULT};
-    LONG backColor{CLR_DEFAULT};
     POINTL position;
     // The window's font and its colours for CLR_DEFAULT, looked up when
     // first needed: a space that only copies a picture needs none of them.
@@ -288,19 +287,6 @@ BOOL GpiSetColor(HPS hps, LONG color) {
     return TRUE;
 }
 
-LONG GpiQueryColor(HPS hps) {
-    PresentationSpace* ps = Space(hps);
-    return ps ? ps->color : CLR_DEFAULT;
-}
-
-BOOL GpiSetBackColor(HPS hps, LONG color) {
-    PresentationSpace* ps = Space(hps);
-    if (!ps)
-        return FALSE;
-    ps->backColor = color;
-    return TRUE;
-}
-
 LONG GpiQueryRGBColor(HPS hps, ULONG, LONG color) {
     PresentationSpace* ps = Space(hps);
     return ps ? ToRgb(*ps, color, true) : -1;
@@ -344,22 +330,6 @@ LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG, LONG) {
             p.drawRect(box.adjusted(0, 0, -1, -1));
         }
     });
-    return GPI_OK;
-}
-
-LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, PCSZ text) {
-    PresentationSpace* ps = Space(hps);
-    if (!ps || !point || !text || count < 0)
-        return GPI_ERROR;
-    QString shown = TextToQString(std::string_view(text, static_cast<std::size_t>(count)));
-    QColor pen = ToQColor(ToRgb(*ps, ps->color, true));
-    const QFont& font = FontOf(*ps);
-    Draw(*ps, [&](QPainter& p, int height) {
-        p.setFont(font);
-        p.setPen(pen);
-        p.drawText(point->x, height - 1 - point->y, shown);
-    });
-    ps->position = POINTL{point->x + QFontMetrics(font).horizontalAdvance(shown), point->y};
     return GPI_OK;
 }
 
@@ -525,9 +495,4 @@ QImage SpaceSurface(HPS hps) {
     if (ps->thread == Self())
         ps->widget->PaintNow();
     return ps->widget->Surface().copy();
-}
-
-LONG SpaceRgb(HPS hps, LONG color, bool foreground) {
-    PresentationSpace* ps = Space(hps);
-    return ps ? ToRgb(*ps, color, foreground) : 0;
 }

@@ -12,7 +12,6 @@
 // Message parameters and results are pointer-sized.
 using MPARAM = void*;
 using MRESULT = void*;
-using PMPARAM = MPARAM*;
 using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 inline constexpr HWND NULLHANDLE = 0;
@@ -46,9 +45,6 @@ inline MPARAM MPFROMP(const void* p) {
 inline MPARAM MPFROMHWND(HWND h) {
     return MPFROMLONG(h);
 }
-inline MPARAM MPFROMCHAR(UCHAR c) {
-    return MPFROMLONG(c);
-}
 inline MPARAM MPFROMSHORT(USHORT s) {
     return MPFROMLONG(s);
 }
@@ -58,7 +54,6 @@ inline MPARAM MPFROM2SHORT(USHORT s1, USHORT s2) {
 inline MPARAM MPFROMSH2CH(USHORT s, UCHAR c1, UCHAR c2) {
     return MPFROMLONG(MAKEULONG(s, MAKEUSHORT(c1, c2)));
 }
-inline constexpr MPARAM MPVOID = nullptr;
 
 inline ULONG LONGFROMMP(MPARAM mp) {
     return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mp));
@@ -75,24 +70,12 @@ inline USHORT SHORT1FROMMP(MPARAM mp) {
 inline USHORT SHORT2FROMMP(MPARAM mp) {
     return HIUSHORT(LONGFROMMP(mp));
 }
-inline UCHAR CHAR1FROMMP(MPARAM mp) {
-    return static_cast<UCHAR>(LONGFROMMP(mp));
-}
-inline UCHAR CHAR2FROMMP(MPARAM mp) {
-    return static_cast<UCHAR>(LONGFROMMP(mp) >> 8);
-}
-inline UCHAR CHAR3FROMMP(MPARAM mp) {
-    return static_cast<UCHAR>(LONGFROMMP(mp) >> 16);
-}
 inline UCHAR CHAR4FROMMP(MPARAM mp) {
     return static_cast<UCHAR>(LONGFROMMP(mp) >> 24);
 }
 
 inline MRESULT MRFROMLONG(ULONG l) {
     return MPFROMLONG(l);
-}
-inline MRESULT MRFROMP(const void* p) {
-    return const_cast<void*>(p);
 }
 inline MRESULT MRFROMSHORT(USHORT s) {
     return MPFROMLONG(s);
@@ -102,9 +85,6 @@ inline MRESULT MRFROM2SHORT(USHORT s1, USHORT s2) {
 }
 inline ULONG LONGFROMMR(MRESULT mr) {
     return LONGFROMMP(mr);
-}
-inline PVOID PVOIDFROMMR(MRESULT mr) {
-    return mr;
 }
 inline USHORT SHORT1FROMMR(MRESULT mr) {
     return SHORT1FROMMP(mr);
@@ -168,7 +148,6 @@ struct CREATESTRUCT {
     PCSZ pszClass{nullptr};
     HWND hwndParent{0};
 };
-using PCREATESTRUCT = CREATESTRUCT*;
 
 // mp1 of WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS.
 struct WNDPARAMS {
@@ -180,14 +159,10 @@ struct WNDPARAMS {
     ULONG cbCtlData{0};
     PVOID pCtlData{nullptr};
 };
-using PWNDPARAMS = WNDPARAMS*;
 
 inline constexpr ULONG WPM_TEXT = 0x0001;
-inline constexpr ULONG WPM_CTLDATA = 0x0002;
-inline constexpr ULONG WPM_PRESPARAMS = 0x0004;
 inline constexpr ULONG WPM_CCHTEXT = 0x0008;
 inline constexpr ULONG WPM_CBCTLDATA = 0x0010;
-inline constexpr ULONG WPM_CBPRESPARAMS = 0x0020;
 
 // Window messages.
 inline constexpr ULONG WM_NULL = 0x0000;
@@ -210,7 +185,6 @@ inline constexpr ULONG WM_PAINT = 0x0023;
 inline constexpr ULONG WM_TIMER = 0x0024;
 inline constexpr ULONG WM_CLOSE = 0x0029;
 inline constexpr ULONG WM_QUIT = 0x002A;
-inline constexpr ULONG WM_SYSCOLORCHANGE = 0x002B;
 inline constexpr ULONG WM_PRESPARAMCHANGED = 0x002F;
 inline constexpr ULONG WM_CONTROL = 0x0030;
 inline constexpr ULONG WM_VSCROLL = 0x0031;
@@ -221,14 +195,11 @@ inline constexpr ULONG WM_MENUEND = 0x0035;
 inline constexpr ULONG WM_DRAWITEM = 0x0036;
 inline constexpr ULONG WM_MEASUREITEM = 0x0037;
 inline constexpr ULONG WM_CONTROLPOINTER = 0x0038;
-inline constexpr ULONG WM_QUERYDLGCODE = 0x003A;
 inline constexpr ULONG WM_INITDLG = 0x003B;
 inline constexpr ULONG WM_SAVEAPPLICATION = 0x003E;
 inline constexpr ULONG WM_FORMATFRAME = 0x0041;
 inline constexpr ULONG WM_UPDATEFRAME = 0x0042;
-inline constexpr ULONG WM_FOCUSCHANGE = 0x0043;
 inline constexpr ULONG WM_TRACKFRAME = 0x0045;
-inline constexpr ULONG WM_MINMAXFRAME = 0x0046;
 inline constexpr ULONG WM_SETICON = 0x0047;
 inline constexpr ULONG WM_QUERYICON = 0x0048;
 inline constexpr ULONG WM_QUERYTRACKINFO = 0x004C;
@@ -245,8 +216,6 @@ inline constexpr ULONG WM_BUTTON3DOWN = 0x0077;
 inline constexpr ULONG WM_BUTTON3UP = 0x0078;
 inline constexpr ULONG WM_BUTTON3DBLCLK = 0x0079;
 inline constexpr ULONG WM_CHAR = 0x007A;
-inline constexpr ULONG WM_BUTTON1CLICK = 0x0413;
-inline constexpr ULONG WM_BUTTON2CLICK = 0x0416;
 inline constexpr ULONG WM_BEGINDRAG = 0x0420;
 inline constexpr ULONG WM_ENDDRAG = 0x0421;
 inline constexpr ULONG WM_CONTEXTMENU = 0x0424;
@@ -255,15 +224,10 @@ inline constexpr ULONG WM_USER = 0x1000;
 // Window styles.
 inline constexpr ULONG WS_VISIBLE = 0x80000000;
 inline constexpr ULONG WS_DISABLED = 0x40000000;
-inline constexpr ULONG WS_CLIPCHILDREN = 0x20000000;
 inline constexpr ULONG WS_CLIPSIBLINGS = 0x10000000;
-inline constexpr ULONG WS_PARENTCLIP = 0x08000000;
 inline constexpr ULONG WS_SAVEBITS = 0x04000000;
-inline constexpr ULONG WS_SYNCPAINT = 0x02000000;
 inline constexpr ULONG WS_MINIMIZED = 0x01000000;
 inline constexpr ULONG WS_MAXIMIZED = 0x00800000;
-inline constexpr ULONG WS_ANIMATE = 0x00400000;
-inline constexpr ULONG WS_MULTISELECT = 0x00040000;
 inline constexpr ULONG WS_TABSTOP = 0x00020000;
 inline constexpr ULONG WS_GROUP = 0x00010000;
 
@@ -271,7 +235,6 @@ inline constexpr ULONG WS_GROUP = 0x00010000;
 inline constexpr ULONG CS_MOVENOTIFY = 0x00000001;
 inline constexpr ULONG CS_SIZEREDRAW = 0x00000004;
 inline constexpr ULONG CS_HITTEST = 0x00000008;
-inline constexpr ULONG CS_PUBLIC = 0x00000010;
 inline constexpr ULONG CS_FRAME = 0x00000020;
 inline constexpr ULONG CS_CLIPCHILDREN = 0x20000000;
 inline constexpr ULONG CS_CLIPSIBLINGS = 0x10000000;
@@ -282,7 +245,6 @@ inline constexpr ULONG CS_SYNCPAINT = 0x02000000;
 // Window words: QWL_USER and class words at offsets from 0, the window's
 // own values at negative indices.
 inline constexpr LONG QWL_USER = 0;
-inline constexpr LONG QWS_USER = 0;
 inline constexpr LONG QWS_ID = -1;
 inline constexpr LONG QWL_STYLE = -2;
 inline constexpr LONG QWP_PFNWP = -3;
@@ -328,7 +290,6 @@ inline constexpr PCSZ WC_MENU = "#4";
 inline constexpr PCSZ WC_STATIC = "#5";
 inline constexpr PCSZ WC_ENTRYFIELD = "#6";
 inline constexpr PCSZ WC_LISTBOX = "#7";
-inline constexpr PCSZ WC_SCROLLBAR = "#8";
 inline constexpr PCSZ WC_TITLEBAR = "#9";
 inline constexpr PCSZ WC_SPINBUTTON = "#32";
 
@@ -336,12 +297,10 @@ inline constexpr PCSZ WC_SPINBUTTON = "#32";
 inline constexpr LONG HT_NORMAL = 0;
 inline constexpr LONG HT_TRANSPARENT = -1;
 inline constexpr LONG HT_DISCARD = -2;
-inline constexpr LONG HT_ERROR = -3;
 
 // WM_CHAR: mp1 = flags (SHORT1), repeat (CHAR3), scan code (CHAR4);
 // mp2 = character (SHORT1), virtual key (SHORT2). Mouse messages carry the
 // KC_ shift states in SHORT2 of mp2.
-inline constexpr USHORT KC_NONE = 0x0000;
 inline constexpr USHORT KC_CHAR = 0x0001;
 inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
 inline constexpr USHORT KC_SCANCODE = 0x0004;
@@ -350,12 +309,8 @@ inline constexpr USHORT KC_CTRL = 0x0010;
 inline constexpr USHORT KC_ALT = 0x0020;
 inline constexpr USHORT KC_KEYUP = 0x0040;
 inline constexpr USHORT KC_PREVDOWN = 0x0080;
-inline constexpr USHORT KC_LONEKEY = 0x0100;
 
-inline constexpr USHORT VK_BUTTON1 = 0x01;
 inline constexpr USHORT VK_BUTTON2 = 0x02;
-inline constexpr USHORT VK_BUTTON3 = 0x03;
-inline constexpr USHORT VK_BREAK = 0x04;
 inline constexpr USHORT VK_BACKSPACE = 0x05;
 inline constexpr USHORT VK_TAB = 0x06;
 inline constexpr USHORT VK_BACKTAB = 0x07;
@@ -382,7 +337,6 @@ inline constexpr USHORT VK_DELETE = 0x1B;
 inline constexpr USHORT VK_SCRLLOCK = 0x1C;
 inline constexpr USHORT VK_NUMLOCK = 0x1D;
 inline constexpr USHORT VK_ENTER = 0x1E;
-inline constexpr USHORT VK_SYSRQ = 0x1F;
 inline constexpr USHORT VK_F1 = 0x20;
 inline constexpr USHORT VK_F2 = 0x21;
 inline constexpr USHORT VK_F3 = 0x22;

@@ -97,13 +97,10 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG foreground, L
 BOOL GpiCreateLogColorTable(HPS hps, ULONG options, LONG format, LONG start, LONG count,
                             const LONG* table);
 BOOL GpiSetColor(HPS hps, LONG color);
-LONG GpiQueryColor(HPS hps);
-BOOL GpiSetBackColor(HPS hps, LONG color);
 BOOL GpiMove(HPS hps, const POINTL* point);
 LONG GpiLine(HPS hps, const POINTL* point);
 // A box from the current position to the corner, both inside.
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
-LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, PCSZ text);
 BOOL GpiQueryFontMetrics(HPS hps, LONG size, PFONTMETRICS metrics);
 // GpiQueryTextBox: the corners of the box a text takes in the space's font,
 // relative to its start point on the baseline, and where a following text

@@ -26,7 +26,6 @@ class PmWidget : public QWidget {
     // Areas in Qt coordinates that wait for WM_PAINT.
     void Invalidate(const QRect& rect);
     QRegion TakeInvalid();
-    QRect InvalidBounds() const { return invalid_.boundingRect(); }
     // Sends WM_PAINT now if part of the image is invalid.
     void PaintNow();
     // One painter on the image, shared by every open presentation space.

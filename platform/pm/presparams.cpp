@@ -1,5 +1,5 @@
 // Presentation parameters stored per window, with inheritance along the
-// parent chain, and the font strings of the design mapped to installed fonts.
+// parent chain, and PM font strings ("size.Face") mapped to installed fonts.
 #include "platform/dos/text_copy.h"
 #include "platform/pm/fonts.h"
 

@@ -43,10 +43,8 @@ std::string_view SharedRowField(std::string_view text, char separator, std::size
 BOOL ListBoxShareRows(HWND list, std::shared_ptr<SharedListRows> rows, std::size_t field);
 // The holder of the rows changed them: the list moves its selection and top
 // and redraws what moved. Lists that no longer follow the rows ignore it.
-void ListBoxSharedRowInserted(HWND list, LONG index);
 void ListBoxSharedRowDeleted(HWND list, LONG index);
 void ListBoxSharedRowChanged(HWND list, LONG index);
-void ListBoxSharedRowsCleared(HWND list);
 // The same for a row inserted at `index`, told at once to every list box
 // that still follows the rows.
 void SharedRowInserted(SharedListRows& rows, LONG index);

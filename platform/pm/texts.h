@@ -1,4 +1,4 @@
-// Texts are byte strings, as the design has them. Shown, they are read as
+// Texts are byte strings, as in PM. Shown, they are read as
 // UTF-8 when valid and as Windows-1252 otherwise; typed text comes back as
 // UTF-8 bytes. Only platform/pm includes this.
 #pragma once

@@ -21,10 +21,9 @@ class TarvineDesk {
     XSession& Session() { return *session_; }
     XDesk& Desk() { return *desk_; }
 
-    // The journey's own temporary folder, and the Linux folders of C:\ ,
+    // The journey's own temporary folder, and the Linux folders of D:\ ,
     // C:\prog\ (the program) and C:\music\.
     const std::string& Root() const { return root_; }
-    const std::string& DriveC() const { return driveC_; }
     const std::string& DriveD() const { return driveD_; }
     const std::string& ProgramDir() const { return programDir_; }
     const std::string& MusicDir() const { return musicDir_; }

@@ -37,12 +37,6 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 } // namespace
 
-std::vector<std::uint32_t> XPicture::Strip(int top, int count) const {
-    top = std::clamp(top, 0, height);
-    count = std::clamp(count, 0, height - top);
-    return {pixels.begin() + top * width, pixels.begin() + (top + count) * width};
-}
-
 int XPicture::Count(std::uint32_t rgb) const {
     return static_cast<int>(std::count(pixels.begin(), pixels.end(), rgb));
 }

@@ -38,8 +38,6 @@ struct XPicture {
     int x{0}, y{0}, width{0}, height{0};
     std::vector<std::uint32_t> pixels;
     std::uint32_t At(int px, int py) const { return pixels[py * width + px]; }
-    // The pixels of rows [top, top + count) as one strip.
-    std::vector<std::uint32_t> Strip(int top, int count) const;
     int Count(std::uint32_t rgb) const;
     bool SavePng(const std::string& path) const;
 };

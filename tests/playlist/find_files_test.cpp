@@ -443,7 +443,7 @@ TEST_F(FindFilesTest, ATreeAsDeepAsPathsAllowIsSearchedToTheBottom) {
     EXPECT_EQ(GetRowField(InsertedRows().front().c_str(), 1), "z.mp3"); // the deepest first
 }
 
-TEST_F(FindFilesTest, SearchDirectoryRunsOnTheDesignsStackOnAThreadOfItsOwn) {
+TEST_F(FindFilesTest, SearchDirectoryWalks120LevelsDeepOnA32KiBThreadStack) {
     constexpr int kLevels = 120;
     std::string host = x;
     for (int level = 0; level < kLevels; ++level)

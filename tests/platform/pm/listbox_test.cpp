@@ -82,7 +82,7 @@ using Strings = std::vector<std::string>;
 TEST_F(ListBoxTest, InsertsAtTheEndAtAnIndexAndSorted) {
     HWND lb = MakeList(0);
     EXPECT_EQ(Insert(lb, LIT_END, "b"), 0);
-    // LIT_END as the design writes it, MPFROMSHORT(LIT_END).
+    // LIT_END in the low half only, as MPFROMSHORT(LIT_END) packs it.
     EXPECT_EQ(Result(WinSendMsg(lb, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
                                 MPFROMP("d"))),
               1);
@@ -312,6 +312,22 @@ TEST_F(ListBoxTest, ClicksAndKeysSelectAndNotifyAsForAUser) {
     TestPressKey(lb, VK_END);
     EXPECT_EQ(Result(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), nullptr)), 19);
     EXPECT_EQ(Result(WinSendMsg(lb, LM_QUERYTOPINDEX, nullptr, nullptr)), 15);
+}
+
+TEST_F(ListBoxTest, EachWheelNotchScrollsThreeRowsWithinTheList) {
+    HWND lb = MakeList(LS_OWNERDRAW); // 5 rows of 20 items shown
+    for (int i = 0; i < 20; ++i)
+        Insert(lb, LIT_END, "row");
+    auto top = [&] { return Result(WinSendMsg(lb, LM_QUERYTOPINDEX, nullptr, nullptr)); };
+    struct Case {
+        int notches;
+        LONG top; // after the turn
+    };
+    const Case turns[] = {{-1, 3}, {-2, 9}, {-3, 15}, {1, 12}, {5, 0}};
+    for (const Case& c : turns) {
+        ASSERT_TRUE(TestWheel(lb, 100, 50, c.notches));
+        EXPECT_EQ(top(), c.top) << c.notches << " notches";
+    }
 }
 
 TEST_F(ListBoxTest, AnotherThreadFillsTheListInOrder) {

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,9 +56,14 @@ void PrintTo(const Got& g, std::ostream* os) {
     *os << "{msg " << g.msg << ", id " << g.id << ", " << g.menuVisible << "}";
 }
 std::vector<Got> g_got;
+HWND g_destroyWhenChosen = NULLHANDLE; // the owner destroys this menu on hearing of a choice
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
+    case WM_MENUSELECT:
+        if (SHORT2FROMMP(mp1) && g_destroyWhenChosen)
+            WinDestroyWindow(std::exchange(g_destroyWhenChosen, NULLHANDLE));
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_INITMENU:
         g_got.push_back({msg, SHORT1FROMMP(mp1), WinIsWindowVisible(HWNDFROMMP(mp2)) != FALSE});
         return nullptr;
@@ -104,6 +110,7 @@ class MenuPopupTest : public PmTest {
     void SetUp() override {
         PmTest::SetUp();
         g_got.clear();
+        g_destroyWhenChosen = NULLHANDLE;
         TestClearMenuCommandLog();
         PmRegisterMenu(500, &kMainMenu);
         ASSERT_TRUE(WinRegisterClass(hab, "MenuOwner", OwnerProc, 0, 0));
@@ -296,6 +303,31 @@ TEST_F(MenuPopupTest, KeysMoveSelectOpenAndChoose) {
     TestMenuPressKey(VK_ENTER);
     TestPump();
     EXPECT_EQ(Commands().back(), (Got{WM_COMMAND, 514, true}));
+}
+
+TEST_F(MenuPopupTest, AnOwnerThatDestroysTheMenuOnHearingOfAChoiceStillGetsTheCommand) {
+    struct Case {
+        const char* how;
+        bool (*choose)(HWND menu);
+    };
+    const Case cases[] = {
+        {"click", [](HWND m) { return TestPickMenuItem(m, 515); }},
+        {"Enter", [](HWND) { return TestMenuPressKey(VK_ENTER); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        g_got.clear();
+        if (!WinIsWindow(hab, menu))
+            menu = WinLoadMenu(owner, NULLHANDLE, 500);
+        ASSERT_NE(menu, NULLHANDLE);
+        ASSERT_TRUE(Open(kPopup | PU_SELECTITEM, 515));
+        g_destroyWhenChosen = menu;
+        c.choose(menu);
+        EXPECT_FALSE(WinIsWindow(hab, menu));
+        EXPECT_TRUE(TestOpenMenus().empty());
+        TestPump();
+        EXPECT_EQ(Commands(), (std::vector<Got>{{WM_COMMAND, 515, true}}));
+    }
 }
 
 PFNWP g_menuProc = nullptr;

@@ -67,7 +67,6 @@ class LoopThread {
         WinPostQueueMsg(hmq_, WM_QUIT, nullptr, nullptr);
         thread_.join();
     }
-    HMQ Queue() const { return hmq_; }
 
   private:
     std::thread thread_;

@@ -111,7 +111,7 @@ TEST_F(WindowTest, WindowWordsHoldValuesWithinTheClassBytes) {
     EXPECT_TRUE(WinSetWindowULong(hwnd, 4, 0xDEADBEEF));
     EXPECT_EQ(WinQueryWindowULong(hwnd, 4), 0xDEADBEEFu);
     EXPECT_EQ(WinQueryWindowUShort(hwnd, 4), 0xBEEF);
-    // A whole pointer fits the 4-byte slot of QWL_USER, as the design stores it.
+    // A whole pointer fits the 4-byte slot of QWL_USER, where procedures keep their records.
     EXPECT_TRUE(WinSetWindowPtr(hwnd, QWL_USER, &object));
     EXPECT_EQ(WinQueryWindowPtr(hwnd, QWL_USER), &object);
     EXPECT_EQ(WinQueryWindowULong(hwnd, 4), 0xDEADBEEFu);
