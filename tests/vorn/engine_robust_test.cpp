@@ -112,14 +112,15 @@ TEST_F(Robust, EndlessHeadsTitlesAndGarbageKeepMemoryBounded) {
         ASSERT_TRUE(StartServer(server, {c.script}));
         ASSERT_EQ(Send("*shout " + ServerUrl(server)), "ok");
         // Up to 48 MiB are offered; watch the engine while it takes them or
-        // hangs up.
+        // hangs up. The limit only ends a hang: under a sanitizer on a busy
+        // machine the 48 MiB take several seconds.
         long peak = 0;
         EXPECT_TRUE(WaitUntil(
             [&] {
                 peak = std::max(peak, ResidentKb(engine.pid));
                 return FinishedCount(server) > 0;
             },
-            8000))
+            30000))
             << c.name << ": the engine neither read on nor hung up";
         EXPECT_LT(peak - baseline, 32 * 1024) << c.name << ": " << peak << " KiB";
         EXPECT_LE(Send("*id3track").size(), 2048u) << c.name;
