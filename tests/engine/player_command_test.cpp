@@ -172,21 +172,10 @@ TEST_F(PlayerCommandTest, CommandTextsArriveExactlyAsWritten) {
     const std::string shout = std::string(CMD_SHOUT) + "C:\\MUSIC\\a b.mp3";
     const std::string record = std::string(CMD_WRITE_TO_DISK) + "C:\\Rip\\tmp\\x.mp3";
     const std::vector<std::string> sent = {
-        shout,
-        CMD_STATUS_INFO,
-        CMD_ID3_ARTIST,
-        CMD_PLAYTIME,
-        CMD_RAWINFO,
-        CMD_ID3_TRACK,
-        CMD_STOP,
-        CMD_VOLUME_UP,
-        CMD_VOLUME_DOWN,
-        CMD_STATUS_VOLUME,
-        CMD_STATUS_OUTPUT,
-        CMD_WRITE_TO_DISK_OFF,
-        record,
-        CMD_STATUS_RECORDING,
-        CMD_QUIT,
+        shout,           CMD_STATUS_INFO,      CMD_ID3_ARTIST,    CMD_PLAYTIME,
+        CMD_RAWINFO,     CMD_ID3_TRACK,        CMD_STOP,          CMD_VOLUME_UP,
+        CMD_VOLUME_DOWN, CMD_STATUS_VOLUME,    CMD_STATUS_OUTPUT, CMD_WRITE_TO_DISK_OFF,
+        record,          CMD_STATUS_RECORDING, CMD_QUIT,
     };
     std::uint64_t before = ClockNowMs();
     for (const std::string& command : sent)

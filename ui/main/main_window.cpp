@@ -24,12 +24,12 @@
 #include "ui/controls/hover_menu.h"
 #include "ui/controls/spiral.h"
 #include "ui/controls/three_d.h"
-#include "ui/search/list_file_dialogs.h"
 #include "ui/main/main_commands.h"
 #include "ui/main/main_subclass.h"
 #include "ui/main/popup_menu.h"
 #include "ui/main/random_play.h"
 #include "ui/main/status_display.h"
+#include "ui/search/list_file_dialogs.h"
 
 #include <array>
 #include <atomic>
