@@ -6,6 +6,7 @@
 #include "playlist/list_read.h"
 #include "playlist/list_save.h"
 #include "tests/playlist/playlist_fixture.h"
+#include "tests/support/box_texts.h"
 
 #include <algorithm>
 #include <csignal>
@@ -34,24 +35,6 @@ class ListSaveTest : public PlaylistTest {
         done = true;
         mover.join();
     }
-    void FillList(const std::vector<std::string>& entries) {
-        for (const std::string& entry : entries)
-            ASSERT_TRUE(AppendPlaylistEntry(entry.c_str()));
-    }
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRecord& box : TestMessageBoxLog())
-            texts.push_back(box.caption + "|" + box.text);
-        return texts;
-    }
-    std::size_t FilesInRoot() const {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(root)) {
-            (void)entry;
-            ++count;
-        }
-        return count;
-    }
 };
 
 const std::vector<std::string> kEntries{"D:\\music\\one song.mp3", "http://127.0.0.1:8000/live",
@@ -65,7 +48,7 @@ TEST_F(ListSaveTest, WritesCrLfLinesInListOrderThatReadBackIntoTheSameEntries) {
     EXPECT_EQ(ReadHostFile(Host("saved.lst")),
               "D:\\music\\one song.mp3\r\nhttp://127.0.0.1:8000/live\r\nrel\\Two.MP3\r\n");
     EXPECT_EQ(appState.playlistPath.Get(), "D:\\saved.lst");
-    EXPECT_EQ(FilesInRoot(), 1u); // no temporary file left behind
+    EXPECT_EQ(EntriesIn(root), 1u); // no temporary file left behind
     EXPECT_TRUE(TestMessageBoxLog().empty());
 
     WinSendMsg(appState.pathStore.load(), LM_DELETEALL, nullptr, nullptr);
@@ -110,13 +93,13 @@ TEST_F(ListSaveTest, AWriteThatFailsMidwayKeepsTheOldFile) {
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadHostFile(Host("big.lst")), old);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
-    EXPECT_EQ(FilesInRoot(), 1u);
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+    EXPECT_EQ(EntriesIn(root), 1u);
 
     // A directory that does not exist: nothing can be created.
     TestClearLogs();
     EXPECT_FALSE(SavePlaylistFile(client, "D:\\no such dir\\x.lst"));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
 }
 
 // A list longer than 65,536 entries: every line is its own entry's, the
@@ -171,7 +154,7 @@ TEST_F(ListSaveTest, ALinkedListIsWrittenThroughWithItsModeKept) {
     struct stat info {};
     ASSERT_EQ(stat((elsewhere + "/real.lst").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
-    EXPECT_EQ(FilesInRoot(), 1u);
+    EXPECT_EQ(EntriesIn(root), 1u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
                             std::filesystem::directory_iterator()),
               1);
@@ -201,7 +184,7 @@ TEST_F(ListSaveTest, TheNextSaveClearsWhatAKilledSaveLeft) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed";
     EXPECT_EQ(ReadHostFile(Host("big.lst")), "D:\\kept.mp3\r\n");
-    ASSERT_EQ(FilesInRoot(), 2u) << "the killed save left no temporary file";
+    ASSERT_EQ(EntriesIn(root), 2u) << "the killed save left no temporary file";
 
     FillList(many);
     ASSERT_TRUE(WriteHostFile(Host("other.lst"), "D:\\x.mp3\r\n"));

@@ -12,6 +12,7 @@
 #include "platform/pm/dialog.h"
 #include "platform/pm/testdesk.h"
 #include "platform/pm/testdesk_dialog.h"
+#include "playlist/list_read.h"
 #include "resources/mp3dlg.h"
 #include "tests/platform/pm/pm_fixture.h"
 #include "tests/support/pump.h"
@@ -27,6 +28,12 @@
 class PlaylistTest : public PmTest {
   protected:
     static inline std::vector<USHORT> commands;
+
+    // Appends the entries to the main playlist, in order.
+    void FillList(const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries)
+            ASSERT_TRUE(AppendPlaylistEntry(entry.c_str()));
+    }
 
     static MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (msg == WM_COMMAND) {

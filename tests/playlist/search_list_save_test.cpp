@@ -6,6 +6,7 @@
 #include "playlist/search_list_read.h"
 #include "playlist/search_list_save.h"
 #include "tests/playlist/search_fixture.h"
+#include "tests/support/box_texts.h"
 
 #include <csignal>
 #include <filesystem>
@@ -13,23 +14,7 @@
 
 namespace {
 
-class SearchListSaveTest : public SearchTest {
-  protected:
-    std::size_t FilesIn(const std::string& directory) const {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-            (void)entry;
-            ++count;
-        }
-        return count;
-    }
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRecord& box : TestMessageBoxLog())
-            texts.push_back(box.caption + "|" + box.text);
-        return texts;
-    }
-};
+using SearchListSaveTest = SearchTest;
 
 TEST_F(SearchListSaveTest, WritesLocationAndSongOfEveryRowInListOrder) {
     std::string deep = "X:\\";
@@ -44,7 +29,7 @@ TEST_F(SearchListSaveTest, WritesLocationAndSongOfEveryRowInListOrder) {
     EXPECT_TRUE(SaveSearchListFile(client, "C:\\saved.lst"));
     EXPECT_EQ(ReadHostFile(c + "/saved.lst"),
               "C:\\x.mp3\r\nX:\\music\\b song.mp3\r\nbare.mp3\r\n" + deep + "zz.mp3\r\n");
-    EXPECT_EQ(FilesIn(c), 1u); // no temporary file left behind
+    EXPECT_EQ(EntriesIn(c), 1u); // no temporary file left behind
     EXPECT_EQ(appState.playlistPath.Get(), "C:\\main.lst");
     EXPECT_TRUE(TestMessageBoxLog().empty());
 }
@@ -96,12 +81,12 @@ TEST_F(SearchListSaveTest, AWriteThatFailsMidwayKeepsTheOldFile) {
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadHostFile(c + "/big.lst"), old);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
-    EXPECT_EQ(FilesIn(c), 1u);
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+    EXPECT_EQ(EntriesIn(c), 1u);
 
     TestClearLogs();
     EXPECT_FALSE(SaveSearchListFile(client, "C:\\no such dir\\x.lst"));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"Tarvine - Error|Error allocating file."});
 }
 
 // A search list longer than 65,536 rows is written whole, each line from

@@ -36,3 +36,12 @@ std::string ReadHostFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+std::size_t EntriesIn(const std::string& directory) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}

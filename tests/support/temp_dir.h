@@ -14,3 +14,5 @@ std::string MakeTempDir(const std::string& hint = "t");
 bool WriteHostFile(const std::string& path, const std::string& bytes);
 // Reads a whole Linux file; empty when it cannot be read.
 std::string ReadHostFile(const std::string& path);
+// How many entries a Linux directory holds (0 when it cannot be read).
+std::size_t EntriesIn(const std::string& directory);

@@ -7,43 +7,15 @@
 #include "playlist/search_state.h"
 #include "tests/playlist/playlist_fixture.h"
 #include "tests/playlist/search_fixture.h"
+#include "tests/support/box_texts.h"
 #include "ui/search/list_file_dialogs.h"
 
 #include <filesystem>
 
 namespace {
 
-class ListFileDialogsTest : public PlaylistTest {
-  protected:
-    void FillList(const std::vector<std::string>& entries) {
-        for (const std::string& entry : entries)
-            ASSERT_TRUE(AppendPlaylistEntry(entry.c_str()));
-    }
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRecord& box : TestMessageBoxLog())
-            texts.push_back(box.caption + "|" + box.text);
-        return texts;
-    }
-};
-
-class SearchListFileDialogsTest : public SearchTest {
-  protected:
-    std::size_t FilesIn(const std::string& directory) const {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-            (void)entry;
-            ++count;
-        }
-        return count;
-    }
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRecord& box : TestMessageBoxLog())
-            texts.push_back(box.caption + "|" + box.text);
-        return texts;
-    }
-};
+using ListFileDialogsTest = PlaylistTest;
+using SearchListFileDialogsTest = SearchTest;
 
 const std::vector<std::string> kEntries{"D:\\music\\one song.mp3", "http://127.0.0.1:8000/live",
                                         "rel\\Two.MP3"};
@@ -100,7 +72,7 @@ TEST_F(ListFileDialogsTest, SaveAsAsksBeforeOverwritingAndNoShowsTheDialogAgain)
     TestQueueFileDialogAnswer("", DID_CANCEL);
     SavePlaylistAs(client);
     EXPECT_EQ(ReadHostFile(Host("exists.lst")), "old\r\n");
-    EXPECT_EQ(BoxTexts(),
+    EXPECT_EQ(LoggedBoxTexts(),
               (std::vector<std::string>{"OverWrite?|OverWrite?", "OverWrite?|OverWrite?"}));
     ASSERT_EQ(TestFileDialogLog().size(), 3u);
     const FileDialogRecord first = TestFileDialogLog()[0];
@@ -134,14 +106,14 @@ TEST_F(ListFileDialogsTest, TheOfferWritesANamedListSilentlyAndAsksForAnUnnamedO
     FillList(kEntries);
     TestQueueMessageBoxAnswer(MBID_NO);
     OfferToSavePlaylist();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
     EXPECT_TRUE(TestFileDialogLog().empty());
 
     TestClearLogs();
     TestQueueMessageBoxAnswer(MBID_YES);
     TestQueueFileDialogAnswer("D:\\named.lst", DID_OK);
     OfferToSavePlaylist();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"Tarvine|Save This Playlist ?"});
     EXPECT_EQ(TestFileDialogLog().size(), 1u);
     EXPECT_EQ(appState.playlistPath.Get(), "D:\\named.lst");
 
@@ -233,7 +205,7 @@ TEST_F(SearchListFileDialogsTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriti
     EXPECT_EQ(TestFileDialogLog()[0].title, "Save As");
     EXPECT_EQ(TestFileDialogLog()[0].okButton, "Save");
     EXPECT_EQ(TestFileDialogLog()[0].initialFile, "*.lst");
-    EXPECT_EQ(FilesIn(c + "/lists"), 0u);
+    EXPECT_EQ(EntriesIn(c + "/lists"), 0u);
 
     // After a search of C: the name offered is C.lst in the current directory.
     TestClearFileDialogLog();
@@ -253,7 +225,7 @@ TEST_F(SearchListFileDialogsTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriti
     TestQueueFileDialogAnswer("", DID_CANCEL);
     SaveSearchListAs(client);
     EXPECT_EQ(TestFileDialogLog().size(), 2u);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
     EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\n");
 
     // Yes replaces it.
@@ -261,7 +233,7 @@ TEST_F(SearchListFileDialogsTest, SaveAsOffersTheLastDriveAndAsksBeforeOverwriti
     TestQueueFileDialogAnswer("C:\\lists\\C.lst", DID_OK);
     TestQueueMessageBoxAnswer(MBID_YES);
     SaveSearchListAs(client);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
+    EXPECT_EQ(LoggedBoxTexts(), std::vector<std::string>{"OverWrite?|File Exists! OverWrite?"});
     EXPECT_EQ(ReadHostFile(c + "/lists/C.lst"), "X:\\music\\song.mp3\r\nX:\\other.mp3\r\n");
     EXPECT_TRUE(appState.playlistPath.IsEmpty());
 }
