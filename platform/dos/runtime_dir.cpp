@@ -31,8 +31,10 @@ std::string EnsurePrivateDirectory(const std::string& path) {
 
 std::string FolderPath(std::string_view subdirectory) {
     std::string path = RuntimeDirectoryPath();
-    if (!subdirectory.empty())
-        path += "/" + std::string(subdirectory);
+    if (!subdirectory.empty()) {
+        path += '/';
+        path.append(subdirectory);
+    }
     return path;
 }
 
