@@ -31,7 +31,7 @@ BOOL FindWindowByClass(PCSZ wantedClass, PCSZ ownClass, BOOL closeFlag) {
             ShowMessageBox(HWND_DESKTOP,
                            "Another instance of Tarvine was detected.\n Try Drag & Drop on the "
                            "window.",
-                           "Tarvine - Information", MessageBoxKind::Information);
+                           INFORMATION_CAPTION, MessageBoxKind::Information);
         } else if (closeFlag) {
             WinSendMsg(top, WM_CLOSE, nullptr, nullptr);
         } else {

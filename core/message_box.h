@@ -7,8 +7,11 @@
 #include "platform/pm/msgbox.h" // the answers, MBID_
 #include "platform/pm/pmdef.h"  // HWND_DESKTOP, the owner of boxes of no window
 
-// The caption of every error box.
+// The caption of every error box, and of every information box.
 inline constexpr char ERROR_CAPTION[] = "Tarvine - Error";
+inline constexpr char INFORMATION_CAPTION[] = "Tarvine - Information";
+// The text of every box that tells of memory not to be had.
+inline constexpr char OUT_OF_MEMORY_TEXT[] = "Out of Memory !";
 
 enum class MessageBoxKind {
     Error,              // one OK button, error icon, caption ERROR_CAPTION

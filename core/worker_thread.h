@@ -27,6 +27,13 @@ class WorkerAnchor {
     HMQ hmq_;
 };
 
+// In the thread: the request handed over under number, now the thread's
+// own; null for an unknown number or one taken already.
+template <class Request> std::unique_ptr<Request> TakeWorkerRequest(ULONG number) {
+    using Pointer = typename std::unique_ptr<Request>::pointer;
+    return std::unique_ptr<Request>(static_cast<Pointer>(TakeThreadBlock(number)));
+}
+
 // Starts body on a thread with a stack of stackSize bytes and hands it the
 // request, parked under the number body receives. Returns TRUE when the
 // thread runs and owns the request; FALSE for a null request or a thread
@@ -40,16 +47,8 @@ BOOL StartWorkerThread(PFNTHREAD body, std::unique_ptr<Request> request, ULONG s
     TID thread = 0;
     if (DosCreateThread(&thread, body, number, CREATE_READY, stackSize) == NO_ERROR)
         return TRUE;
-    using Pointer = typename std::unique_ptr<Request>::pointer;
-    std::unique_ptr<Request> back(static_cast<Pointer>(TakeThreadBlock(number)));
+    TakeWorkerRequest<Request>(number); // freed as it goes
     return FALSE;
-}
-
-// In the thread: the request handed over under number, now the thread's
-// own; null for an unknown number or one taken already.
-template <class Request> std::unique_ptr<Request> TakeWorkerRequest(ULONG number) {
-    using Pointer = typename std::unique_ptr<Request>::pointer;
-    return std::unique_ptr<Request>(static_cast<Pointer>(TakeThreadBlock(number)));
 }
 
 // A text request: a copy of the text (at most size - 1 characters, in a

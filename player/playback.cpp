@@ -123,7 +123,7 @@ void StartPlayback(PCSZ entry, LONG index) {
 
     std::unique_ptr<PlayRequest> request(new (std::nothrow) PlayRequest);
     if (!request) {
-        ShowError("Out of Memory !");
+        ShowError(OUT_OF_MEMORY_TEXT);
         appState.playStarting = 0;
         return;
     }

@@ -24,8 +24,7 @@ void NoticeThread(ULONG number) {
     if (!notice)
         return;
     WorkerAnchor anchor;
-    ShowMessageBox(HWND_DESKTOP, notice->c_str(), "Tarvine - Information",
-                   MessageBoxKind::Information);
+    ShowMessageBox(HWND_DESKTOP, notice->c_str(), INFORMATION_CAPTION, MessageBoxKind::Information);
 }
 
 } // namespace

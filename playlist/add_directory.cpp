@@ -61,7 +61,7 @@ void AddDirectoryThread(ULONG parameter) {
 BOOL StartAddDirectory(PCSZ directory) {
     std::unique_ptr<char[]> copy = WorkerTextCopy(directory, 260);
     if (!copy) {
-        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
+        ShowMessageBox(HWND_DESKTOP, OUT_OF_MEMORY_TEXT, ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     if (!StartWorkerThread(AddDirectoryThread, std::move(copy), 32768)) {

@@ -659,7 +659,7 @@ void FindFilesThread(ULONG parameter) {
 BOOL StartFindFiles(HWND searchWindow, PCSZ startPath) {
     std::unique_ptr<FindFilesRequest> request(new (std::nothrow) FindFilesRequest);
     if (!request) {
-        ShowMessageBox(searchWindow, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, OUT_OF_MEMORY_TEXT, ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     request->readTags = ReadTagsInSearch.load() ? 1 : 0;

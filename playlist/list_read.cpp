@@ -108,7 +108,7 @@ void ListReadThread(ULONG parameter) {
 BOOL StartListRead(PCSZ path) {
     std::unique_ptr<char[]> copy = WorkerTextCopy(path, kLineMax);
     if (!copy) {
-        ShowMessageBox(HWND_DESKTOP, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
+        ShowMessageBox(HWND_DESKTOP, OUT_OF_MEMORY_TEXT, ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     appState.listReadDelay = 1;

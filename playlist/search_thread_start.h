@@ -15,7 +15,7 @@ template <class Request>
 BOOL StartSearchThread(HWND searchWindow, std::unique_ptr<Request> request, PFNTHREAD body,
                        ULONG stackSize, PCSZ failureText) {
     if (!request) {
-        ShowMessageBox(searchWindow, "Out of Memory !", ERROR_CAPTION, MessageBoxKind::Error);
+        ShowMessageBox(searchWindow, OUT_OF_MEMORY_TEXT, ERROR_CAPTION, MessageBoxKind::Error);
         return FALSE;
     }
     SearchBusy = 1;

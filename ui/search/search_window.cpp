@@ -277,7 +277,7 @@ MRESULT Command(HWND client, USHORT id) {
             SearchStop = 1;
         break;
     case IDM_FIND_LISTED:
-        ShowMessageBox(g_frame.load(), "Listing Completed.", "Tarvine - Information",
+        ShowMessageBox(g_frame.load(), "Listing Completed.", INFORMATION_CAPTION,
                        MessageBoxKind::Information);
         SearchBusy = 0;
         SearchStop = 0;
